@@ -1,0 +1,32 @@
+# The README's commands. `make run` and `make test` install what is missing first.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
+
+CORE_PACKAGES := cmake g++ make googletest
+PACKAGES := $(CORE_PACKAGES)
+TEST_TARGETS := test-core
+
+.PHONY: all deps test test-core format-check clean
+all: test
+
+# Each backend adds its packages, its build and its test target.
+-include platform/linux/linux.mk
+-include platform/win32/win32.mk
+
+deps:
+	scripts/install-deps $(PACKAGES)
+
+test: deps
+	$(MAKE) $(TEST_TARGETS)
+
+# The portable logic on the fake backend, with the sanitizers.
+test-core:
+	cmake -S . -B build/core -DMELODANE_BACKEND=none -DMELODANE_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build build/core -j $(JOBS)
+	ctest --test-dir build/core --output-on-failure
+
+format-check:
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

@@ -1,0 +1,33 @@
+// The program's own texts, UTF-8.
+#pragma once
+
+#include <string_view>
+
+namespace melodane::text {
+
+inline constexpr std::string_view kTitle = "Melodane";
+inline constexpr std::string_view kSettingsFileName = "sysmp3.ini";
+inline constexpr std::string_view kNewSettingsFile = "[MP3]\r\n\r\n";
+inline constexpr std::string_view kSection = "MP3";
+inline constexpr std::string_view kSongPattern = "*.mp3";
+
+inline constexpr std::string_view kReady = "就绪！";
+inline constexpr std::string_view kCurrentFile = "当前文件:";
+inline constexpr std::string_view kStopped = "状态:停止";
+inline constexpr std::string_view kPausedStatus = "状态:暂停";
+inline constexpr std::string_view kNowPlaying = "正在播放：";
+inline constexpr std::string_view kNowPlayingGap = "   ";
+
+inline constexpr std::string_view kPlay = "播放";
+inline constexpr std::string_view kStop = "停止";
+inline constexpr std::string_view kPause = "暂停";
+inline constexpr std::string_view kContinue = "继续";
+
+inline constexpr std::string_view kAutoPlay = "自动播放";
+inline constexpr std::string_view kManualPlay = "手动播放";
+inline constexpr std::string_view kUnknownMode = "未知";
+inline constexpr std::string_view kNoMode = "0";
+inline constexpr std::string_view kAutoValue = "0";
+inline constexpr std::string_view kManualValue = "1";
+
+}  // namespace melodane::text

@@ -1,0 +1,29 @@
+# One INTERFACE target carries the language level, warnings and definitions for every target.
+add_library(melodane_options INTERFACE)
+target_compile_features(melodane_options INTERFACE cxx_std_20)
+target_include_directories(melodane_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+if(MSVC)
+    target_compile_options(melodane_options INTERFACE /W4 /utf-8 /permissive-)
+    if(MELODANE_WERROR)
+        target_compile_options(melodane_options INTERFACE /WX)
+    endif()
+else()
+    target_compile_options(melodane_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow
+                                                      -Wconversion -Wno-sign-conversion)
+    if(MELODANE_WERROR)
+        target_compile_options(melodane_options INTERFACE -Werror)
+    endif()
+endif()
+
+if(WIN32)
+    target_compile_definitions(melodane_options INTERFACE UNICODE _UNICODE NOMINMAX
+                                                          WIN32_LEAN_AND_MEAN)
+endif()
+
+if(MELODANE_SANITIZE AND NOT MSVC AND NOT WIN32)
+    target_compile_options(melodane_options INTERFACE -fsanitize=address,undefined
+                                                      -fno-omit-frame-pointer
+                                                      -fno-sanitize-recover=undefined)
+    target_link_options(melodane_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace melodane::platform {
+
+// The one media player. Calls return at once; the sound plays on while the program goes on.
+class MediaPlayer {
+public:
+    enum State { Other = 0, Playing = 1, Stopped = 2, Paused = 3 };
+
+    virtual ~MediaPlayer() = default;
+    // Closes whatever file was open, whether or not the new one opens. An empty path, or one
+    // that names no playable file, leaves no file open. Opening does not start playback.
+    virtual bool open(const std::string& path) = 0;
+    // Plays from `fromMs` milliseconds, or from the current position for -1 (right after open:
+    // the start). A position restarts playback whether paused, stopped or playing. Every play
+    // clears the pause toggle's flag. With no file open nothing happens.
+    virtual bool play(long long fromMs) = 0;
+    // Pauses while its own flag is clear and sets it; resumes while it is set and clears it.
+    // The flag changes on every call, even when the command fails.
+    virtual bool pauseToggle() = 0;
+    // Stops and rewinds to the start; the file stays open. With no file open nothing happens.
+    virtual bool stop() = 0;
+    // Playing, Stopped (also once a file has played to its end), Paused, or Other: no file
+    // open, a failed open, or a failed query.
+    virtual int state() = 0;
+    // The open file's length in whole seconds (fraction dropped); 0 with no file open.
+    virtual int lengthSeconds() = 0;
+};
+
+}  // namespace melodane::platform

@@ -1,0 +1,27 @@
+// Everything the logic reaches of the platform, handed to App by the backend.
+#pragma once
+
+#include "platform/controls.h"
+#include "platform/file_system.h"
+#include "platform/hot_key_service.h"
+#include "platform/media_player.h"
+#include "platform/settings_store.h"
+
+namespace melodane::platform {
+
+struct Platform {
+    Window& window;
+    ListView& songList;     // 超级列表框1
+    Button& button1;        // 按钮1, the only buttons whose captions change
+    Button& button2;        // 按钮2
+    Label& statusLabel;     // 标签1
+    ProgressBar& progress;  // 进度条1
+    Timer& timer;           // 时钟1
+    PopupMenu& menu;        // 菜单
+    MediaPlayer& player;    // 媒体播放1
+    FileSystem& files;
+    SettingsStore& settings;
+    HotKeyService& hotKeys;
+};
+
+}  // namespace melodane::platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace melodane {
+
+// The settings file beside the songs: run directory + separator + "sysmp3.ini".
+std::string settingsFilePath(const platform::FileSystem& files);
+
+// The status-column text of a stored value: 0 is automatic, 1 manual, anything else unknown.
+std::string_view modeTextOf(std::string_view storedValue);
+
+// Fills column 2 of every row from the settings file.
+void loadPlayModes(platform::Platform& p);
+
+// Stores the selected song's mode and shows it in its row. Without a selection nothing is
+// written and no row changes.
+void markSelectedSong(platform::Platform& p, bool manual);
+
+// Checks 自动播放 when the selected row plays automatically, then pops up the menu.
+void showContextMenu(platform::Platform& p);
+
+}  // namespace melodane

@@ -1,0 +1,57 @@
+// What a backend offers the contract tests: its real controls and services, plus the few
+// hooks a test needs to set the scene (temporary folders, raw file bytes, a key held by another
+// program). The same cases run against the fake and against each real backend.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace melodane::contract {
+
+// Real MP3 files of the fixture folder (tests/fixtures), as paths the player opens.
+struct MediaFixtures {
+    std::string tone3s;       // constant bit rate, 3.0 s
+    std::string vbrNoHeader;  // variable bit rate without an info header, 4.0 s
+    std::string short1s;      // 1.0 s, to play to its end
+    std::string notMp3;       // a text file named .mp3
+    std::string missing;      // a path where no file is
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual platform::ListView& list() = 0;
+    virtual platform::ProgressBar& progress() = 0;
+    virtual platform::PopupMenu& menu() = 0;
+    virtual platform::Label& label() = 0;
+    virtual platform::Button& button() = 0;
+
+    virtual platform::Timer& timer() = 0;
+    // Runs the event loop for `milliseconds`; the number of timer ticks that came meanwhile.
+    virtual int runFor(int milliseconds) = 0;
+
+    virtual platform::MediaPlayer& player() = 0;
+    virtual MediaFixtures media() = 0;
+
+    virtual platform::SettingsStore& settings() = 0;
+    virtual platform::FileSystem& files() = 0;
+    // A new empty folder, without a trailing separator.
+    virtual std::string makeFolder() = 0;
+    virtual void writeRaw(const std::string& path, const std::string& bytes) = 0;
+    virtual std::optional<std::string> readRaw(const std::string& path) = 0;
+    virtual void makeSubfolder(const std::string& folder, const std::string& name) = 0;
+
+    virtual platform::HotKeyService& hotKeys() = 0;
+    // Another program grabs the key, so that registering it fails. False where the backend
+    // cannot arrange that; the test is then skipped.
+    virtual bool holdKeyElsewhere(int virtualKey) = 0;
+};
+
+using BackendFactory = std::function<std::unique_ptr<Backend>()>;
+
+}  // namespace melodane::contract

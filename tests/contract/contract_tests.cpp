@@ -1,0 +1,388 @@
+// One table of cases per platform interface, run against every backend that links this file
+// and instantiates the suites with its BackendFactory (INSTANTIATE_TEST_SUITE_P).
+#include "tests/contract/contract_tests.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace melodane::contract {
+
+namespace {
+
+using platform::MediaPlayer;
+
+std::vector<std::string> allNames(platform::FileSearch& search) {
+    std::vector<std::string> names;
+    for (std::string n = search.next(); !n.empty(); n = search.next()) {
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- song list
+
+struct InsertCase {
+    std::vector<std::string> names;       // in insertion order
+    std::vector<int> landedAt;            // what each insert returned
+    std::vector<std::string> finalOrder;  // column 0 from the top
+};
+
+TEST_P(ContractTest, ListInsertReturnsTheRowWhereTheNameLanded) {
+    const std::vector<InsertCase> cases = {
+        {{"b.mp3", "c.mp3", "a.mp3"}, {0, 1, 0}, {"a.mp3", "b.mp3", "c.mp3"}},
+        {{"10 Auszug.mp3", "2 Einzug.mp3", "1 Vorspiel.mp3"},
+         {0, 0, 0},
+         {"1 Vorspiel.mp3", "2 Einzug.mp3", "10 Auszug.mp3"}},
+        {{"b.mp3", "A.mp3", "c.MP3"}, {0, 0, 2}, {"A.mp3", "b.mp3", "c.MP3"}},
+        {{"乙.mp3", "甲.mp3", "z.mp3"}, {0, 1, 0}, {"z.mp3", "乙.mp3", "甲.mp3"}},
+    };
+    for (const auto& c : cases) {
+        auto backend = GetParam()();
+        auto& list = backend->list();
+        std::vector<int> landed;
+        for (const auto& name : c.names) landed.push_back(list.insertRow(0, name));
+        EXPECT_EQ(landed, c.landedAt) << c.names[0];
+        std::vector<std::string> order;
+        for (int r = 0; r < list.rowCount(); ++r) order.push_back(list.cell(r, 0));
+        EXPECT_EQ(order, c.finalOrder);
+    }
+}
+
+TEST_P(ContractTest, ListCellsFollowTheirRowAndMissingRowsReadEmpty) {
+    auto backend = GetParam()();
+    auto& list = backend->list();
+    const int b = list.insertRow(0, "b.mp3");
+    list.setCell(b, 1, "/m/b.mp3");
+    list.setCell(b, 2, "0");
+    const int a = list.insertRow(0, "a.mp3");
+    list.setCell(a, 1, "/m/a.mp3");
+    list.setCell(a, 2, "手动播放");
+    EXPECT_EQ(list.cell(0, 1), "/m/a.mp3");
+    EXPECT_EQ(list.cell(0, 2), "手动播放");
+    EXPECT_EQ(list.cell(1, 1), "/m/b.mp3");
+    EXPECT_EQ(list.cell(1, 2), "0");
+    for (int missing : {-1, 2, 99}) {
+        EXPECT_EQ(list.cell(missing, 0), "") << missing;
+        EXPECT_EQ(list.cell(missing, 2), "") << missing;
+        list.setCell(missing, 2, "x");  // changes nothing
+    }
+    EXPECT_EQ(list.rowCount(), 2);
+}
+
+TEST_P(ContractTest, ListSelectsOneExistingRowAtMost) {
+    auto backend = GetParam()();
+    auto& list = backend->list();
+    EXPECT_EQ(list.currentRow(), -1);
+    for (const char* n : {"a.mp3", "b.mp3", "c.mp3"}) list.insertRow(0, n);
+    EXPECT_EQ(list.currentRow(), -1);
+    struct Step {
+        int write;
+        int expected;
+    };
+    const Step steps[] = {{1, 1}, {2, 2}, {3, 2}, {99, 2}, {-1, -1}, {-2, -1}, {3, -1}, {0, 0}};
+    for (const auto& s : steps) {
+        list.setCurrentRow(s.write);
+        EXPECT_EQ(list.currentRow(), s.expected) << "after writing " << s.write;
+        list.ensureVisible(s.write);  // also for rows that do not exist
+    }
+    list.setFocus();
+}
+
+TEST_P(ContractTest, EmptyListSelectsNothing) {
+    auto backend = GetParam()();
+    auto& list = backend->list();
+    list.setCurrentRow(0);
+    EXPECT_EQ(list.currentRow(), -1);
+    EXPECT_EQ(list.rowCount(), 0);
+    list.ensureVisible(-1);
+    list.ensureVisible(0);
+}
+
+// ---------------------------------------------------------------- simple controls
+
+TEST_P(ContractTest, ProgressReadsBackWhatWasWritten) {
+    auto backend = GetParam()();
+    auto& bar = backend->progress();
+    EXPECT_EQ(bar.maximum(), 100);
+    EXPECT_EQ(bar.position(), 0);
+    struct Case {
+        int maximum, position, readMaximum, readPosition;
+    };
+    const Case cases[] = {
+        {185, 0, 185, 0}, {185, 185, 185, 185},         {185, 200, 185, 200}, {0, 0, 0, 0},
+        {0, 1, 0, 1},     {40000, 39999, 40000, 39999}, {-5, -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        bar.setMaximum(c.maximum);
+        bar.setPosition(c.position);
+        EXPECT_EQ(bar.maximum(), c.readMaximum) << c.maximum;
+        EXPECT_EQ(bar.position(), c.readPosition) << c.position;
+    }
+}
+
+TEST_P(ContractTest, TextsRoundTripAsUtf8) {
+    auto backend = GetParam()();
+    const std::string nowPlaying = "正在播放：Ünïcødé 乙.mp3   03:05";
+    backend->label().setText(nowPlaying);
+    EXPECT_EQ(backend->label().text(), nowPlaying);
+    backend->button().setCaption("停止");
+    EXPECT_EQ(backend->button().caption(), "停止");
+}
+
+TEST_P(ContractTest, MenuCheckMarkReadsBack) {
+    auto backend = GetParam()();
+    auto& menu = backend->menu();
+    EXPECT_FALSE(menu.isChecked(Name::自动播放));
+    menu.setChecked(Name::自动播放, true);
+    EXPECT_TRUE(menu.isChecked(Name::自动播放));
+    menu.setChecked(Name::自动播放, false);
+    EXPECT_FALSE(menu.isChecked(Name::自动播放));
+}
+
+TEST_P(ContractTest, TimerTicksOnlyWhileArmed) {
+    auto backend = GetParam()();
+    auto& timer = backend->timer();
+    EXPECT_EQ(timer.interval(), 0);
+    EXPECT_EQ(backend->runFor(700), 0);
+    timer.setInterval(200);
+    EXPECT_EQ(timer.interval(), 200);
+    EXPECT_EQ(backend->runFor(1100), 5);
+    timer.setInterval(0);
+    EXPECT_EQ(backend->runFor(700), 0);
+}
+
+TEST_P(ContractTest, TimerKeepsItsRhythmWhenTheSameIntervalIsWritten) {
+    auto backend = GetParam()();
+    auto& timer = backend->timer();
+    timer.setInterval(600);
+    EXPECT_EQ(backend->runFor(400), 0);
+    timer.setInterval(600);  // due 200 ms from now; a restart would make it 600
+    EXPECT_EQ(backend->runFor(400), 1);
+
+    timer.setInterval(0);
+    timer.setInterval(500);
+    EXPECT_EQ(backend->runFor(300), 0);
+    timer.setInterval(600);  // another interval restarts the period
+    EXPECT_EQ(backend->runFor(400), 0);
+    EXPECT_EQ(backend->runFor(400), 1);
+}
+
+// ---------------------------------------------------------------- media player
+
+TEST_P(ContractTest, PlayerFollowsTheTableOfOperations) {
+    auto backend = GetParam()();
+    auto& player = backend->player();
+    const auto media = backend->media();
+    EXPECT_EQ(player.state(), MediaPlayer::Other);
+    EXPECT_EQ(player.lengthSeconds(), 0);
+
+    EXPECT_TRUE(player.open(media.tone3s));
+    EXPECT_NE(player.state(), MediaPlayer::Playing) << "open must not start playback";
+    EXPECT_EQ(player.lengthSeconds(), 3);
+
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        int state;
+    };
+    const std::vector<Step> steps = {
+        {"play -1", [&] { player.play(-1); }, MediaPlayer::Playing},
+        {"pause", [&] { player.pauseToggle(); }, MediaPlayer::Paused},
+        {"resume", [&] { player.pauseToggle(); }, MediaPlayer::Playing},
+        {"pause again", [&] { player.pauseToggle(); }, MediaPlayer::Paused},
+        {"play from 1000 while paused", [&] { player.play(1000); }, MediaPlayer::Playing},
+        {"toggle after play pauses", [&] { player.pauseToggle(); }, MediaPlayer::Paused},
+        {"stop while paused", [&] { player.stop(); }, MediaPlayer::Stopped},
+        {"play after stop", [&] { player.play(-1); }, MediaPlayer::Playing},
+        {"play from 2000 while playing", [&] { player.play(2000); }, MediaPlayer::Playing},
+        {"stop", [&] { player.stop(); }, MediaPlayer::Stopped},
+    };
+    for (const auto& s : steps) {
+        s.run();
+        EXPECT_EQ(player.state(), s.state) << s.what;
+    }
+    EXPECT_EQ(player.lengthSeconds(), 3);
+}
+
+TEST_P(ContractTest, PlayerStopRewindsToTheStart) {
+    auto backend = GetParam()();
+    auto& player = backend->player();
+    ASSERT_TRUE(player.open(backend->media().tone3s));
+    player.play(-1);
+    backend->runFor(1500);
+    player.stop();
+    player.play(-1);
+    backend->runFor(2000);  // from the start, 1 s of the 3 s are still to come
+    EXPECT_EQ(player.state(), MediaPlayer::Playing);
+    player.stop();
+}
+
+TEST_P(ContractTest, PlayerIsStoppedOnceAFileHasPlayedToItsEnd) {
+    auto backend = GetParam()();
+    auto& player = backend->player();
+    ASSERT_TRUE(player.open(backend->media().short1s));
+    EXPECT_EQ(player.lengthSeconds(), 1);
+    player.play(-1);
+    EXPECT_EQ(player.state(), MediaPlayer::Playing);
+    backend->runFor(2500);
+    EXPECT_EQ(player.state(), MediaPlayer::Stopped);
+    player.play(-1);  // still open: plays again, from where it stopped at the end
+    player.play(0);
+    EXPECT_EQ(player.state(), MediaPlayer::Playing);
+    player.stop();
+}
+
+TEST_P(ContractTest, PlayerMeasuresVariableBitRateFilesExactly) {
+    auto backend = GetParam()();
+    auto& player = backend->player();
+    ASSERT_TRUE(player.open(backend->media().vbrNoHeader));
+    EXPECT_EQ(player.lengthSeconds(), 4);
+}
+
+TEST_P(ContractTest, PlayerLeavesNoFileOpenAfterAFailedOpen) {
+    auto backend = GetParam()();
+    auto& player = backend->player();
+    const auto media = backend->media();
+    for (const std::string& bad : {media.notMp3, media.missing, std::string()}) {
+        ASSERT_TRUE(player.open(media.tone3s));
+        player.play(-1);
+        EXPECT_FALSE(player.open(bad)) << bad;
+        EXPECT_EQ(player.state(), MediaPlayer::Other) << bad;
+        EXPECT_EQ(player.lengthSeconds(), 0) << bad;
+        // Nothing is open, so these do nothing.
+        player.play(-1);
+        player.pauseToggle();
+        player.stop();
+        EXPECT_EQ(player.state(), MediaPlayer::Other) << bad;
+    }
+}
+
+// ---------------------------------------------------------------- settings file
+
+TEST_P(ContractTest, SettingsReadFollowsTheProfileDialect) {
+    auto backend = GetParam()();
+    auto& settings = backend->settings();
+    const std::string file = backend->makeFolder() + backend->files().separator() + "sysmp3.ini";
+    EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "0"), "0") << "missing file";
+    backend->writeRaw(file,
+                      "[Other]\r\na.mp3=7\r\n\r\n[MP3]\r\na.mp3=1\r\nB.MP3 = 2 \r\n"
+                      "c.mp3=1.9\r\n\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"MP3", "a.mp3", "1"},   {"mp3", "A.MP3", "1"}, {"MP3", "b.mp3", "2"},
+        {"MP3", "c.mp3", "1.9"}, {"MP3", "d.mp3", "0"}, {"Other", "a.mp3", "7"},
+        {"None", "a.mp3", "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(settings.read(file, c.section, c.key, "0"), c.expected)
+            << c.section << "/" << c.key;
+    }
+    EXPECT_EQ(settings.read(file, "MP3", "", "0"), "");
+}
+
+TEST_P(ContractTest, SettingsWriteCreatesReplacesAndKeepsTheRest) {
+    auto backend = GetParam()();
+    auto& settings = backend->settings();
+    const std::string file = backend->makeFolder() + backend->files().separator() + "sysmp3.ini";
+    backend->writeRaw(file, "[MP3]\r\n\r\n");
+    EXPECT_TRUE(settings.write(file, "MP3", "a.mp3", "1"));
+    EXPECT_TRUE(settings.write(file, "MP3", "乙.mp3", "1"));
+    EXPECT_TRUE(settings.write(file, "MP3", "a.mp3", "0"));
+    EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "x"), "0");
+    EXPECT_EQ(settings.read(file, "MP3", "乙.mp3", "x"), "1");
+
+    const std::string missing = backend->makeFolder() + backend->files().separator() + "new.ini";
+    EXPECT_TRUE(settings.write(missing, "MP3", "b.mp3", "1"));
+    EXPECT_EQ(settings.read(missing, "MP3", "b.mp3", "x"), "1");
+
+    const std::string other = backend->makeFolder() + backend->files().separator() + "o.ini";
+    backend->writeRaw(other, "[Other]\r\nx=5\r\n");
+    EXPECT_TRUE(settings.write(other, "MP3", "c.mp3", "1"));
+    EXPECT_EQ(settings.read(other, "Other", "x", "?"), "5");
+    EXPECT_EQ(settings.read(other, "MP3", "c.mp3", "?"), "1");
+}
+
+TEST_P(ContractTest, SettingsRefuseKeysTheFileCannotHoldAsThemselves) {
+    auto backend = GetParam()();
+    auto& settings = backend->settings();
+    const std::string file = backend->makeFolder() + backend->files().separator() + "sysmp3.ini";
+    const std::string before = "[MP3]\r\na.mp3=1\r\nz.mp3=1\r\n\r\n";
+    backend->writeRaw(file, before);
+    for (const std::string key : {"[x] a.mp3", "a=b.mp3", " a.mp3", "a.mp3 ", "a\r\nb.mp3"}) {
+        EXPECT_FALSE(settings.write(file, "MP3", key, "0")) << key;
+        EXPECT_EQ(backend->readRaw(file), before) << key;
+        EXPECT_EQ(settings.read(file, "MP3", key, "0"), "0") << key;
+    }
+    EXPECT_EQ(settings.read(file, "MP3", "z.mp3", "0"), "1");
+}
+
+// ---------------------------------------------------------------- file system
+
+TEST_P(ContractTest, FileSearchListsMatchingFilesOnly) {
+    auto backend = GetParam()();
+    auto& files = backend->files();
+    const std::string folder = backend->makeFolder();
+    const std::string sep = files.separator();
+    for (const char* name :
+         {"a.mp3", "SONG.MP3", ".hidden.mp3", "c.wav", "d.txt", "b.mp3x", "乙 Einzug.mp3"}) {
+        backend->writeRaw(folder + sep + name, "x");
+    }
+    backend->makeSubfolder(folder, "x.mp3");
+    auto search = files.find(folder + sep, "*.mp3");
+    EXPECT_EQ(allNames(*search),
+              (std::vector<std::string>{".hidden.mp3", "SONG.MP3", "a.mp3", "乙 Einzug.mp3"}));
+    EXPECT_EQ(allNames(*files.find(backend->makeFolder() + sep, "*.mp3")),
+              std::vector<std::string>{});
+    EXPECT_EQ(allNames(*files.find(folder + sep + "nowhere" + sep, "*.mp3")),
+              std::vector<std::string>{});
+}
+
+TEST_P(ContractTest, FilesAreWrittenByteForByte) {
+    auto backend = GetParam()();
+    auto& files = backend->files();
+    const std::string path = backend->makeFolder() + files.separator() + "sysmp3.ini";
+    EXPECT_FALSE(files.fileExists(path));
+    EXPECT_TRUE(files.writeFile(path, "[MP3]\r\n\r\n"));
+    EXPECT_TRUE(files.fileExists(path));
+    EXPECT_EQ(backend->readRaw(path), std::string("[MP3]\r\n\r\n"));
+    const std::string dir = files.runDirectory();
+    EXPECT_FALSE(dir.empty());
+    EXPECT_FALSE(dir.ends_with(files.separator()));
+}
+
+// ---------------------------------------------------------------- hot keys
+
+TEST_P(ContractTest, HotKeysRegisterAndRelease) {
+    auto backend = GetParam()();
+    auto& keys = backend->hotKeys();
+    EXPECT_TRUE(keys.registerKey(33001, 0x27));
+    EXPECT_TRUE(keys.registerKey(33002, 0x25));
+    keys.unregisterKey(33001);
+    EXPECT_TRUE(keys.registerKey(33003, 0x27)) << "a released key can be registered again";
+    keys.unregisterKey(33002);
+    keys.unregisterKey(33003);
+    keys.unregisterKey(0);      // a failed key's id
+    keys.unregisterKey(40000);  // never registered
+}
+
+TEST_P(ContractTest, HotKeyHeldByAnotherProgramFailsAlone) {
+    auto backend = GetParam()();
+    if (!backend->holdKeyElsewhere(0x28)) GTEST_SKIP() << "cannot hold a key elsewhere here";
+    auto& keys = backend->hotKeys();
+    EXPECT_TRUE(keys.registerKey(33001, 0x27));
+    EXPECT_TRUE(keys.registerKey(33002, 0x25));
+    EXPECT_TRUE(keys.registerKey(33003, 0x26));
+    EXPECT_FALSE(keys.registerKey(33004, 0x28));
+    for (int id : {33001, 33002, 33003, 33004}) keys.unregisterKey(id);
+}
+
+}  // namespace melodane::contract

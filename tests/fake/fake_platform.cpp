@@ -1,0 +1,291 @@
+#include "tests/fake/fake_platform.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/ini/ini_text.h"
+#include "songlist/natural_order.h"
+
+namespace melodane::fake {
+
+int FakeListView::insertRow(int /*position*/, const std::string& caption) {
+    // Equal names land after the ones already there, as a sorted list view inserts them.
+    const auto at = std::upper_bound(
+        rows_.begin(), rows_.end(), caption,
+        [](const std::string& name, const auto& row) { return naturalLess(name, row[0]); });
+    const int index = static_cast<int>(at - rows_.begin());
+    rows_.insert(at, {caption, "", ""});
+    if (selected_ >= index) ++selected_;
+    return index;
+}
+
+std::string FakeListView::cell(int row, int column) const {
+    if (!hasExistingRow(row) || column < 0 || column > 2) return {};
+    return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+void FakeListView::setCell(int row, int column, const std::string& text) {
+    if (!hasExistingRow(row) || column < 0 || column > 2) return;
+    rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
+}
+
+void FakeListView::setCurrentRow(int row) {
+    if (row == -1 || hasExistingRow(row)) selected_ = row;
+}
+
+void FakeListView::ensureVisible(int row) {
+    if (hasExistingRow(row)) lastVisible_ = row;
+}
+
+std::vector<std::string> FakeListView::column(int column) const {
+    std::vector<std::string> out;
+    for (int r = 0; r < rowCount(); ++r) out.push_back(cell(r, column));
+    return out;
+}
+
+void FakeTimer::setInterval(int milliseconds) {
+    const int next = milliseconds < 0 ? 0 : milliseconds;
+    if (next == interval_) return;
+    interval_ = next;
+    sincePeriodStart_ = 0;
+    if (interval_ > 0) ++periodsStarted_;
+}
+
+int FakeTimer::elapse(int milliseconds) {
+    if (interval_ <= 0) return 0;
+    sincePeriodStart_ += milliseconds;
+    const auto ticks = sincePeriodStart_ / interval_;
+    sincePeriodStart_ %= interval_;
+    return static_cast<int>(ticks);
+}
+
+void FakePopupMenu::setChecked(Name item, bool checked) {
+    if (checked) {
+        checked_.insert(item);
+    } else {
+        checked_.erase(item);
+    }
+}
+
+bool FakeWindow::processPendingMessages() {
+    ++pumps_;
+    if (onPump) onPump();
+    return !closeRequested_;
+}
+
+bool FakeMediaPlayer::open(const std::string& path) {
+    ++opens_;
+    isOpen_ = false;
+    openPath_.clear();
+    state_ = Other;
+    positionMs_ = 0;
+    pauseFlag_ = false;
+    const auto it = media_.find(path);
+    if (path.empty() || it == media_.end()) return false;
+    isOpen_ = true;
+    openPath_ = path;
+    state_ = Stopped;
+    return true;
+}
+
+bool FakeMediaPlayer::play(long long fromMs) {
+    if (!isOpen_) return false;
+    if (fromMs >= 0) positionMs_ = std::min(fromMs, media_[openPath_]);
+    pauseFlag_ = false;
+    state_ = positionMs_ >= media_[openPath_] ? Stopped : Playing;
+    return true;
+}
+
+bool FakeMediaPlayer::pauseToggle() {
+    pauseFlag_ = !pauseFlag_;
+    if (!isOpen_) return false;
+    if (pauseFlag_) {
+        if (state_ == Playing) state_ = Paused;
+    } else if (state_ == Paused) {
+        state_ = Playing;
+    }
+    return true;
+}
+
+bool FakeMediaPlayer::stop() {
+    if (!isOpen_) return false;
+    state_ = Stopped;
+    positionMs_ = 0;
+    return true;
+}
+
+void FakeMediaPlayer::advance(long long ms) {
+    if (state_ != Playing) return;
+    positionMs_ += ms;
+    if (positionMs_ >= media_[openPath_]) {
+        positionMs_ = media_[openPath_];
+        state_ = Stopped;
+    }
+}
+
+void FakeMediaPlayer::finish() {
+    if (state_ == Playing) advance(media_[openPath_]);
+}
+
+int FakeMediaPlayer::lengthSeconds() {
+    return isOpen_ ? static_cast<int>(media_[openPath_] / 1000) : 0;
+}
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// "*.ext" and "*" are the only patterns the program uses; anything else matches by name.
+bool matches(const std::string& name, const std::string& pattern) {
+    if (pattern == "*") return true;
+    if (pattern.starts_with("*")) return lower(name).ends_with(lower(pattern.substr(1)));
+    return lower(name) == lower(pattern);
+}
+
+class ListSearch final : public platform::FileSearch {
+public:
+    explicit ListSearch(std::vector<std::string> names) : names_(std::move(names)) {}
+    std::string next() override { return at_ < names_.size() ? names_[at_++] : std::string(); }
+
+private:
+    std::vector<std::string> names_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::string FakeFileSystem::folderKey(std::string folder) const {
+    if (!folder.ends_with(separator_)) folder += separator_;
+    return folder;
+}
+
+void FakeFileSystem::addFile(const std::string& folder, const std::string& name,
+                             std::string bytes) {
+    listings_[folderKey(folder)].push_back({name, false});
+    files_[folderKey(folder) + name] = std::move(bytes);
+}
+
+void FakeFileSystem::addFolder(const std::string& folder, const std::string& name) {
+    listings_[folderKey(folder)].push_back({name, true});
+}
+
+void FakeFileSystem::addDotEntries(const std::string& folder) {
+    auto& listing = listings_[folderKey(folder)];
+    listing.insert(listing.begin(), {{".", true}, {"..", true}});
+}
+
+std::optional<std::string> FakeFileSystem::contents(const std::string& path) const {
+    const auto it = files_.find(path);
+    if (it == files_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool FakeFileSystem::fileExists(const std::string& path) const { return files_.count(path) != 0; }
+
+std::unique_ptr<platform::FileSearch> FakeFileSystem::find(const std::string& folder,
+                                                           const std::string& pattern) const {
+    std::vector<std::string> names;
+    const auto it = listings_.find(folderKey(folder));
+    if (it != listings_.end()) {
+        for (const auto& entry : it->second) {
+            // Directory searches return "." and ".." whatever the pattern; the caller skips them.
+            if (entry.name == "." || entry.name == "..") {
+                names.push_back(entry.name);
+            } else if (!entry.folder && matches(entry.name, pattern)) {
+                names.push_back(entry.name);
+            }
+        }
+    }
+    return std::make_unique<ListSearch>(std::move(names));
+}
+
+bool FakeFileSystem::writeFile(const std::string& path, const std::string& bytes) {
+    if (failWrites_) return false;
+    ++writes_;
+    if (files_.count(path) == 0) {
+        const std::size_t cut = path.rfind(separator_);
+        if (cut != std::string::npos) {
+            listings_[path.substr(0, cut + separator_.size())].push_back(
+                {path.substr(cut + separator_.size()), false});
+        }
+    }
+    files_[path] = bytes;
+    return true;
+}
+
+std::string FakeSettingsStore::read(const std::string& file, const std::string& section,
+                                    const std::string& key, const std::string& fallback) {
+    if (file.empty() || section.empty() || key.empty()) return {};
+    if (!ini::isStorableKey(key)) return fallback;
+    const auto bytes = files_.contents(file);
+    if (!bytes) return fallback;
+    return ini::lookup(*bytes, section, key).value_or(fallback);
+}
+
+bool FakeSettingsStore::write(const std::string& file, const std::string& section,
+                              const std::string& key, const std::string& value) {
+    if (file.empty() || section.empty() || !ini::isStorableKey(key)) return false;
+    return files_.writeFile(
+        file, ini::withValue(files_.contents(file).value_or(""), section, key, value));
+}
+
+bool FakeHotKeyService::registerKey(int id, int virtualKey) {
+    attempts_.push_back(id);
+    if (heldElsewhere_.count(virtualKey) != 0) return false;
+    for (const auto& [otherId, key] : registered_) {
+        if (key == virtualKey) return false;
+    }
+    registered_[id] = virtualKey;
+    return true;
+}
+
+FakeBackend::FakeBackend(std::string runDirectory, std::string separator)
+    : files(std::move(runDirectory), std::move(separator)) {}
+
+void FakeBackend::create() {
+    app.onCreated();
+    if (app.creationAborted()) close();
+}
+
+void FakeBackend::close() {
+    if (destroyed) return;
+    app.onDestroying();
+    destroyed = true;
+}
+
+bool FakeBackend::tick() {
+    player.advance(1000);
+    if (destroyed || !timer.running()) return false;
+    app.onTick();
+    return true;
+}
+
+int FakeBackend::tickWhileRunning(int limit) {
+    int n = 0;
+    while (n < limit && tick()) ++n;
+    return n;
+}
+
+void FakeBackend::pressKey(int virtualKey) {
+    for (const auto& [id, key] : hotKeys.registered()) {
+        if (key == virtualKey) {
+            app.onHotKey(id, 0);
+            return;
+        }
+    }
+}
+
+void FakeBackend::addSong(const std::string& name, long long lengthMs) {
+    files.addFile(files.runDirectory(), name);
+    player.addMedia(pathOf(name), lengthMs);
+}
+
+std::string FakeBackend::pathOf(const std::string& name) const {
+    return files.runDirectory() + files.separator() + name;
+}
+
+}  // namespace melodane::fake

@@ -1,0 +1,253 @@
+// A stateful, deterministic backend for the tests: it records what the logic set and lets a
+// test raise events through the same entry points as a real backend.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/platform.h"
+
+namespace melodane::fake {
+
+class FakeListView final : public platform::ListView {
+public:
+    int rowCount() const override { return static_cast<int>(rows_.size()); }
+    int insertRow(int position, const std::string& caption) override;
+    std::string cell(int row, int column) const override;
+    void setCell(int row, int column, const std::string& text) override;
+    int currentRow() const override { return selected_; }
+    void setCurrentRow(int row) override;
+    void ensureVisible(int row) override;
+    void setFocus() override { focused_ = true; }
+
+    bool hasExistingRow(int row) const { return row >= 0 && row < rowCount(); }
+    std::optional<int> lastEnsuredVisible() const { return lastVisible_; }
+    bool focused() const { return focused_; }
+    void clearFocus() { focused_ = false; }
+    std::vector<std::string> column(int column) const;
+
+private:
+    std::vector<std::array<std::string, 3>> rows_;
+    int selected_ = -1;
+    std::optional<int> lastVisible_;
+    bool focused_ = false;
+};
+
+class FakeLabel final : public platform::Label {
+public:
+    std::string text() const override { return text_; }
+    void setText(const std::string& text) override { text_ = text, history_.push_back(text); }
+    const std::vector<std::string>& history() const { return history_; }
+
+private:
+    std::string text_;
+    std::vector<std::string> history_;
+};
+
+class FakeButton final : public platform::Button {
+public:
+    explicit FakeButton(std::string caption) : caption_(std::move(caption)) {}
+    std::string caption() const override { return caption_; }
+    void setCaption(const std::string& caption) override { caption_ = caption; }
+
+private:
+    std::string caption_;
+};
+
+class FakeProgressBar final : public platform::ProgressBar {
+public:
+    int maximum() const override { return maximum_; }
+    void setMaximum(int maximum) override { maximum_ = maximum < 0 ? 0 : maximum; }
+    int position() const override { return position_; }
+    void setPosition(int position) override { position_ = position < 0 ? 0 : position; }
+
+private:
+    int maximum_ = 100;
+    int position_ = 0;
+};
+
+class FakeTimer final : public platform::Timer {
+public:
+    int interval() const override { return interval_; }
+    void setInterval(int milliseconds) override;
+    bool running() const { return interval_ > 0; }
+    // How often a fresh period was started: a re-arm with the same interval starts none.
+    int periodsStarted() const { return periodsStarted_; }
+    // Lets `milliseconds` of virtual time pass; the number of ticks that fell due.
+    int elapse(int milliseconds);
+
+private:
+    int interval_ = 0;
+    int periodsStarted_ = 0;
+    long long sincePeriodStart_ = 0;
+};
+
+class FakePopupMenu final : public platform::PopupMenu {
+public:
+    bool isChecked(Name item) const override { return checked_.count(item) != 0; }
+    void setChecked(Name item, bool checked) override;
+    void popupAtCursor() override { ++popups_; }
+    int popups() const { return popups_; }
+
+private:
+    std::set<Name> checked_;
+    int popups_ = 0;
+};
+
+class FakeWindow final : public platform::Window {
+public:
+    std::string title() const override { return title_; }
+    void setTitle(const std::string& title) override { title_ = title; }
+    bool processPendingMessages() override;
+    // Runs inside every processPendingMessages call, as queued window messages would.
+    std::function<void()> onPump;
+    void requestClose() { closeRequested_ = true; }
+    bool closeRequested() const { return closeRequested_; }
+    int pumps() const { return pumps_; }
+
+private:
+    std::string title_;
+    bool closeRequested_ = false;
+    int pumps_ = 0;
+};
+
+// A media player that follows the player table exactly, driven by scripted files.
+class FakeMediaPlayer final : public platform::MediaPlayer {
+public:
+    // A file the player can open and play; its length in milliseconds.
+    void addMedia(const std::string& path, long long lengthMs) { media_[path] = lengthMs; }
+    // Lets the open file play `ms` further; reaching its end leaves it stopped (state 2).
+    void advance(long long ms);
+    // The open file plays to its end.
+    void finish();
+    std::string openPath() const { return openPath_; }
+    long long positionMs() const { return positionMs_; }
+    bool pauseFlag() const { return pauseFlag_; }
+    int opens() const { return opens_; }
+
+    bool open(const std::string& path) override;
+    bool play(long long fromMs) override;
+    bool pauseToggle() override;
+    bool stop() override;
+    int state() override { return state_; }
+    int lengthSeconds() override;
+
+private:
+    std::map<std::string, long long> media_;
+    std::string openPath_;
+    bool isOpen_ = false;
+    int state_ = Other;
+    long long positionMs_ = 0;
+    bool pauseFlag_ = false;
+    int opens_ = 0;
+};
+
+// An in-memory file tree. Paths are plain strings: folder + separator + name.
+class FakeFileSystem final : public platform::FileSystem {
+public:
+    FakeFileSystem(std::string runDirectory, std::string separator)
+        : runDirectory_(std::move(runDirectory)), separator_(std::move(separator)) {}
+
+    // Adds a file to a folder's listing, in the order the search will return it.
+    void addFile(const std::string& folder, const std::string& name, std::string bytes = {});
+    void addFolder(const std::string& folder, const std::string& name);
+    // Makes the search of a folder also return "." and "..", as a real directory search does.
+    void addDotEntries(const std::string& folder);
+    // Every write fails from now on, as on a read-only folder.
+    void failWrites(bool fail) { failWrites_ = fail; }
+    std::optional<std::string> contents(const std::string& path) const;
+    int writes() const { return writes_; }
+
+    std::string runDirectory() const override { return runDirectory_; }
+    std::string separator() const override { return separator_; }
+    bool fileExists(const std::string& path) const override;
+    std::unique_ptr<platform::FileSearch> find(const std::string& folder,
+                                               const std::string& pattern) const override;
+    bool writeFile(const std::string& path, const std::string& bytes) override;
+
+private:
+    struct Entry {
+        std::string name;
+        bool folder;
+    };
+    std::string folderKey(std::string folder) const;
+
+    std::string runDirectory_;
+    std::string separator_;
+    std::map<std::string, std::vector<Entry>> listings_;
+    std::map<std::string, std::string> files_;
+    bool failWrites_ = false;
+    int writes_ = 0;
+};
+
+// The settings service on the fake file system's bytes, in the profile functions' dialect.
+class FakeSettingsStore final : public platform::SettingsStore {
+public:
+    explicit FakeSettingsStore(FakeFileSystem& files) : files_(files) {}
+    std::string read(const std::string& file, const std::string& section, const std::string& key,
+                     const std::string& fallback) override;
+    bool write(const std::string& file, const std::string& section, const std::string& key,
+               const std::string& value) override;
+
+private:
+    FakeFileSystem& files_;
+};
+
+class FakeHotKeyService final : public platform::HotKeyService {
+public:
+    // A key another program holds: its registration fails.
+    void holdElsewhere(int virtualKey) { heldElsewhere_.insert(virtualKey); }
+    bool registerKey(int id, int virtualKey) override;
+    void unregisterKey(int id) override { registered_.erase(id); }
+    // The registered keys: id -> virtual key.
+    const std::map<int, int>& registered() const { return registered_; }
+    std::vector<int> attempts() const { return attempts_; }
+
+private:
+    std::set<int> heldElsewhere_;
+    std::map<int, int> registered_;
+    std::vector<int> attempts_;
+};
+
+// The whole backend with the App on top, as a real backend's entry point would set it up.
+struct FakeBackend {
+    explicit FakeBackend(std::string runDirectory = "/music", std::string separator = "/");
+
+    // The window's life: create it (runs the creation sequence), then close it.
+    void create();
+    void close();
+    // One second passes: the player plays on, and the timer ticks if it runs.
+    bool tick();
+    // Ticks until the timer stops or `limit` ticks have come; returns the number delivered.
+    int tickWhileRunning(int limit);
+    // A press of an arrow key, delivered with its registered id the way the hot-key service does.
+    void pressKey(int virtualKey);
+    void addSong(const std::string& name, long long lengthMs);
+    std::string pathOf(const std::string& name) const;
+
+    FakeWindow window;
+    FakeListView list;
+    FakeButton button1{"播放(→)"};
+    FakeButton button2{"暂停(←)"};
+    FakeLabel label;
+    FakeProgressBar progress;
+    FakeTimer timer;
+    FakePopupMenu menu;
+    FakeMediaPlayer player;
+    FakeFileSystem files;
+    FakeSettingsStore settings{files};
+    FakeHotKeyService hotKeys;
+    platform::Platform platform{window, list, button1, button2, label,    progress,
+                                timer,  menu, player,  files,   settings, hotKeys};
+    App app{platform};
+    bool destroyed = false;
+};
+
+}  // namespace melodane::fake

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/texts.h"
+#include "tests/fake/fake_platform.h"
+
+namespace melodane::testing_support {
+
+// A created main window over the given songs (name, length in ms), as after start-up.
+class AppTest : public ::testing::Test {
+protected:
+    void start(const std::vector<std::pair<std::string, long long>>& songs) {
+        for (const auto& [name, ms] : songs) b.addSong(name, ms);
+        b.create();
+    }
+    void setStored(const std::string& name, const std::string& value) {
+        b.settings.write(b.pathOf("sysmp3.ini"), "MP3", name, value);
+    }
+    std::string status() const { return b.label.text(); }
+    int playerState() { return b.player.state(); }
+
+    fake::FakeBackend b;
+};
+
+inline std::string str(std::string_view s) { return std::string(s); }
+
+}  // namespace melodane::testing_support
