@@ -14,9 +14,9 @@ namespace melodane::contract {
 
 // Real MP3 files of the fixture folder (tests/fixtures), as paths the player opens.
 struct MediaFixtures {
-    std::string tone3s;       // constant bit rate, 3.0 s
-    std::string vbrNoHeader;  // variable bit rate without an info header, 4.0 s
-    std::string short1s;      // 1.0 s, to play to its end
+    std::string tone3s;       // constant bit rate, 3.5 s: 3 whole seconds
+    std::string vbrNoHeader;  // variable bit rate without an info header, 4.5 s: 4 whole seconds
+    std::string short1s;      // 1.5 s, to play to its end
     std::string notMp3;       // a text file named .mp3
     std::string missing;      // a path where no file is
 };
