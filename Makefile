@@ -2,11 +2,11 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
 
-CORE_PACKAGES := cmake g++ make googletest
+CORE_PACKAGES := cmake g++ make googletest libbenchmark-dev
 PACKAGES := $(CORE_PACKAGES)
 TEST_TARGETS := test-core
 
-.PHONY: all deps test test-core format-check clean
+.PHONY: all deps test test-core bench format-check clean
 all: test
 
 # Each backend adds its packages, its build and its test target.
@@ -24,6 +24,12 @@ test-core:
 	cmake -S . -B build/core -DMELODANE_BACKEND=none -DMELODANE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build/core -j $(JOBS)
 	ctest --test-dir build/core --output-on-failure
+
+# Figures, not verdicts: an optimised build of the logic's start-up work.
+bench: deps
+	cmake -S . -B build/bench -DMELODANE_BACKEND=none -DMELODANE_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/bench -j $(JOBS) --target core_bench
+	build/bench/bench/core_bench
 
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')

@@ -101,13 +101,29 @@ bool isStorableKey(std::string_view key) {
 
 std::optional<std::string> lookup(std::string_view text, std::string_view section,
                                   std::string_view key) {
-    const auto lines = splitLines(text);
-    const Place place = find(lines, section, key);
-    if (!place.entry) return std::nullopt;
-    const std::string_view body = lines[*place.entry].body;
-    const std::size_t eq = body.find('=');
-    if (eq == std::string_view::npos) return std::string();
-    return std::string(trim(body.substr(eq + 1)));
+    // One pass without building the line table: the mode load looks up every song this way.
+    const std::string_view wantSection = trim(section);
+    const std::string_view wantKey = trim(key);
+    bool inside = false;
+    bool seenSection = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view body = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (const auto name = sectionOf(body)) {
+            if (seenSection) break;  // only the first section of that name counts
+            inside = equalsIgnoringCase(*name, wantSection);
+            seenSection = inside;
+            continue;
+        }
+        if (!inside || !equalsIgnoringCase(keyOf(body), wantKey) || trim(body).empty()) continue;
+        const std::size_t eq = body.find('=');
+        if (eq == std::string_view::npos) return std::string();
+        return std::string(trim(body.substr(eq + 1)));
+    }
+    return std::nullopt;
 }
 
 std::string withValue(std::string_view text, std::string_view section, std::string_view key,
