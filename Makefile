@@ -6,7 +6,7 @@ CORE_PACKAGES := cmake g++ make googletest libbenchmark-dev
 PACKAGES := $(CORE_PACKAGES)
 TEST_TARGETS := test-core
 
-.PHONY: all deps test test-core bench format-check clean
+.PHONY: all deps test test-core bench format-check tidy clean
 all: test
 
 # Each backend adds its packages, its build and its test target.
@@ -33,6 +33,10 @@ bench: deps
 
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
+tidy:
+	cmake -S . -B build/tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DMELODANE_TESTS=OFF
+	clang-tidy -p build/tidy --quiet $$(git ls-files 'app/*.cpp' 'songlist/*.cpp' 'playback/*.cpp' 'hotkeys/*.cpp' 'platform/ini/*.cpp')
 
 clean:
 	rm -rf build
