@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
 
-CORE_PACKAGES := cmake g++ make googletest libbenchmark-dev
+CORE_PACKAGES := cmake g++ make googletest
 PACKAGES := $(CORE_PACKAGES)
 TEST_TARGETS := test-core
 
@@ -27,6 +27,7 @@ test-core:
 
 # Figures, not verdicts: an optimised build of the logic's start-up work.
 bench: deps
+	scripts/install-deps libbenchmark-dev
 	cmake -S . -B build/bench -DMELODANE_BACKEND=none -DMELODANE_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/bench -j $(JOBS) --target core_bench
 	build/bench/bench/core_bench
