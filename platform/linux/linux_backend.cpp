@@ -1,0 +1,33 @@
+#include "platform/linux/linux_backend.h"
+
+#include <QApplication>
+
+namespace melodane::linux_backend {
+
+LinuxBackend::LinuxBackend(std::string runDirectory)
+    : files_(std::move(runDirectory)),
+      platform_{window_,
+                window_.songList(),
+                window_.button(Name::按钮1),
+                window_.button(Name::按钮2),
+                window_.statusLabel(),
+                window_.progress(),
+                window_.timer(),
+                window_.menu(),
+                player_,
+                files_,
+                settings_,
+                hotKeys_} {}
+
+int LinuxBackend::run(App& app) {
+    window_.bind(&app);
+    hotKeys_.onPressed = [&app](int id) { app.onHotKey(id); };
+    int code = 0;
+    if (window_.create()) code = QApplication::exec();
+    window_.raiseDestroying();  // already raised when the window was closed
+    hotKeys_.onPressed = nullptr;
+    window_.bind(nullptr);
+    return code;
+}
+
+}  // namespace melodane::linux_backend

@@ -1,0 +1,41 @@
+// Every platform service of the Linux program, owned in one place, in the order they must go
+// away: the hot keys and the player before the window, SDL after the player.
+#pragma once
+
+#include "app/app.h"
+#include "platform/linux/ini_settings_store.h"
+#include "platform/linux/main_window.h"
+#include "platform/linux/mp3_player.h"
+#include "platform/linux/posix_file_system.h"
+#include "platform/linux/xcb_hot_keys.h"
+#include "platform/platform.h"
+
+namespace melodane::linux_backend {
+
+// Needs a QApplication.
+class LinuxBackend {
+public:
+    explicit LinuxBackend(std::string runDirectory);
+
+    platform::Platform& platform() { return platform_; }
+    MainWindow& window() { return window_; }
+    Mp3Player& player() { return player_; }
+    PosixFileSystem& files() { return files_; }
+    IniSettingsStore& settings() { return settings_; }
+    XcbHotKeys& hotKeys() { return hotKeys_; }
+
+    // Shows the window, raises its created event, runs the message loop while the window is
+    // open and raises the destroying event once. The exit code.
+    int run(App& app);
+
+private:
+    AudioSystem audio_;
+    MainWindow window_;
+    Mp3Player player_{audio_};
+    PosixFileSystem files_;
+    IniSettingsStore settings_;
+    XcbHotKeys hotKeys_;
+    platform::Platform platform_;
+};
+
+}  // namespace melodane::linux_backend

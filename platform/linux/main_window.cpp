@@ -1,0 +1,307 @@
+#include "platform/linux/main_window.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "app/layout.h"
+#include "songlist/natural_order.h"
+
+namespace melodane::linux_backend {
+
+namespace {
+
+QString qt(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The exact bytes of a cell live beside its shown text: a file name need not be valid UTF-8,
+// and the logic opens the path it reads back.
+constexpr int kBytesRole = Qt::UserRole;
+
+// The client area holds the controls exactly; the layout's window size is the outer size,
+// frame included, which the window manager adds.
+QSize clientSize() {
+    int width = 0, height = 0;
+    for (const auto& c : controlLayouts()) {
+        width = std::max(width, c.left + c.width);
+        height = std::max(height, c.top + c.height);
+    }
+    return {width, height};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- song list
+
+QTreeWidgetItem* SongList::item(int row) const {
+    return (row >= 0 && row < rowCount()) ? tree_.topLevelItem(row) : nullptr;
+}
+
+int SongList::rowCount() const { return tree_.topLevelItemCount(); }
+
+int SongList::insertRow(int /*position*/, const std::string& caption) {
+    // Qt's own sorting knows no natural order; each row goes straight to its place instead.
+    int low = 0, high = rowCount();
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (naturalCompare(caption, cell(mid, 0)) < 0) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    auto row = std::make_unique<QTreeWidgetItem>();
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    tree_.insertTopLevelItem(low, row.release());
+    setCell(low, 0, caption);
+    return low;
+}
+
+std::string SongList::cell(int row, int column) const {
+    const QTreeWidgetItem* it = item(row);
+    if (it == nullptr || column < 0 || column >= tree_.columnCount()) return {};
+    return it->data(column, kBytesRole).toByteArray().toStdString();
+}
+
+void SongList::setCell(int row, int column, const std::string& text) {
+    QTreeWidgetItem* it = item(row);
+    if (it == nullptr || column < 0 || column >= tree_.columnCount()) return;
+    it->setData(column, kBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    it->setText(column, qt(text));
+}
+
+int SongList::currentRow() const {
+    const auto selected = tree_.selectedItems();
+    return selected.isEmpty() ? -1 : tree_.indexOfTopLevelItem(selected.front());
+}
+
+void SongList::setCurrentRow(int row) {
+    if (row == -1) {
+        tree_.selectionModel()->clear();
+    } else if (QTreeWidgetItem* it = item(row)) {
+        tree_.setCurrentItem(it);  // single selection: selects this row alone
+    }
+}
+
+void SongList::ensureVisible(int row) {
+    if (QTreeWidgetItem* it = item(row)) tree_.scrollToItem(it, QAbstractItemView::EnsureVisible);
+}
+
+void SongList::setFocus() { tree_.setFocus(Qt::OtherFocusReason); }
+
+// ---------------------------------------------------------------- simple controls
+
+void StatusLabel::setText(const std::string& text) {
+    text_ = text;
+    label_.setText(qt(text));
+}
+
+PushButton::PushButton(QPushButton& button, std::string caption)
+    : button_(button), caption_(std::move(caption)) {
+    button_.setText(qt(caption_));
+}
+
+void PushButton::setCaption(const std::string& caption) {
+    caption_ = caption;
+    button_.setText(qt(caption));
+}
+
+ProgressControl::ProgressControl(QProgressBar& bar, int maximum) : bar_(bar), maximum_(maximum) {
+    bar_.setTextVisible(false);
+    show();
+}
+
+void ProgressControl::setMaximum(int maximum) {
+    maximum_ = std::max(maximum, 0);
+    show();
+}
+
+void ProgressControl::setPosition(int position) {
+    position_ = std::max(position, 0);
+    show();
+}
+
+void ProgressControl::show() {
+    // A range of 0 to 0 would be Qt's busy indicator: an empty bar shows as 0 of 1.
+    const int shownMaximum = std::max(maximum_, 1);
+    bar_.setRange(0, shownMaximum);
+    bar_.setValue(maximum_ == 0 ? 0 : std::min(position_, shownMaximum));
+}
+
+// ---------------------------------------------------------------- menu
+
+ContextMenu::ContextMenu(QWidget& owner) {
+    std::vector<QMenu*> open;  // the menu at each depth of the pre-order walk
+    for (const MenuEntry& entry : menuTree()) {
+        QMenu* parent = entry.depth > 0 ? open.at(static_cast<size_t>(entry.depth - 1)) : nullptr;
+        switch (entry.kind) {
+            case MenuEntryKind::Submenu: {
+                QMenu& menu = menus_.emplace_back(qt(entry.caption), &owner);
+                if (parent != nullptr) parent->addMenu(&menu);
+                open.resize(static_cast<size_t>(entry.depth) + 1);
+                open.back() = &menu;
+                break;
+            }
+            case MenuEntryKind::Separator: parent->addSeparator(); break;
+            case MenuEntryKind::Item: {
+                QAction* action = parent->addAction(qt(entry.caption));
+                const Name name = entry.name;
+                QObject::connect(action, &QAction::triggered, [this, name] {
+                    if (onSelected) onSelected(name);
+                });
+                actions_[name] = action;
+                break;
+            }
+        }
+    }
+}
+
+void ContextMenu::setChecked(Name item, bool checked) {
+    if (checked) {
+        checked_.insert(item);
+    } else {
+        checked_.erase(item);
+    }
+    if (const auto it = actions_.find(item); it != actions_.end()) {
+        // Checkable only while checked: an unchecked checkable item would show an empty box,
+        // and choosing it would flip the mark that only the logic sets.
+        it->second->setCheckable(checked);
+        it->second->setChecked(checked);
+    }
+}
+
+void ContextMenu::popupAtCursor() {
+    // Not exec(): the chosen item arrives as its own event after this handler has returned.
+    for (const auto& [name, action] : actions_) {
+        action->setCheckable(isChecked(name));
+        action->setChecked(isChecked(name));
+    }
+    root().popup(QCursor::pos());
+}
+
+// ---------------------------------------------------------------- window
+
+MainWindow::MainWindow()
+    : tree_(this),
+      label_(this),
+      bar_(this),
+      songList_(tree_),
+      statusLabel_(label_),
+      progress_(bar_, controlLayout(Name::进度条1).rangeMax),
+      menu_(*this) {
+    const WindowLayout& window = mainWindowLayout();
+    title_ = std::string(window.initialTitle);
+    setWindowTitle(qt(title_));
+    move(window.left, window.top);
+    setFixedSize(clientSize());
+
+    for (const ControlLayout& c : controlLayouts()) {
+        QWidget* widget = nullptr;
+        switch (c.kind) {
+            case ControlKind::ListView: widget = &tree_; break;
+            case ControlKind::Label: widget = &label_; break;
+            case ControlKind::ProgressBar: widget = &bar_; break;
+            case ControlKind::Button: {
+                QPushButton& button = buttonWidgets_.emplace_back(this);
+                buttons_.try_emplace(c.name, button, std::string(c.caption));
+                const Name name = c.name;
+                QObject::connect(&button, &QPushButton::clicked, [this, name] {
+                    if (app_) app_->onClicked(name);
+                });
+                widget = &button;
+                break;
+            }
+            case ControlKind::Timer:
+            case ControlKind::MediaPlayer: break;  // no visual
+        }
+        if (widget == nullptr) continue;
+        widget->setGeometry(c.left, c.top, c.width, c.height);
+        if (c.handCursor) widget->setCursor(Qt::PointingHandCursor);
+    }
+
+    label_.setTextFormat(Qt::PlainText);  // a file name is never markup
+
+    const auto columns = songListColumns();
+    tree_.setColumnCount(static_cast<int>(columns.size()));
+    QStringList headers;
+    for (const auto& column : columns) headers << qt(column.header);
+    tree_.setHeaderLabels(headers);
+    tree_.header()->setStretchLastSection(false);
+    tree_.header()->setSectionsMovable(false);
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        const int width = columns[static_cast<size_t>(i)].width;
+        tree_.setColumnWidth(i, width);
+        tree_.setColumnHidden(i, width == 0);  // present, not visible
+    }
+    tree_.setRootIsDecorated(false);
+    tree_.setItemsExpandable(false);
+    tree_.setUniformRowHeights(true);
+    tree_.setAllColumnsShowFocus(true);
+    tree_.setSortingEnabled(false);
+    tree_.setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_.setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree_.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&tree_, &QWidget::customContextMenuRequested, [this] {
+        if (app_) app_->onListRightClick();
+    });
+
+    menu_.onSelected = [this](Name item) {
+        if (app_) app_->onMenuSelected(item);
+    };
+    timer_.onTick = [this] {
+        if (app_) app_->onTick();
+    };
+}
+
+MainWindow::~MainWindow() { app_ = nullptr; }
+
+PushButton& MainWindow::button(Name name) {
+    const auto it = buttons_.find(name);
+    if (it == buttons_.end()) throw std::out_of_range("no button of that name");
+    return it->second;
+}
+
+void MainWindow::setTitle(const std::string& title) {
+    title_ = title;
+    setWindowTitle(qt(title));
+}
+
+bool MainWindow::processPendingMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !closeRequested_;
+}
+
+void MainWindow::bind(App* app) { app_ = app; }
+
+bool MainWindow::create() {
+    show();
+    creating_ = true;
+    if (app_) app_->onCreated();
+    creating_ = false;
+    if (closeRequested_ || (app_ && app_->creationAborted())) close();
+    return isVisible();
+}
+
+void MainWindow::raiseDestroying() {
+    if (destroyingRaised_) return;
+    destroyingRaised_ = true;
+    if (app_) app_->onDestroying();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (creating_) {
+        // The creation sequence is still on the stack: it sees the request, stops, and the
+        // window closes once it has returned.
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+    raiseDestroying();
+}
+
+}  // namespace melodane::linux_backend

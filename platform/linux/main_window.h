@@ -1,0 +1,145 @@
+// The main window in Qt Widgets, built from the tables of app/layout.h, and the controls the
+// logic drives. Texts are kept as the logic wrote them, so that every byte reads back; Qt
+// only shows them.
+#pragma once
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QWidget>
+#include <deque>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/app.h"
+#include "platform/controls.h"
+#include "platform/linux/steady_timer.h"
+
+namespace melodane::linux_backend {
+
+class SongList final : public platform::ListView {
+public:
+    explicit SongList(QTreeWidget& tree) : tree_(tree) {}
+    int rowCount() const override;
+    int insertRow(int position, const std::string& caption) override;
+    std::string cell(int row, int column) const override;
+    void setCell(int row, int column, const std::string& text) override;
+    int currentRow() const override;
+    void setCurrentRow(int row) override;
+    void ensureVisible(int row) override;
+    void setFocus() override;
+
+private:
+    QTreeWidgetItem* item(int row) const;
+    QTreeWidget& tree_;
+};
+
+class StatusLabel final : public platform::Label {
+public:
+    explicit StatusLabel(QLabel& label) : label_(label) {}
+    std::string text() const override { return text_; }
+    void setText(const std::string& text) override;
+
+private:
+    QLabel& label_;
+    std::string text_;
+};
+
+class PushButton final : public platform::Button {
+public:
+    PushButton(QPushButton& button, std::string caption);
+    std::string caption() const override { return caption_; }
+    void setCaption(const std::string& caption) override;
+
+private:
+    QPushButton& button_;
+    std::string caption_;
+};
+
+// Keeps the written values itself: QProgressBar clamps the position and shows a busy
+// indicator for a range of 0 to 0.
+class ProgressControl final : public platform::ProgressBar {
+public:
+    ProgressControl(QProgressBar& bar, int maximum);
+    int maximum() const override { return maximum_; }
+    void setMaximum(int maximum) override;
+    int position() const override { return position_; }
+    void setPosition(int position) override;
+
+private:
+    void show();
+    QProgressBar& bar_;
+    int maximum_;
+    int position_ = 0;
+};
+
+class ContextMenu final : public platform::PopupMenu {
+public:
+    explicit ContextMenu(QWidget& owner);
+    bool isChecked(Name item) const override { return checked_.count(item) != 0; }
+    void setChecked(Name item, bool checked) override;
+    void popupAtCursor() override;
+
+    // Raised when the user chooses an item.
+    std::function<void(Name)> onSelected;
+    QMenu& root() { return menus_.front(); }
+
+private:
+    std::list<QMenu> menus_;  // the hidden top level first, then the submenus
+    std::map<Name, QAction*> actions_;
+    std::set<Name> checked_;
+};
+
+class MainWindow final : public QWidget, public platform::Window {
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    std::string title() const override { return title_; }
+    void setTitle(const std::string& title) override;
+    bool processPendingMessages() override;
+
+    SongList& songList() { return songList_; }
+    StatusLabel& statusLabel() { return statusLabel_; }
+    PushButton& button(Name name);
+    ProgressControl& progress() { return progress_; }
+    ContextMenu& menu() { return menu_; }
+    SteadyTimer& timer() { return timer_; }
+    QTreeWidget& tree() { return tree_; }
+
+    // Every event of the window and its controls goes to `app` from now on (nullptr: none).
+    void bind(App* app);
+    // Shows the window and runs the creation sequence. False when the window was closed
+    // meanwhile, so that there is no window to run the message loop for.
+    bool create();
+    // Raised once, however the window goes away.
+    void raiseDestroying();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QTreeWidget tree_;
+    QLabel label_;
+    QProgressBar bar_;
+    std::deque<QPushButton> buttonWidgets_;
+    std::map<Name, PushButton> buttons_;
+    SongList songList_;
+    StatusLabel statusLabel_;
+    ProgressControl progress_;
+    ContextMenu menu_;
+    SteadyTimer timer_;
+
+    App* app_ = nullptr;
+    std::string title_;
+    bool creating_ = false;
+    bool closeRequested_ = false;
+    bool destroyingRaised_ = false;
+};
+
+}  // namespace melodane::linux_backend

@@ -1,0 +1,147 @@
+#include "platform/linux/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "platform/linux/unique_fd.h"
+
+namespace melodane::linux_backend {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+class DirectorySearch final : public platform::FileSearch {
+public:
+    DirectorySearch(const std::string& folder, std::string pattern) : pattern_(std::move(pattern)) {
+        std::error_code ec;
+        it_ = fs::directory_iterator(folder, ec);
+        if (ec) it_ = fs::directory_iterator();
+    }
+
+    std::string next() override {
+        std::error_code ec;
+        while (it_ != fs::directory_iterator()) {
+            const fs::directory_entry entry = *it_;
+            it_.increment(ec);
+            if (ec) it_ = fs::directory_iterator();  // an unreadable folder ends the search
+            std::string name = entry.path().filename().string();
+            std::error_code typeError;
+            // Follows symbolic links, as the file search of a desktop would.
+            if (!entry.is_regular_file(typeError) || typeError) continue;
+            if (matchesPattern(name, pattern_)) return name;
+        }
+        return {};
+    }
+
+private:
+    std::string pattern_;
+    fs::directory_iterator it_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string executableFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return fs::current_path(ec).string();
+    std::string folder = exe.parent_path().string();
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+bool matchesPattern(std::string_view name, std::string_view pattern) {
+    // Iterative wildcard match with one back-tracking point: linear enough for file names.
+    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (ec) return false;
+        target = resolved;
+    }
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+
+    // O_EXCL on a name of our own, so that the umask gives a new file its usual mode.
+    std::string temp;
+    UniqueFd fd;
+    for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+        temp =
+            target.string() + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.get() < 0 && errno != EEXIST) return false;
+    }
+    if (fd.get() < 0) return false;
+    const auto discard = [&] {
+        fd.close();
+        ::unlink(temp.c_str());
+        return false;
+    };
+    if (existed && ::fchmod(fd.get(), old.st_mode & 07777) != 0) return discard();
+    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) return discard();
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself lasts only once the folder is on disk too.
+    UniqueFd dir(::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    return true;
+}
+
+bool PosixFileSystem::fileExists(const std::string& path) const {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::unique_ptr<platform::FileSearch> PosixFileSystem::find(const std::string& folder,
+                                                            const std::string& pattern) const {
+    return std::make_unique<DirectorySearch>(folder, pattern);
+}
+
+bool PosixFileSystem::writeFile(const std::string& path, const std::string& bytes) {
+    return replaceFileAtomically(path, bytes);
+}
+
+}  // namespace melodane::linux_backend

@@ -1,0 +1,10 @@
+// The Linux tests need a QApplication for the window, its timers and the socket notifiers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
