@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The real program, end to end, on a private Xvfb and PulseAudio null sink:
+#   first start in a folder with songs and no settings file, the settings file it creates,
+#   Right pressed while another client has the focus starts the sound and Right again stops
+#   it, the arrow keys stay away from that client meanwhile, and reach it again once the
+#   window has closed.
+#   e2e_test.sh MELODANE X11_PROBE FIXTURES
+set -euo pipefail
+melodane=$1 probe=$2 fixtures=$3
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+pass() { echo "ok: $*"; }
+# Waits up to ~10 s for a command to succeed.
+eventually() {
+    local i
+    for i in $(seq 100); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# ---- a display and a sound server of our own
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+read -r -t 20 display <"$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$display"
+
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Root runs it too (CI does): no --system, but a runtime folder and home of its own.
+HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --load="module-native-protocol-unix auth-anonymous=1" \
+    --load="module-null-sink sink_name=e2e" --log-target=stderr 2>"$work/pulse.log" &
+pids+=($!)
+eventually pactl info || fail "pulseaudio did not start: $(cat "$work/pulse.log")"
+pactl set-default-sink e2e
+
+# ---- the program's folder: songs, and no settings file
+app=$work/app
+mkdir "$app"
+cp "$fixtures/tone3s.mp3" "$app/1 tone.mp3"
+cp "$fixtures/vbr4s.mp3" "$app/2 vbr.mp3"
+cp "$fixtures/short1s.mp3" "$app/10 short.mp3"
+cp "$fixtures/not-an-mp3.mp3" "$app/3 broken.mp3"
+cp "$melodane" "$app/melodane"
+
+# Started from elsewhere: the program folder is where the executable is.
+(cd / && SDL_AUDIODRIVER=pulseaudio exec "$app/melodane") >"$work/melodane.log" 2>&1 &
+melodane_pid=$!
+pids+=("$melodane_pid")
+
+eventually xdotool search --name '^Melodane$' || fail "no window titled Melodane"
+window=$(xdotool search --name '^Melodane$' | head -1)
+pass "window titled Melodane"
+
+eventually test -f "$app/sysmp3.ini" || fail "no sysmp3.ini"
+cmp -s "$app/sysmp3.ini" <(printf '[MP3]\r\n\r\n') ||
+    fail "sysmp3.ini is not [MP3] CR LF CR LF: $(od -c "$app/sysmp3.ini")"
+pass "sysmp3.ini holds the 9 bytes"
+
+# The keys are held once no other client can grab them.
+keys_held() {
+    local status=0
+    "$probe" grab || status=$?
+    [[ $status -eq 1 ]]  # refused; 2 would be the probe itself failing
+}
+eventually keys_held || fail "the arrow keys were not grabbed"
+pass "arrow keys grabbed"
+
+# ---- another client has the focus
+"$probe" listen >"$work/probe.out" &
+pids+=($!)
+eventually grep -q '^window ' "$work/probe.out" || fail "probe window did not appear"
+probe_window=$(awk '/^window /{print $2; exit}' "$work/probe.out")
+eventually xdotool windowfocus --sync "$probe_window" || fail "cannot focus the probe window"
+
+# RMS amplitude of the next seconds of the null sink's monitor. The byte count ends parec, so
+# that nothing it still buffers is lost.
+record() {  # seconds, file
+    local bytes
+    bytes=$(awk -v s="$1" 'BEGIN { printf "%d", s * 44100 * 2 }')
+    timeout 20 parec -d e2e.monitor --latency-msec=20 --raw --format=s16le --rate=44100 \
+        --channels=1 2>>"$work/parec.log" | head -c "$bytes" >"$2" || true
+    sox -t raw -r 44100 -e signed -b 16 -c 1 "$2" -n stat 2>&1 |
+        awk '/RMS[ ]+amplitude/ {print $3}'
+}
+loud() { awk -v a="$1" 'BEGIN { exit !(a > 0.01) }'; }
+
+xdotool key Right
+rms=$(record 1.2 "$work/playing.raw")
+loud "$rms" || fail "no sound after Right (RMS $rms): $(cat "$work/parec.log")"
+pass "Right starts the sound (RMS $rms)"
+
+xdotool key Right
+sleep 0.3
+rms=$(record 1.2 "$work/stopped.raw")
+loud "$rms" && fail "still sound after Right again (RMS $rms)"
+pass "Right again stops it (RMS $rms)"
+
+grep -q '^Right' "$work/probe.out" && fail "the focused client got Right while the keys were held"
+pass "the focused client did not get the arrow keys meanwhile"
+
+# ---- closing the window gives the keys back
+"$probe" close "$window"
+for i in $(seq 100); do
+    kill -0 "$melodane_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$melodane_pid" 2>/dev/null && fail "the program did not end after its window closed"
+status=0
+wait "$melodane_pid" || status=$?
+[[ $status -eq 0 ]] || fail "exit code $status: $(cat "$work/melodane.log")"
+pass "window closed, exit code 0"
+
+"$probe" grab || fail "the arrow keys are still held after the program ended"
+xdotool windowfocus --sync "$probe_window"
+xdotool key Right
+eventually grep -q '^Right' "$work/probe.out" || fail "the focused client does not get Right"
+pass "the arrow keys reach other clients again"
+
+cmp -s "$app/sysmp3.ini" <(printf '[MP3]\r\n\r\n') || fail "sysmp3.ini changed at shut-down"
+pass "settings file untouched at shut-down"
+echo "1 passed, 0 failed"
