@@ -1,0 +1,181 @@
+#include "platform/win32/main_window.h"
+
+#include <commctrl.h>
+
+#include "platform/win32/control_ids.h"
+#include "platform/win32/utf.h"
+
+namespace melodane::win32 {
+
+MainWindow::MainWindow()
+    : platform_{*this,
+                controls_.list(),
+                controls_.button(Name::按钮1),
+                controls_.button(Name::按钮2),
+                controls_.label(),
+                controls_.progress(),
+                controls_.timer(),
+                controls_.menu(),
+                player_,
+                files_,
+                settings_,
+                hotKeys_},
+      app_(platform_) {}
+
+bool MainWindow::create(int showCommand) {
+    showCommand_ = showCommand;
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &MainWindow::windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kMainWindowClass;
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        return false;
+    }
+    const auto& layout = mainWindowLayout();
+    // Fixed size: no sizing border, no maximise box.
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    CreateWindowExW(0, kMainWindowClass, widen(layout.initialTitle).c_str(), style, layout.left,
+                    layout.top, layout.width, layout.height, nullptr, nullptr, instance, this);
+    return window_ != nullptr;
+}
+
+std::string MainWindow::title() const {
+    const int length = GetWindowTextLengthW(window_.get());
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window_.get(), text.data(), length + 1)));
+    return narrow(text);
+}
+
+void MainWindow::setTitle(const std::string& title) {
+    SetWindowTextW(window_.get(), widen(title).c_str());
+}
+
+bool MainWindow::processPendingMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Not ours to take: leave it for the message loop.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            closeRequested_ = true;
+            break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return !closeRequested_;
+}
+
+LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    MainWindow* self = nullptr;
+    if (message == WM_NCCREATE) {
+        self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->window_.reset(hwnd);
+    } else {
+        self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        (void)self->window_.release();  // gone already
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND hwnd = window_.get();
+    switch (message) {
+        case WM_CREATE: return onCreate();
+        case WM_CLOSE:
+            if (creating_) {
+                // The creation sequence is still on the stack; it stops and the window closes
+                // once it has returned.
+                closeRequested_ = true;
+                return 0;
+            }
+            break;
+        case WM_DESTROY: onDestroy(); return 0;
+        case WM_COMMAND: onCommand(wParam, lParam); return 0;
+        case WM_NOTIFY:
+            if (controls_.isListRightClick(*reinterpret_cast<const NMHDR*>(lParam))) {
+                app_.onListRightClick();
+            }
+            return 0;
+        case WM_TIMER:
+            if (wParam == kTimerId && controls_.timer().onTimerMessage()) app_.onTick();
+            return 0;
+        case WM_HOTKEY: app_.onHotKey(static_cast<int>(wParam)); return 0;
+        case WM_SETCURSOR:
+            if (controls_.setCursorFor(reinterpret_cast<HWND>(wParam), lParam)) return TRUE;
+            break;
+        case WM_DPICHANGED:
+            onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
+        default: break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT MainWindow::onCreate() {
+    HWND hwnd = window_.get();
+    const UINT dpi = GetDpiForWindow(hwnd);
+    if (dpi != 96) {
+        const auto& layout = mainWindowLayout();
+        SetWindowPos(hwnd, nullptr, 0, 0, MulDiv(layout.width, static_cast<int>(dpi), 96),
+                     MulDiv(layout.height, static_cast<int>(dpi), 96),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (!controls_.create(hwnd)) return -1;
+    hotKeys_.attach(hwnd);
+    // Shown before the sequence runs, so that the scan's status line is seen and the window
+    // can be closed while it works.
+    ShowWindow(hwnd, showCommand_);
+    UpdateWindow(hwnd);
+    creating_ = true;
+    app_.onCreated();
+    creating_ = false;
+    if (closeRequested_ || app_.creationAborted()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+void MainWindow::onCommand(WPARAM wParam, LPARAM lParam) {
+    if (const auto button = controls_.clickedButton(wParam, lParam)) {
+        app_.onClicked(*button);
+    } else if (lParam == 0 && HIWORD(wParam) == 0) {
+        if (const auto item = PopupMenu::itemOf(LOWORD(wParam))) app_.onMenuSelected(*item);
+    }
+}
+
+void MainWindow::onDestroy() {
+    if (!destroyed_) {
+        destroyed_ = true;
+        app_.onDestroying();
+    }
+    PostQuitMessage(0);
+}
+
+void MainWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
+    SetWindowPos(window_.get(), nullptr, suggested.left, suggested.top,
+                 suggested.right - suggested.left, suggested.bottom - suggested.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    controls_.applyDpi(dpi);
+}
+
+int runMessageLoop() {
+    MSG message;
+    BOOL result;
+    while ((result = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+        if (result == -1) return 0;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace melodane::win32

@@ -1,0 +1,175 @@
+#include "platform/win32/services.h"
+
+#include <vector>
+
+#include "platform/ini/ini_text.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/utf.h"
+
+namespace melodane::win32 {
+
+// ---------------------------------------------------------------- file system
+
+std::wstring moduleFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);  // cut short: a long path
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return {};
+    path.resize(slash);
+    return path;
+}
+
+std::string FileSystem::runDirectory() const { return narrow(moduleFolder()); }
+
+bool FileSystem::fileExists(const std::string& path) const {
+    return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool matchesPattern(std::wstring_view name, std::wstring_view pattern) {
+    std::wstring n(name);
+    std::wstring p(pattern);
+    if (!n.empty()) CharUpperBuffW(n.data(), static_cast<DWORD>(n.size()));
+    if (!p.empty()) CharUpperBuffW(p.data(), static_cast<DWORD>(p.size()));
+    // Greedy wildcard match with one point to come back to after the last "*".
+    size_t i = 0, j = 0, star = std::wstring::npos, resume = 0;
+    while (i < n.size()) {
+        if (j < p.size() && (p[j] == L'?' || p[j] == n[i])) {
+            ++i;
+            ++j;
+        } else if (j < p.size() && p[j] == L'*') {
+            star = j++;
+            resume = i;
+        } else if (star != std::wstring::npos) {
+            j = star + 1;
+            i = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (j < p.size() && p[j] == L'*') ++j;
+    return j == p.size();
+}
+
+namespace {
+
+class Search final : public platform::FileSearch {
+public:
+    Search(const std::wstring& folder, const std::wstring& pattern) : pattern_(pattern) {
+        handle_.reset(validOrNull(FindFirstFileW((folder + pattern).c_str(), &data_)));
+        pending_ = handle_ != nullptr;
+    }
+
+    std::string next() override {
+        while (pending_) {
+            const WIN32_FIND_DATAW found = data_;
+            pending_ = FindNextFileW(handle_.get(), &data_) != 0;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            // The search also matches short names: "b.mp3x" is found as "B~1.MP3".
+            if (!matchesPattern(found.cFileName, pattern_)) continue;
+            return narrow(found.cFileName);
+        }
+        return {};
+    }
+
+private:
+    std::wstring pattern_;
+    WIN32_FIND_DATAW data_{};
+    UniqueFind handle_;
+    bool pending_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::FileSearch> FileSystem::find(const std::string& folder,
+                                                       const std::string& pattern) const {
+    return std::make_unique<Search>(widen(folder), widen(pattern));
+}
+
+bool FileSystem::writeFile(const std::string& path, const std::string& bytes) {
+    UniqueFile file(validOrNull(CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    if (!file) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const auto chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- settings file
+
+bool isProfileKey(const std::string& key) {
+    if (!ini::isStorableKey(key)) return false;
+    const std::wstring wide = widen(key);
+    const int size = static_cast<int>(wide.size());
+    // A character the ANSI code page lacks is written as "?" and would collide with others.
+    if (GetACP() == CP_UTF8) {
+        return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, nullptr, 0,
+                                   nullptr, nullptr) > 0;
+    }
+    BOOL usedDefault = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr,
+                                           0, nullptr, &usedDefault);
+    return length > 0 && !usedDefault;
+}
+
+std::string ProfileSettings::read(const std::string& file, const std::string& section,
+                                  const std::string& key, const std::string& fallback) {
+    if (file.empty() || section.empty() || key.empty()) return {};
+    if (!isProfileKey(key)) return fallback;
+    const std::wstring wideFile = widen(file);
+    const std::wstring wideSection = widen(section);
+    const std::wstring wideKey = widen(key);
+    const std::wstring wideFallback = widen(fallback);
+    std::wstring buffer(256, L'\0');
+    for (;;) {
+        const DWORD length = GetPrivateProfileStringW(
+            wideSection.c_str(), wideKey.c_str(), wideFallback.c_str(), buffer.data(),
+            static_cast<DWORD>(buffer.size()), wideFile.c_str());
+        if (length + 1 < buffer.size()) {
+            buffer.resize(length);
+            return narrow(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool ProfileSettings::write(const std::string& file, const std::string& section,
+                            const std::string& key, const std::string& value) {
+    if (file.empty() || section.empty() || !isProfileKey(key)) return false;
+    return WritePrivateProfileStringW(widen(section).c_str(), widen(key).c_str(),
+                                      widen(value).c_str(), widen(file).c_str()) != 0;
+}
+
+// ---------------------------------------------------------------- hot keys
+
+HotKeyService::~HotKeyService() {
+    for (int id : registered_) UnregisterHotKey(owner_, id);
+}
+
+bool HotKeyService::registerKey(int id, int virtualKey) {
+    // MOD_NOREPEAT: a key held down runs its command once.
+    if (!RegisterHotKey(owner_, id, MOD_NOREPEAT, static_cast<UINT>(virtualKey))) return false;
+    registered_.insert(id);
+    return true;
+}
+
+void HotKeyService::unregisterKey(int id) {
+    if (registered_.erase(id) > 0) UnregisterHotKey(owner_, id);
+}
+
+}  // namespace melodane::win32

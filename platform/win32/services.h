@@ -1,0 +1,60 @@
+// The file system, the settings file and the hot keys through the Win32 API.
+#pragma once
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/hot_key_service.h"
+#include "platform/settings_store.h"
+
+namespace melodane::win32 {
+
+class FileSystem final : public platform::FileSystem {
+public:
+    std::string runDirectory() const override;
+    std::string separator() const override { return "\\"; }
+    bool fileExists(const std::string& path) const override;
+    std::unique_ptr<platform::FileSearch> find(const std::string& folder,
+                                               const std::string& pattern) const override;
+    bool writeFile(const std::string& path, const std::string& bytes) override;
+};
+
+// The folder of this program's executable, in UTF-16, without a trailing separator.
+std::wstring moduleFolder();
+
+// True when `name` matches the wildcard `pattern` (* and ?), letters compared without regard to
+// case: what the file search means, without the matches through short 8.3 names.
+bool matchesPattern(std::wstring_view name, std::wstring_view pattern);
+
+// The profile functions, which write the file in the system's ANSI code page.
+class ProfileSettings final : public platform::SettingsStore {
+public:
+    std::string read(const std::string& file, const std::string& section, const std::string& key,
+                     const std::string& fallback) override;
+    bool write(const std::string& file, const std::string& section, const std::string& key,
+               const std::string& value) override;
+};
+
+// True when the profile functions store `key` as itself and read it back as the same key.
+bool isProfileKey(const std::string& key);
+
+class HotKeyService final : public platform::HotKeyService {
+public:
+    explicit HotKeyService(HWND owner = nullptr) : owner_(owner) {}
+    HotKeyService(const HotKeyService&) = delete;
+    HotKeyService& operator=(const HotKeyService&) = delete;
+    ~HotKeyService() override;
+
+    void attach(HWND owner) { owner_ = owner; }
+    bool registerKey(int id, int virtualKey) override;
+    void unregisterKey(int id) override;
+
+private:
+    HWND owner_;
+    std::set<int> registered_;
+};
+
+}  // namespace melodane::win32

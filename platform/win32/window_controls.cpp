@@ -1,0 +1,375 @@
+#include "platform/win32/window_controls.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/win32/control_ids.h"
+#include "platform/win32/utf.h"
+#include "songlist/natural_order.h"
+
+namespace melodane::win32 {
+
+namespace {
+
+std::string windowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<size_t>(std::max(copied, 0)));
+    return narrow(text);
+}
+
+void setWindowText(HWND window, const std::string& text) {
+    SetWindowTextW(window, widen(text).c_str());
+}
+
+int scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
+
+int columnCount() { return static_cast<int>(songListColumns().size()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- list view
+
+int ListView::rowCount() const {
+    return static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0));
+}
+
+int ListView::insertRow(int /*position*/, const std::string& caption) {
+    // The list view's own sorting knows nothing of the natural order: find the place here.
+    int low = 0;
+    int high = rowCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (naturalCompare(cell(middle, 0), caption) <= 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    std::wstring text = widen(caption);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = low;
+    item.pszText = text.data();
+    return static_cast<int>(
+        SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+std::string ListView::cell(int row, int column) const {
+    if (!exists(row) || column < 0 || column >= columnCount()) return {};
+    std::wstring buffer(256, L'\0');
+    for (;;) {
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = buffer.data();
+        item.cchTextMax = static_cast<int>(buffer.size());
+        const auto length = static_cast<size_t>(SendMessageW(
+            hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
+        if (length + 1 < buffer.size()) {
+            buffer.resize(length);
+            return narrow(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void ListView::setCell(int row, int column, const std::string& text) {
+    if (!exists(row) || column < 0 || column >= columnCount()) return;
+    std::wstring wide = widen(text);
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = wide.data();
+    SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&item));
+}
+
+int ListView::currentRow() const {
+    return static_cast<int>(
+        SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void ListView::setCurrentRow(int row) {
+    if (row != -1 && !exists(row)) return;
+    LVITEMW clear{};
+    clear.stateMask = LVIS_SELECTED;
+    SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+                 reinterpret_cast<LPARAM>(&clear));
+    if (row == -1) return;
+    LVITEMW select{};
+    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    select.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&select));
+}
+
+void ListView::ensureVisible(int row) {
+    if (exists(row)) SendMessageW(hwnd_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+void ListView::setFocus() { SetFocus(hwnd_); }
+
+// ---------------------------------------------------------------- label and buttons
+
+std::string Label::text() const { return windowText(hwnd_); }
+void Label::setText(const std::string& text) { setWindowText(hwnd_, text); }
+
+std::string Button::caption() const { return windowText(hwnd_); }
+void Button::setCaption(const std::string& caption) { setWindowText(hwnd_, caption); }
+
+// ---------------------------------------------------------------- progress bar
+
+void ProgressBar::attach(HWND bar) {
+    hwnd_ = bar;
+    draw();
+}
+
+void ProgressBar::setMaximum(int maximum) {
+    maximum_ = std::max(maximum, 0);
+    draw();
+}
+
+void ProgressBar::setPosition(int position) {
+    position_ = std::max(position, 0);
+    draw();
+}
+
+void ProgressBar::draw() const {
+    if (!hwnd_) return;
+    // An empty range would draw as the control likes; a range of 1 at 0 is an empty bar.
+    const int shownMaximum = std::max(maximum_, 1);
+    const int shownPosition = maximum_ > 0 ? std::min(position_, maximum_) : 0;
+    SendMessageW(hwnd_, PBM_SETRANGE32, 0, shownMaximum);
+    SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(shownPosition), 0);
+}
+
+// ---------------------------------------------------------------- timer
+
+void Timer::setInterval(int milliseconds) {
+    if (milliseconds <= 0) {
+        if (interval_ > 0) KillTimer(owner_, id_);
+        interval_ = 0;
+        return;
+    }
+    if (milliseconds == interval_) return;
+    interval_ = milliseconds;
+    armedAt_ = Clock::now();
+    ticks_ = 0;
+    armFor(armedAt_ + std::chrono::milliseconds(interval_));
+}
+
+bool Timer::onTimerMessage() {
+    if (interval_ <= 0) {
+        KillTimer(owner_, id_);
+        return false;
+    }
+    const auto period = std::chrono::milliseconds(interval_);
+    const auto due = armedAt_ + period * (ticks_ + 1);
+    // SetTimer may fire a little before its time; that is not yet the tick.
+    if (Clock::now() + std::chrono::milliseconds(1) < due) {
+        armFor(due);
+        return false;
+    }
+    ++ticks_;
+    armFor(armedAt_ + period * (ticks_ + 1));
+    return true;
+}
+
+void Timer::armFor(Clock::time_point due) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+    const auto delay =
+        static_cast<UINT>(std::clamp<long long>(left, USER_TIMER_MINIMUM, 0x7FFFFFFF));
+    SetTimer(owner_, id_, delay, nullptr);
+}
+
+// ---------------------------------------------------------------- menu
+
+bool PopupMenu::create(HWND owner) {
+    owner_ = owner;
+    std::vector<HMENU> open;  // the menu entered at each depth
+    for (const auto& entry : menuTree()) {
+        if (entry.depth == 0) {
+            root_.reset(CreatePopupMenu());
+            if (!root_) return false;
+            open.assign(1, root_.get());
+            continue;
+        }
+        if (entry.depth > static_cast<int>(open.size())) return false;
+        HMENU parent = open[static_cast<size_t>(entry.depth - 1)];
+        const std::wstring caption = widen(entry.caption);
+        switch (entry.kind) {
+            case MenuEntryKind::Item:
+                if (!AppendMenuW(parent, MF_STRING,
+                                 static_cast<UINT_PTR>(menuCommandId(entry.name)),
+                                 caption.c_str())) {
+                    return false;
+                }
+                break;
+            case MenuEntryKind::Separator:
+                if (!AppendMenuW(parent, MF_SEPARATOR, 0, nullptr)) return false;
+                break;
+            case MenuEntryKind::Submenu: {
+                UniqueMenu submenu(CreatePopupMenu());
+                if (!submenu ||
+                    !AppendMenuW(parent, MF_POPUP, reinterpret_cast<UINT_PTR>(submenu.get()),
+                                 caption.c_str())) {
+                    return false;
+                }
+                open.resize(static_cast<size_t>(entry.depth));
+                open.push_back(submenu.release());  // the parent menu owns it now
+                break;
+            }
+        }
+    }
+    return root_ != nullptr;
+}
+
+bool PopupMenu::isChecked(Name item) const {
+    const UINT state =
+        GetMenuState(root_.get(), static_cast<UINT>(menuCommandId(item)), MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && (state & MF_CHECKED) != 0;
+}
+
+void PopupMenu::setChecked(Name item, bool checked) {
+    CheckMenuItem(root_.get(), static_cast<UINT>(menuCommandId(item)),
+                  MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void PopupMenu::popupAtCursor() {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    TrackPopupMenu(root_.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y,
+                   0, owner_, nullptr);
+}
+
+std::optional<Name> PopupMenu::itemOf(int commandId) {
+    for (const auto& entry : menuTree()) {
+        if (entry.kind == MenuEntryKind::Item && menuCommandId(entry.name) == commandId) {
+            return entry.name;
+        }
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- the set of controls
+
+Button& WindowControls::button(Name name) {
+    return buttons_[static_cast<size_t>(static_cast<int>(name) - static_cast<int>(Name::按钮1))];
+}
+
+bool WindowControls::create(HWND parent) {
+    parent_ = parent;
+    const UINT dpi = GetDpiForWindow(parent);
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (const auto& c : controlLayouts()) {
+        const wchar_t* windowClass = nullptr;
+        DWORD style = WS_CHILD | WS_VISIBLE;
+        DWORD exStyle = 0;
+        switch (c.kind) {
+            case ControlKind::ListView:
+                windowClass = WC_LISTVIEWW;
+                style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+                exStyle = WS_EX_CLIENTEDGE;
+                break;
+            case ControlKind::Button:
+                windowClass = WC_BUTTONW;
+                style |= WS_TABSTOP | BS_PUSHBUTTON;
+                break;
+            case ControlKind::Label:
+                windowClass = WC_STATICW;
+                // Song names may hold "&"; the status line is one line.
+                style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_CENTERIMAGE;
+                break;
+            case ControlKind::ProgressBar: windowClass = PROGRESS_CLASSW; break;
+            case ControlKind::Timer: timer_.attach(parent, kTimerId); continue;
+            case ControlKind::MediaPlayer: continue;
+        }
+        HWND child = CreateWindowExW(
+            exStyle, windowClass, widen(c.caption).c_str(), style, scaled(c.left, dpi),
+            scaled(c.top, dpi), scaled(c.width, dpi), scaled(c.height, dpi), parent,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(c.name))), instance, nullptr);
+        if (!child) return false;
+        switch (c.kind) {
+            case ControlKind::ListView: list_.attach(child); break;
+            case ControlKind::Button: button(c.name).attach(child); break;
+            case ControlKind::Label: label_.attach(child); break;
+            case ControlKind::ProgressBar:
+                progress_.attach(child);
+                progress_.setMaximum(c.rangeMax);
+                break;
+            case ControlKind::Timer:
+            case ControlKind::MediaPlayer: break;
+        }
+    }
+    SendMessageW(list_.hwnd(), LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                 LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    int index = 0;
+    for (const auto& column : songListColumns()) {
+        std::wstring header = widen(column.header);
+        LVCOLUMNW lvc{};
+        lvc.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        lvc.pszText = header.data();
+        lvc.cx = scaled(column.width, dpi);
+        lvc.iSubItem = index;
+        if (SendMessageW(list_.hwnd(), LVM_INSERTCOLUMNW, static_cast<WPARAM>(index),
+                         reinterpret_cast<LPARAM>(&lvc)) != index) {
+            return false;
+        }
+        ++index;
+    }
+    if (!menu_.create(parent)) return false;
+    applyDpi(dpi);
+    return true;
+}
+
+void WindowControls::applyDpi(UINT dpi) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    UniqueFont font;
+    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi)) {
+        font.reset(CreateFontIndirectW(&metrics.lfMessageFont));
+    }
+    for (const auto& c : controlLayouts()) {
+        HWND child = GetDlgItem(parent_, controlId(c.name));
+        if (!child) continue;
+        SetWindowPos(child, nullptr, scaled(c.left, dpi), scaled(c.top, dpi), scaled(c.width, dpi),
+                     scaled(c.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        if (font) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    }
+    int index = 0;
+    for (const auto& column : songListColumns()) {
+        SendMessageW(list_.hwnd(), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(index++),
+                     scaled(column.width, dpi));
+    }
+    // The children draw with the new font from now on, so the old one can go.
+    if (font) font_ = std::move(font);
+}
+
+std::optional<Name> WindowControls::clickedButton(WPARAM wParam, LPARAM lParam) const {
+    if (HIWORD(wParam) != BN_CLICKED || lParam == 0) return std::nullopt;
+    for (const auto& c : controlLayouts()) {
+        if (c.kind == ControlKind::Button && controlId(c.name) == LOWORD(wParam)) return c.name;
+    }
+    return std::nullopt;
+}
+
+bool WindowControls::isListRightClick(const NMHDR& header) const {
+    return header.hwndFrom == list_.hwnd() && header.code == static_cast<UINT>(NM_RCLICK);
+}
+
+bool WindowControls::setCursorFor(HWND child, LPARAM lParam) const {
+    if (LOWORD(lParam) != HTCLIENT || GetParent(child) != parent_) return false;
+    const int id = GetDlgCtrlID(child);
+    for (const auto& c : controlLayouts()) {
+        if (c.handCursor && controlId(c.name) == id) {
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace melodane::win32

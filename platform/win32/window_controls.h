@@ -1,0 +1,143 @@
+// The controls of the main window, built in code from the layout tables of app/layout.h.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <chrono>
+#include <optional>
+
+#include "app/layout.h"
+#include "platform/controls.h"
+#include "platform/win32/handles.h"
+
+namespace melodane::win32 {
+
+class ListView final : public platform::ListView {
+public:
+    void attach(HWND list) { hwnd_ = list; }
+    HWND hwnd() const { return hwnd_; }
+
+    int rowCount() const override;
+    int insertRow(int position, const std::string& caption) override;
+    std::string cell(int row, int column) const override;
+    void setCell(int row, int column, const std::string& text) override;
+    int currentRow() const override;
+    void setCurrentRow(int row) override;
+    void ensureVisible(int row) override;
+    void setFocus() override;
+
+private:
+    bool exists(int row) const { return row >= 0 && row < rowCount(); }
+    HWND hwnd_ = nullptr;
+};
+
+class Label final : public platform::Label {
+public:
+    void attach(HWND label) { hwnd_ = label; }
+    std::string text() const override;
+    void setText(const std::string& text) override;
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+class Button final : public platform::Button {
+public:
+    void attach(HWND button) { hwnd_ = button; }
+    std::string caption() const override;
+    void setCaption(const std::string& caption) override;
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+// The control clamps its position to its range and cannot show an empty range, so the values
+// the logic wrote are kept here and only drawn by the control.
+class ProgressBar final : public platform::ProgressBar {
+public:
+    void attach(HWND bar);
+    int maximum() const override { return maximum_; }
+    void setMaximum(int maximum) override;
+    int position() const override { return position_; }
+    void setPosition(int position) override;
+
+private:
+    void draw() const;
+    HWND hwnd_ = nullptr;
+    int maximum_ = 0;
+    int position_ = 0;
+};
+
+// A one-shot SetTimer re-armed on every tick for the next whole period since arming, so that
+// the delays of the message queue never add up.
+class Timer final : public platform::Timer {
+public:
+    void attach(HWND owner, UINT_PTR id) {
+        owner_ = owner;
+        id_ = id;
+    }
+    int interval() const override { return interval_; }
+    void setInterval(int milliseconds) override;
+    // WM_TIMER with this timer's id: true when it is a tick.
+    bool onTimerMessage();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void armFor(Clock::time_point due);
+    HWND owner_ = nullptr;
+    UINT_PTR id_ = 0;
+    int interval_ = 0;
+    Clock::time_point armedAt_{};
+    long long ticks_ = 0;
+};
+
+class PopupMenu final : public platform::PopupMenu {
+public:
+    // Builds the menu tree; false when the menus cannot be made.
+    bool create(HWND owner);
+    HMENU handle() const { return root_.get(); }
+    bool isChecked(Name item) const override;
+    void setChecked(Name item, bool checked) override;
+    void popupAtCursor() override;
+    // The item of a WM_COMMAND id, if it is one of this menu's.
+    static std::optional<Name> itemOf(int commandId);
+
+private:
+    HWND owner_ = nullptr;
+    UniqueMenu root_;
+};
+
+// Every visual control of the layout plus the timer and the menu, children of one window.
+class WindowControls {
+public:
+    // Creates the children at the window's DPI; false when one of them cannot be made.
+    bool create(HWND parent);
+    // Places the children and picks the message font for this DPI (96: the table's pixels).
+    void applyDpi(UINT dpi);
+
+    ListView& list() { return list_; }
+    Label& label() { return label_; }
+    Button& button(Name name);
+    ProgressBar& progress() { return progress_; }
+    Timer& timer() { return timer_; }
+    PopupMenu& menu() { return menu_; }
+
+    // A button's BN_CLICKED (WM_COMMAND parameters): the button's name.
+    std::optional<Name> clickedButton(WPARAM wParam, LPARAM lParam) const;
+    bool isListRightClick(const NMHDR& header) const;
+    // WM_SETCURSOR over a child: true when the child wants the hand and it was set.
+    bool setCursorFor(HWND child, LPARAM lParam) const;
+
+private:
+    HWND parent_ = nullptr;
+    ListView list_;
+    Label label_;
+    std::array<Button, 4> buttons_;
+    ProgressBar progress_;
+    Timer timer_;
+    PopupMenu menu_;
+    UniqueFont font_;
+};
+
+}  // namespace melodane::win32

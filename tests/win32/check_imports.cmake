@@ -1,0 +1,22 @@
+# Fails unless the program imports system DLLs only: no C++ runtime, libgcc or winpthread DLL
+# may be needed beside it.
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "objdump failed on ${EXE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" lines "${dump}")
+if(NOT lines)
+    message(FATAL_ERROR "no imports found in ${EXE}")
+endif()
+set(system advapi32 comctl32 comdlg32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32 shlwapi
+    ucrtbase user32 uxtheme winmm)
+foreach(line IN LISTS lines)
+    string(REGEX REPLACE "DLL Name: +" "" dll "${line}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" lower)
+    string(REGEX REPLACE "\\.dll$" "" base "${lower}")
+    message(STATUS "imports ${dll}")
+    if(NOT base IN_LIST system AND NOT base MATCHES "^api-ms-win-")
+        message(FATAL_ERROR "${EXE} needs ${dll}, which is not a system DLL")
+    endif()
+endforeach()

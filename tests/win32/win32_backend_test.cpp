@@ -1,0 +1,208 @@
+// What the Win32 backend must do beyond the shared contract: the window as the layout table
+// draws it, text outside the system code page, and the profile functions' limits.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include "app/layout.h"
+#include "platform/win32/control_ids.h"
+#include "platform/win32/mci_player.h"
+#include "platform/win32/services.h"
+#include "platform/win32/utf.h"
+#include "tests/win32/test_host.h"
+
+namespace melodane::win32::test {
+
+namespace {
+
+std::string menuText(HMENU menu, int position) {
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, static_cast<UINT>(position), text, 64, MF_BYPOSITION);
+    return narrow(text);
+}
+
+}  // namespace
+
+TEST(Win32Window, ControlsSitWhereTheLayoutPutsThemAt96Dpi) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    if (GetDpiForWindow(host.hwnd()) != 96) GTEST_SKIP() << "the table's pixels hold at 96 DPI";
+    for (const auto& c : controlLayouts()) {
+        HWND child = GetDlgItem(host.hwnd(), controlId(c.name));
+        if (c.kind == ControlKind::Timer || c.kind == ControlKind::MediaPlayer) {
+            EXPECT_EQ(child, nullptr) << c.id;
+            continue;
+        }
+        ASSERT_NE(child, nullptr) << c.id;
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, host.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, c.left) << c.id;
+        EXPECT_EQ(r.top, c.top) << c.id;
+        EXPECT_EQ(r.right - r.left, c.width) << c.id;
+        EXPECT_EQ(r.bottom - r.top, c.height) << c.id;
+        EXPECT_TRUE(IsWindowVisible(child) || !IsWindowVisible(host.hwnd())) << c.id;
+        EXPECT_TRUE(IsWindowEnabled(child)) << c.id;
+    }
+    HWND list = host.controls().list().hwnd();
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(list, GWL_STYLE));
+    EXPECT_EQ(style & LVS_TYPEMASK, static_cast<DWORD>(LVS_REPORT));
+    EXPECT_NE(style & LVS_SINGLESEL, 0u);
+    EXPECT_EQ(style & LVS_SORTASCENDING, 0u) << "the natural order is kept by insertion";
+    int index = 0;
+    for (const auto& column : songListColumns()) {
+        EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index++), 0),
+                  column.width)
+            << column.header;
+    }
+}
+
+TEST(Win32Window, ControlsShowTheirInitialCaptions) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    auto& controls = host.controls();
+    EXPECT_EQ(controls.button(Name::按钮1).caption(), "播放(→)");
+    EXPECT_EQ(controls.button(Name::按钮4).caption(), "上一首(↑)");
+    EXPECT_EQ(controls.label().text(), "");
+    EXPECT_EQ(controls.progress().maximum(), 100);
+    HWND bar = GetDlgItem(host.hwnd(), controlId(Name::进度条1));
+    EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
+    EXPECT_EQ(controls.timer().interval(), 0);
+}
+
+TEST(Win32Window, ProgressBarDrawsAtMostFullWhileReadingBackWhatWasWritten) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    auto& bar = host.controls().progress();
+    HWND hwnd = GetDlgItem(host.hwnd(), controlId(Name::进度条1));
+    struct Case {
+        int maximum, position, drawnMaximum, drawnPosition;
+    };
+    const Case cases[] = {
+        {185, 200, 185, 185}, {185, 17, 185, 17}, {0, 1, 1, 0}, {70000, 69999, 70000, 69999}};
+    for (const auto& c : cases) {
+        bar.setMaximum(c.maximum);
+        bar.setPosition(c.position);
+        EXPECT_EQ(bar.position(), c.position);
+        EXPECT_EQ(SendMessageW(hwnd, PBM_GETRANGE, FALSE, 0), c.drawnMaximum) << c.maximum;
+        EXPECT_EQ(SendMessageW(hwnd, PBM_GETPOS, 0, 0), c.drawnPosition) << c.position;
+    }
+}
+
+TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    HMENU menu = host.controls().menu().handle();
+    ASSERT_EQ(GetMenuItemCount(menu), 4);
+    EXPECT_EQ(menuText(menu, 0), "自动播放");
+    EXPECT_EQ(menuText(menu, 1), "手动播放");
+    EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+    EXPECT_EQ(menuText(menu, 3), "操作");
+    HMENU operations = GetSubMenu(menu, 3);
+    ASSERT_NE(operations, nullptr);
+    const char* expected[] = {"播放", "暂停", "下一首", "上一首"};
+    ASSERT_EQ(GetMenuItemCount(operations), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(menuText(operations, i), expected[i]);
+    // Each item's command names it again.
+    EXPECT_EQ(PopupMenu::itemOf(static_cast<int>(GetMenuItemID(operations, 2))), Name::下一首);
+    EXPECT_EQ(PopupMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 1))), Name::手动播放);
+    EXPECT_EQ(PopupMenu::itemOf(controlId(Name::按钮1)), std::nullopt);
+}
+
+TEST(Win32Files, PatternMatchesTheLongNameOnly) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {L"a.mp3", L"*.mp3", true},
+        {L"SONG.MP3", L"*.mp3", true},
+        {L".mp3", L"*.mp3", true},
+        {L"乙 Einzug.Mp3", L"*.mp3", true},
+        {L"b.mp3x", L"*.mp3", false},
+        {L"B~1.MP3", L"*.mp3", true},
+        {L"a.mp3.txt", L"*.mp3", false},
+        {L"mp3", L"*.mp3", false},
+        {L"ab", L"a?", true},
+        {L"a", L"a?", false},
+        {L"x.mp3.mp3", L"*.mp3", true},
+        {L"aXbXc", L"*b*c", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << narrow(c.name);
+    }
+}
+
+TEST(Win32Files, RunDirectoryIsTheProgramsFolder) {
+    FileSystem files;
+    const std::string folder = files.runDirectory();
+    EXPECT_TRUE(files.fileExists(folder + "\\fixtures\\tone3s.mp3")) << folder;
+}
+
+// A name outside the system's code page lists and plays all the same.
+TEST(Win32Unicode, SongNamedOutsideTheCodePageIsFoundAndPlays) {
+    TempFolders folders;
+    const std::string folder = folders.make();
+    const std::string name = "🎵 Ωmega 乙 Ünï.mp3";
+    std::filesystem::copy_file(pathOf(fixture("tone3s.mp3")), pathOf(folder + "\\" + name));
+    FileSystem files;
+    auto search = files.find(folder + "\\", "*.mp3");
+    EXPECT_EQ(search->next(), name);
+    EXPECT_EQ(search->next(), "");
+
+    MciPlayer player;
+    ASSERT_TRUE(player.open(folder + "\\" + name));
+    EXPECT_EQ(player.lengthSeconds(), 3);
+    EXPECT_TRUE(player.play(-1));
+    EXPECT_EQ(player.state(), MciPlayer::Playing);
+    player.stop();
+    EXPECT_EQ(player.state(), MciPlayer::Stopped);
+}
+
+// The profile functions write the file in the ANSI code page: a character it lacks would be
+// stored as "?" and read back as another song's entry.
+TEST(Win32Settings, KeysOutsideTheAnsiCodePageAreNeitherWrittenNorLookedUp) {
+    struct Case {
+        const char* key;
+        bool in936;   // Chinese (GBK)
+        bool in1252;  // Western
+    };
+    const Case cases[] = {
+        {"a.mp3", true, true}, {"乙.mp3", true, false},  {"Ω.mp3", true, false},
+        {"é.mp3", true, true}, {"Ä.mp3", false, true},   {"🎵.mp3", false, false},
+        {"€.mp3", true, true}, {"한.mp3", false, false},
+    };
+    const UINT codePage = GetACP();
+    if (codePage != 936 && codePage != 1252) GTEST_SKIP() << "code page " << codePage;
+    TempFolders folders;
+    ProfileSettings settings;
+    for (const auto& c : cases) {
+        const bool storable = codePage == 936 ? c.in936 : c.in1252;
+        const std::string file = folders.make() + "\\sysmp3.ini";
+        const std::string before = "[MP3]\r\n?.mp3=1\r\n\r\n";
+        writeBytes(file, before);
+        EXPECT_EQ(isProfileKey(c.key), storable) << c.key << " in " << codePage;
+        EXPECT_EQ(settings.write(file, "MP3", c.key, "0"), storable) << c.key;
+        if (storable) {
+            EXPECT_EQ(settings.read(file, "MP3", c.key, "x"), "0") << c.key;
+            EXPECT_EQ(settings.read(file, "MP3", "?.mp3", "x"), "1") << c.key;
+        } else {
+            EXPECT_EQ(readBytes(file), before) << c.key;
+            EXPECT_EQ(settings.read(file, "MP3", c.key, "x"), "x") << c.key;
+        }
+    }
+}
+
+TEST(Win32Settings, ValuesAreReadWhateverTheirLength) {
+    TempFolders folders;
+    const std::string file = folders.make() + "\\sysmp3.ini";
+    const std::string value(3000, '7');
+    writeBytes(file, "[MP3]\r\na.mp3=" + value + "\r\n");
+    ProfileSettings settings;
+    EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "0"), value);
+}
+
+}  // namespace melodane::win32::test

@@ -1,0 +1,101 @@
+// The Win32 backend under the shared contract cases.
+#include <windows.h>
+
+#include <future>
+#include <thread>
+
+#include "platform/win32/mci_player.h"
+#include "platform/win32/services.h"
+#include "tests/contract/contract_tests.h"
+#include "tests/win32/test_host.h"
+
+namespace melodane::win32::test {
+
+namespace {
+
+// Registers a key from another thread, as another program would hold it.
+class KeyHolder {
+public:
+    explicit KeyHolder(int virtualKey) {
+        std::promise<bool> registered;
+        auto result = registered.get_future();
+        thread_ = std::thread([this, virtualKey, &registered] {
+            threadId_ = GetCurrentThreadId();
+            const bool held = RegisterHotKey(nullptr, 1, 0, static_cast<UINT>(virtualKey)) != 0;
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue that WM_QUIT needs
+            registered.set_value(held);
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            }
+            if (held) UnregisterHotKey(nullptr, 1);
+        });
+        held_ = result.get();
+    }
+    KeyHolder(const KeyHolder&) = delete;
+    KeyHolder& operator=(const KeyHolder&) = delete;
+    ~KeyHolder() {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    bool held() const { return held_; }
+
+private:
+    std::thread thread_;
+    DWORD threadId_ = 0;
+    bool held_ = false;
+};
+
+class Win32ContractBackend final : public contract::Backend {
+public:
+    Win32ContractBackend() : hotKeys_(host_.hwnd()) {}
+
+    platform::ListView& list() override { return host_.controls().list(); }
+    platform::ProgressBar& progress() override { return host_.controls().progress(); }
+    platform::PopupMenu& menu() override { return host_.controls().menu(); }
+    platform::Label& label() override { return host_.controls().label(); }
+    platform::Button& button() override { return host_.controls().button(Name::按钮1); }
+    platform::Timer& timer() override { return host_.controls().timer(); }
+    int runFor(int milliseconds) override { return host_.runFor(milliseconds); }
+    platform::MediaPlayer& player() override { return player_; }
+    contract::MediaFixtures media() override {
+        return {fixture("tone3s.mp3"), fixture("vbr4s.mp3"), fixture("short1s.mp3"),
+                fixture("not-an-mp3.mp3"), fixture("missing.mp3")};
+    }
+    platform::SettingsStore& settings() override { return settings_; }
+    platform::FileSystem& files() override { return files_; }
+    std::string makeFolder() override { return folders_.make(); }
+    void writeRaw(const std::string& path, const std::string& bytes) override {
+        writeBytes(path, bytes);
+    }
+    std::optional<std::string> readRaw(const std::string& path) override { return readBytes(path); }
+    void makeSubfolder(const std::string& folder, const std::string& name) override {
+        std::filesystem::create_directory(pathOf(folder + "\\" + name));
+    }
+    platform::HotKeyService& hotKeys() override { return hotKeys_; }
+    bool holdKeyElsewhere(int virtualKey) override {
+        holders_.push_back(std::make_unique<KeyHolder>(virtualKey));
+        return holders_.back()->held();
+    }
+
+private:
+    ControlHost host_;
+    MciPlayer player_;
+    ProfileSettings settings_;
+    FileSystem files_;
+    TempFolders folders_;
+    HotKeyService hotKeys_;
+    std::vector<std::unique_ptr<KeyHolder>> holders_;
+};
+
+std::unique_ptr<contract::Backend> makeWin32Backend() {
+    return std::make_unique<Win32ContractBackend>();
+}
+
+}  // namespace
+
+}  // namespace melodane::win32::test
+
+namespace melodane::contract {
+INSTANTIATE_TEST_SUITE_P(Win32, ContractTest,
+                         testing::Values(BackendFactory(&win32::test::makeWin32Backend)));
+}  // namespace melodane::contract
