@@ -63,8 +63,17 @@ cp "$melodane" "$app/melodane"
 melodane_pid=$!
 pids+=("$melodane_pid")
 
-eventually xdotool search --name '^Melodane$' || fail "no window titled Melodane"
-window=$(xdotool search --name '^Melodane$' | head -1)
+# xdotool matches names without regard to case, and Qt's hidden client-leader window is
+# named "melodane": the visible window whose title is exactly "Melodane".
+main_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Melodane$' 2>/dev/null); do
+        [[ $(xdotool getwindowname "$w") == Melodane ]] && echo "$w" && return 0
+    done
+    return 1
+}
+eventually main_window || fail "no window titled Melodane"
+window=$(main_window)
 pass "window titled Melodane"
 
 eventually test -f "$app/sysmp3.ini" || fail "no sysmp3.ini"

@@ -1,0 +1,434 @@
+// What the Linux backend adds beyond the shared contract: the program on the real window from
+// start to close, key presses from the X server, lock keys and auto-repeat, files that are
+// not what they seem, and a timer that keeps its schedule.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <xcb/xtest.h>
+
+#include <X11/keysym.h>
+
+#include <QApplication>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/linux/linux_backend.h"
+#include "tests/linux/linux_test_support.h"
+
+namespace melodane::linux_backend {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fixture;
+using testing::readRaw;
+using testing::runEventLoop;
+using testing::ScopedEnv;
+using testing::TempFolders;
+using testing::writeRaw;
+
+// ---------------------------------------------------------------- the program on the window
+
+TEST(LinuxProgram, StartsFillsTheListInNaturalOrderAndReleasesTheKeysOnClose) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    for (const char* name : {"10 Auszug.mp3", "2 Rede.mp3", "1 Einzug.MP3", "notes.txt"}) {
+        writeRaw(dir + "/" + name, "x");
+    }
+    writeRaw(dir + "/sysmp3.ini", "[MP3]\r\n2 Rede.mp3=1\r\n\r\n");
+    const std::string settingsBefore = *readRaw(dir + "/sysmp3.ini");
+
+    LinuxBackend backend(dir);
+    App app(backend.platform());
+    backend.window().bind(&app);
+    ASSERT_TRUE(backend.window().create());
+
+    auto& list = backend.window().songList();
+    ASSERT_EQ(list.rowCount(), 3);
+    const std::vector<std::array<std::string, 3>> expected = {
+        {"1 Einzug.MP3", dir + "/1 Einzug.MP3", "自动播放"},
+        {"2 Rede.mp3", dir + "/2 Rede.mp3", "手动播放"},
+        {"10 Auszug.mp3", dir + "/10 Auszug.mp3", "自动播放"},
+    };
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_EQ(list.cell(row, column), expected[row][column]) << row << "," << column;
+        }
+    }
+    EXPECT_EQ(backend.window().windowTitle().toStdString(), "Melodane");
+    EXPECT_EQ(backend.window().statusLabel().text(), "就绪！");
+
+    const bool keysAvailable = backend.hotKeys().available();
+    if (keysAvailable) {
+        EXPECT_NE(app.hotKeys().idOf(ArrowKey::Right), 0);
+        // Held: another client cannot have them now.
+        const XcbConnection other = connectToDisplay();
+        KeyGrabber grabber(other.get());
+        EXPECT_FALSE(grabber.grab(grabber.keycodesOf(XK_Right)));
+    }
+
+    backend.window().close();
+    EXPECT_FALSE(backend.window().isVisible());
+    if (keysAvailable) {
+        const XcbConnection other = connectToDisplay();
+        KeyGrabber grabber(other.get());
+        EXPECT_TRUE(grabber.grab(grabber.keycodesOf(XK_Right))) << "released on close";
+    }
+    EXPECT_EQ(readRaw(dir + "/sysmp3.ini"), settingsBefore) << "nothing written at shut-down";
+    backend.window().bind(nullptr);
+}
+
+TEST(LinuxProgram, ClosingTheWindowDuringTheScanStopsItAndClosesAfterCreation) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    for (int i = 0; i < 50; ++i) writeRaw(dir + "/" + std::to_string(i) + ".mp3", "x");
+
+    LinuxBackend backend(dir);
+    App app(backend.platform());
+    backend.window().bind(&app);
+    // Arrives with the first pending messages the scan lets through.
+    QTimer::singleShot(0, &backend.window(), [&] { backend.window().close(); });
+    EXPECT_FALSE(backend.window().create());
+    EXPECT_TRUE(app.creationAborted());
+    EXPECT_FALSE(backend.window().isVisible());
+    EXPECT_LT(backend.window().songList().rowCount(), 50);
+    EXPECT_EQ(app.hotKeys().idOf(ArrowKey::Right), 0) << "no key registered after an abort";
+    EXPECT_EQ(readRaw(dir + "/sysmp3.ini"), std::string("[MP3]\r\n\r\n"));
+    backend.window().bind(nullptr);
+}
+
+TEST(LinuxProgram, ProgressBarIsNeverABusyIndicator) {
+    LinuxBackend backend(executableFolder());
+    auto& bar = backend.window().progress();
+    const auto* widget = backend.window().findChild<QProgressBar*>();
+    ASSERT_NE(widget, nullptr);
+    struct Case {
+        int maximum, position, shownValue;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{0, 5, 0}, Case{10, 20, 10}, Case{10, 3, 3}}) {
+        bar.setMaximum(c.maximum);
+        bar.setPosition(c.position);
+        EXPECT_LT(widget->minimum(), widget->maximum()) << c.maximum;
+        EXPECT_EQ(widget->value(), c.shownValue) << c.maximum << "/" << c.position;
+    }
+}
+
+TEST(LinuxProgram, PathColumnIsPresentButHidden) {
+    LinuxBackend backend(executableFolder());
+    const QTreeWidget& tree = backend.window().tree();
+    EXPECT_EQ(tree.columnCount(), 3);
+    EXPECT_FALSE(tree.isColumnHidden(0));
+    EXPECT_TRUE(tree.isColumnHidden(1));
+    EXPECT_FALSE(tree.isColumnHidden(2));
+    EXPECT_EQ(tree.headerItem()->text(1).toStdString(), "路径");
+}
+
+TEST(LinuxProgram, CellsKeepBytesThatAreNotUtf8) {
+    LinuxBackend backend(executableFolder());
+    auto& list = backend.window().songList();
+    const std::string latin1Name = "caf\xe9.mp3";
+    const int row = list.insertRow(0, latin1Name);
+    list.setCell(row, 1, "/music/" + latin1Name);
+    EXPECT_EQ(list.cell(row, 0), latin1Name);
+    EXPECT_EQ(list.cell(row, 1), "/music/" + latin1Name);
+}
+
+// ---------------------------------------------------------------- hot keys from the X server
+
+class FakeKeyboard {
+public:
+    explicit FakeKeyboard(xcb_connection_t* c) : c_(c), keys_(c) {}
+    xcb_keycode_t code(xcb_keysym_t keysym) const { return keys_.keycodesOf(keysym).at(0); }
+    void down(xcb_keysym_t keysym) { send(XCB_KEY_PRESS, keysym); }
+    void up(xcb_keysym_t keysym) { send(XCB_KEY_RELEASE, keysym); }
+    void tap(xcb_keysym_t keysym) {
+        down(keysym);
+        up(keysym);
+    }
+
+private:
+    void send(uint8_t type, xcb_keysym_t keysym) {
+        xcb_test_fake_input(c_, type, code(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_aux_sync();
+    }
+    void xcb_aux_sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    xcb_connection_t* c_;
+    KeyGrabber keys_;
+};
+
+class HotKeyPresses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!hotKeys_.available()) GTEST_SKIP() << "no X server";
+        input_ = connectToDisplay();
+        keyboard_.emplace(input_.get());
+        hotKeys_.onPressed = [this](int id) { pressed_.push_back(id); };
+    }
+    std::vector<int> pressesDuring(int milliseconds) {
+        runEventLoop(milliseconds);
+        return std::exchange(pressed_, {});
+    }
+
+    XcbHotKeys hotKeys_;
+    XcbConnection input_;
+    std::optional<FakeKeyboard> keyboard_;
+    std::vector<int> pressed_;
+};
+
+TEST_F(HotKeyPresses, EachPressReachesItsIdOnce) {
+    ASSERT_TRUE(hotKeys_.registerKey(33001, 0x27));
+    ASSERT_TRUE(hotKeys_.registerKey(33004, 0x28));
+    keyboard_->tap(XK_Right);
+    keyboard_->tap(XK_Down);
+    keyboard_->tap(XK_Right);
+    EXPECT_EQ(pressesDuring(300), (std::vector<int>{33001, 33004, 33001}));
+    keyboard_->tap(XK_Left);  // not registered
+    EXPECT_EQ(pressesDuring(200), std::vector<int>{});
+    hotKeys_.unregisterKey(33001);
+    keyboard_->tap(XK_Right);
+    EXPECT_EQ(pressesDuring(200), std::vector<int>{});
+    hotKeys_.unregisterKey(33004);
+}
+
+TEST_F(HotKeyPresses, AHeldKeyRunsOnceWhateverItsAutoRepeat) {
+    ASSERT_TRUE(hotKeys_.registerKey(33001, 0x27));
+    keyboard_->down(XK_Right);
+    runEventLoop(1500);  // well past the server's auto-repeat delay
+    keyboard_->up(XK_Right);
+    EXPECT_EQ(pressesDuring(200), std::vector<int>{33001});
+    keyboard_->tap(XK_Right);
+    EXPECT_EQ(pressesDuring(200), std::vector<int>{33001}) << "the next press counts again";
+    hotKeys_.unregisterKey(33001);
+}
+
+TEST_F(HotKeyPresses, LockKeysDoNotMatterButOtherModifiersDo) {
+    ASSERT_TRUE(hotKeys_.registerKey(33001, 0x27));
+    for (const xcb_keysym_t lock : {XK_Num_Lock, XK_Caps_Lock}) {
+        keyboard_->tap(lock);  // on
+        keyboard_->tap(XK_Right);
+        keyboard_->tap(lock);  // off again
+        EXPECT_EQ(pressesDuring(300), std::vector<int>{33001}) << lock;
+    }
+    keyboard_->down(XK_Shift_L);
+    keyboard_->tap(XK_Right);
+    keyboard_->up(XK_Shift_L);
+    EXPECT_EQ(pressesDuring(300), std::vector<int>{}) << "Shift+Right is not the hot key";
+    hotKeys_.unregisterKey(33001);
+}
+
+TEST(HotKeysWithoutX, AreUnavailableAndTheRestRuns) {
+    const ScopedEnv noDisplay("DISPLAY", nullptr);
+    XcbHotKeys keys;
+    EXPECT_FALSE(keys.available());
+    EXPECT_FALSE(keys.registerKey(33001, 0x27));
+    keys.unregisterKey(33001);
+}
+
+// ---------------------------------------------------------------- media player
+
+TEST(LinuxPlayer, OpensOnlyFilesThatDecode) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    const std::string tone = *readRaw(fixture("tone3s.mp3"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", false},
+        {"an ID3 tag and nothing else", std::string("ID3\x04\0\0\0\0\0\0", 10), false},
+        {"random bytes", std::string(4096, '\xff'), false},
+        {"the first half of a song", tone.substr(0, tone.size() / 2), true},
+        {"a song with junk after it", tone + std::string(1000, 'x'), true},
+    };
+    AudioSystem audio;
+    Mp3Player player(audio);
+    for (const auto& c : cases) {
+        const std::string path = dir + "/case.mp3";
+        writeRaw(path, c.bytes);
+        EXPECT_EQ(player.open(path), c.opens) << c.what;
+        EXPECT_EQ(player.state(),
+                  c.opens ? platform::MediaPlayer::Stopped : platform::MediaPlayer::Other)
+            << c.what;
+        if (c.opens) {
+            player.play(-1);
+            EXPECT_EQ(player.state(), platform::MediaPlayer::Playing) << c.what;
+            EXPECT_LE(player.lengthSeconds(), 3) << c.what;
+        } else {
+            EXPECT_EQ(player.lengthSeconds(), 0) << c.what;
+        }
+    }
+    EXPECT_TRUE(player.open(dir + "/case.mp3"));
+    player.play(-1);
+    fs::remove(dir + "/case.mp3");  // gone while open: plays on from what is open
+    runEventLoop(200);
+    EXPECT_EQ(player.state(), platform::MediaPlayer::Playing);
+}
+
+TEST(LinuxPlayer, PlayingFromBeyondTheEndEndsAtOnce) {
+    AudioSystem audio;
+    Mp3Player player(audio);
+    ASSERT_TRUE(player.open(fixture("short1s.mp3")));
+    player.play(60000);
+    runEventLoop(500);
+    EXPECT_EQ(player.state(), platform::MediaPlayer::Stopped);
+}
+
+TEST(LinuxPlayer, WithoutAnAudioDeviceOpenFails) {
+    const ScopedEnv noDevice("SDL_AUDIODRIVER", "no-such-driver");
+    AudioSystem audio;
+    Mp3Player player(audio);
+    EXPECT_FALSE(player.open(fixture("tone3s.mp3")));
+    EXPECT_EQ(player.state(), platform::MediaPlayer::Other);
+    EXPECT_EQ(player.lengthSeconds(), 0);
+    EXPECT_FALSE(player.play(-1));
+}
+
+// ---------------------------------------------------------------- settings file
+
+TEST(LinuxSettings, WritesReplaceTheFileWholeAndKeepWhatItWas) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    IniSettingsStore settings;
+
+    const std::string file = dir + "/sysmp3.ini";
+    writeRaw(file, "[MP3]\r\na.mp3=1\r\n");
+    ::chmod(file.c_str(), 0640);
+    ASSERT_TRUE(settings.write(file, "MP3", "b.mp3", "1"));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "permissions kept";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+        << "no temporary file left beside it";
+
+    // Through a link: the linked file changes, the link stays a link.
+    const std::string target = dir + "/real.ini";
+    const std::string link = dir + "/linked.ini";
+    writeRaw(target, "[MP3]\r\n");
+    fs::create_symlink(target, link);
+    ASSERT_TRUE(settings.write(link, "MP3", "c.mp3", "1"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(settings.read(target, "MP3", "c.mp3", "?"), "1");
+}
+
+TEST(LinuxSettings, AFileThatCannotBeReadOrWrittenIsLeftAlone) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    IniSettingsStore settings;
+    struct Case {
+        const char* what;
+        std::string file;
+    };
+    fs::create_directory(dir + "/folder.ini");
+    writeRaw(dir + "/folder.ini/keep", "x");
+    const Case cases[] = {
+        {"a folder of that name", dir + "/folder.ini"},
+        {"a folder that does not exist", dir + "/missing/sysmp3.ini"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(settings.read(c.file, "MP3", "a.mp3", "fallback"), "fallback") << c.what;
+        EXPECT_FALSE(settings.write(c.file, "MP3", "a.mp3", "1")) << c.what;
+    }
+    EXPECT_EQ(readRaw(dir + "/folder.ini/keep"), std::string("x"));
+    EXPECT_FALSE(fs::exists(dir + "/missing"));
+    EXPECT_FALSE(settings.write(dir + "/x.ini", "MP3", "a.mp3", "1\r\n[Evil]")) << "line break";
+    EXPECT_FALSE(fs::exists(dir + "/x.ini"));
+}
+
+// ---------------------------------------------------------------- file search
+
+TEST(LinuxFiles, PatternsMatchNamesWithoutRegardToCase) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"a.mp3", "*.mp3", true},
+        {"A.MP3", "*.mp3", true},
+        {".mp3", "*.mp3", true},
+        {"a.b.mp3", "*.mp3", true},
+        {"mp3", "*.mp3", false},
+        {"a.mp3x", "*.mp3", false},
+        {"a.mp", "*.mp3", false},
+        {"乙.Mp3", "*.mp3", true},
+        {"song.mp3", "s?ng*", true},
+        {"sng.mp3", "s?ng*", false},
+        {"x", "*", true},
+        {"", "*", true},
+        {"aaaaaaaab", "*a*a*b", true},
+        {"aaaaaaaa", "*a*a*b", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+    }
+}
+
+TEST(LinuxFiles, LinksToSongsAreListedBrokenLinksAreNot) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    writeRaw(dir + "/real.mp3", "x");
+    fs::create_symlink(dir + "/real.mp3", dir + "/link.mp3");
+    fs::create_symlink(dir + "/gone.mp3", dir + "/broken.mp3");
+    PosixFileSystem files(dir);
+    auto search = files.find(dir + "/", "*.mp3");
+    std::vector<std::string> names;
+    for (std::string n = search->next(); !n.empty(); n = search->next()) names.push_back(n);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.mp3", "real.mp3"}));
+}
+
+TEST(LinuxFiles, RunDirectoryIsTheFolderOfTheExecutable) {
+    const fs::path exe = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(executableFolder(), exe.parent_path().string());
+}
+
+// ---------------------------------------------------------------- timer
+
+TEST(LinuxTimer, TicksStayOnTheScheduleFromArming) {
+    SteadyTimer timer;
+    using Clock = SteadyTimer::Clock;
+    std::vector<Clock::duration> at;
+    Clock::time_point armed;
+    // Every handler takes its time, as one that repaints and writes files does; a timer that
+    // counts the next period from the end of the handler falls behind by that much each tick.
+    timer.onTick = [&] {
+        at.push_back(Clock::now() - armed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    constexpr int kInterval = 50;
+    constexpr int kTicks = 30;
+    armed = Clock::now();
+    timer.setInterval(kInterval);
+    while (static_cast<int>(at.size()) < kTicks) runEventLoop(kInterval);
+    timer.setInterval(0);
+    for (size_t k = 0; k < at.size(); ++k) {
+        EXPECT_GE(at[k], std::chrono::milliseconds(kInterval) * static_cast<int>(k + 1))
+            << "tick " << k + 1 << " came early";
+    }
+    // A timer that drifts is late by more every tick; one on schedule is late by noise only.
+    // The smallest lateness of the last few ticks shows drift without the noise of one.
+    auto lateness = std::chrono::milliseconds(1000);
+    for (int k = kTicks - 5; k < kTicks; ++k) {
+        lateness = std::min(lateness, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          at[k] - std::chrono::milliseconds(kInterval) * (k + 1)));
+    }
+    EXPECT_LT(lateness.count(), 20);
+}
+
+TEST(LinuxTimer, AnotherIntervalWrittenInsideATickRestartsFromThere) {
+    SteadyTimer timer;
+    int ticks = 0;
+    timer.onTick = [&] {
+        if (++ticks == 1) timer.setInterval(400);
+    };
+    timer.setInterval(100);
+    runEventLoop(350);  // the first tick at 100, the next due at 500
+    EXPECT_EQ(ticks, 1);
+    runEventLoop(300);
+    EXPECT_EQ(ticks, 2);
+    timer.setInterval(0);
+}
+
+}  // namespace
+}  // namespace melodane::linux_backend
