@@ -14,8 +14,9 @@ namespace melodane::linux_backend {
 
 namespace {
 
+// xcb hands out replies, errors and events from malloc; this deleter is their RAII.
 struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
+    void operator()(void* p) const { std::free(p); }  // NOLINT(cppcoreguidelines-*)
 };
 template <typename T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;

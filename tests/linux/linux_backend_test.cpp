@@ -7,6 +7,7 @@
 
 #include <X11/keysym.h>
 
+#include <QAction>
 #include <QApplication>
 #include <chrono>
 #include <filesystem>
@@ -75,6 +76,55 @@ TEST(LinuxProgram, StartsFillsTheListInNaturalOrderAndReleasesTheKeysOnClose) {
     }
     EXPECT_EQ(readRaw(dir + "/sysmp3.ini"), settingsBefore) << "nothing written at shut-down";
     backend.window().bind(nullptr);
+}
+
+QAction* menuAction(QMenu& menu, const std::string& caption) {
+    for (QAction* action : menu.actions()) {
+        if (action->text().toStdString() == caption) return action;
+        if (action->menu() != nullptr) {
+            if (QAction* inner = menuAction(*action->menu(), caption)) return inner;
+        }
+    }
+    return nullptr;
+}
+
+TEST(LinuxProgram, RightClickMenuAndButtonsReachTheLogic) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    writeRaw(dir + "/b.mp3", "not a song");
+    writeRaw(dir + "/a.mp3", "not a song");
+    LinuxBackend backend(dir);
+    App app(backend.platform());
+    MainWindow& window = backend.window();
+    window.bind(&app);
+    ASSERT_TRUE(window.create());
+    window.songList().setCurrentRow(0);
+
+    emit window.tree().customContextMenuRequested(QPoint(10, 10));
+    QAction* automatic = menuAction(window.menu().root(), "自动播放");
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_TRUE(window.menu().root().isVisible());
+    EXPECT_TRUE(automatic->isChecked()) << "a song without an entry plays automatically";
+    window.menu().root().hide();
+
+    QAction* manual = menuAction(window.menu().root(), "手动播放");
+    ASSERT_NE(manual, nullptr);
+    manual->trigger();
+    EXPECT_EQ(readRaw(dir + "/sysmp3.ini"), std::string("[MP3]\r\na.mp3=1\r\n\r\n"));
+    EXPECT_EQ(window.songList().cell(0, 2), "手动播放");
+    EXPECT_EQ(window.songList().cell(1, 2), "自动播放");
+    emit window.tree().customContextMenuRequested(QPoint(10, 10));
+    EXPECT_FALSE(automatic->isChecked());
+    window.menu().root().hide();
+
+    auto* play = window.findChildren<QPushButton*>().front();
+    ASSERT_EQ(play->text().toStdString(), "播放(→)");
+    play->click();  // a file that does not play: the display still follows the play branch
+    EXPECT_EQ(window.statusLabel().text(), "正在播放：a.mp3   00:00");
+    EXPECT_EQ(play->text().toStdString(), "停止");
+    EXPECT_EQ(window.timer().interval(), 1000);
+    window.close();
+    window.bind(nullptr);
 }
 
 TEST(LinuxProgram, ClosingTheWindowDuringTheScanStopsItAndClosesAfterCreation) {
