@@ -3,6 +3,7 @@
 //   probe wait-label PREFIX SECONDS   until the status line begins with PREFIX; prints the state
 //   probe close-when-label PREFIX SECONDS   the same, then asks the window to close at once
 //   probe wait-gone SECONDS           until no Melodane window is left
+//   probe close                       asks the window to close, as its close button does
 #include <windows.h>
 
 #include <commctrl.h>
@@ -67,8 +68,8 @@ int waitLabel(const std::wstring& prefix, int seconds, bool close) {
     do {
         window = mainWindow();
         if (window && childText(window, Name::标签1).starts_with(prefix)) {
-            if (close) PostMessageW(window, WM_CLOSE, 0, 0);
             printState(window);
+            if (close) PostMessageW(window, WM_CLOSE, 0, 0);
             return 0;
         }
         Sleep(close ? 1 : 50);
@@ -94,6 +95,10 @@ int wmain(int argc, wchar_t** argv) {
         return waitLabel(argv[2], _wtoi(argv[3]), command == L"close-when-label");
     }
     if (command == L"wait-gone" && argc == 3) return waitGone(_wtoi(argv[2]));
-    print("usage: probe wait-label|close-when-label PREFIX SECONDS | wait-gone SECONDS");
+    if (command == L"close" && argc == 2) {
+        HWND window = mainWindow();
+        return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    print("usage: probe wait-label|close-when-label PREFIX SECONDS | wait-gone SECONDS | close");
     return 2;
 }

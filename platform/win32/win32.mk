@@ -1,0 +1,40 @@
+# The Windows program (Win32 API, one static .exe), cross-built with MinGW-w64 and tested under
+# Wine: its packages, its build, its tests in a Chinese and a Western code page, and
+# `make run-windows` on the demo folder.
+WIN32_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 \
+    wine wine64 gstreamer1.0-plugins-base gstreamer1.0-plugins-good locales \
+    fonts-wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei sox lame
+PACKAGES += $(WIN32_PACKAGES)
+TEST_TARGETS += test-windows
+
+WIN32_BUILD := build/win32
+WIN32_SESSION := scripts/win32-session
+# Under a Western code page a key with Chinese characters cannot be stored (see the ANSI rule
+# of the settings store), so the one shared case that writes one runs in the Chinese pass only.
+WIN32_WESTERN_FILTER := -*ContractTest.SettingsWriteCreatesReplacesAndKeepsTheRest*
+
+.PHONY: windows test-windows run-windows screenshot-windows
+
+# Leaves the program at build/win32/Melodane.exe.
+windows:
+	cmake -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(WIN32_BUILD) -j $(JOBS)
+
+test-windows: windows
+	$(WIN32_SESSION) --lang zh_CN.UTF-8 -- ctest --test-dir $(WIN32_BUILD) --output-on-failure
+	GTEST_FILTER='$(WIN32_WESTERN_FILTER)' $(WIN32_SESSION) --lang en_US.UTF-8 -- \
+	    ctest --test-dir $(WIN32_BUILD) --output-on-failure
+
+# The program lives in the folder of its songs: a copy of it goes into demo/.
+run-windows: deps windows
+	scripts/linux-make-demo demo
+	cp $(WIN32_BUILD)/Melodane.exe demo/Melodane.exe
+	$(WIN32_SESSION) --lang zh_CN.UTF-8 -- wine demo/Melodane.exe
+
+# docs/screenshot-windows.png: the demo window under Xvfb, the first song playing.
+screenshot-windows: deps windows
+	scripts/linux-make-demo demo
+	cp $(WIN32_BUILD)/Melodane.exe demo/Melodane.exe
+	$(WIN32_SESSION) --lang zh_CN.UTF-8 -- scripts/win32-screenshot demo/Melodane.exe \
+	    docs/screenshot-windows.png

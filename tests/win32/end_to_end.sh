@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The real Melodane.exe under Wine, in a folder of its own with fixture songs and no settings
+# file, watched from outside by the probe and driven by real key presses.
+#   end_to_end.sh Melodane.exe probe.exe FIXTURES     (inside scripts/win32-session)
+set -euo pipefail
+exe=$1 probe=$2 fixtures=$3
+[[ -n ${WINEPREFIX:-} && -n ${DISPLAY:-} ]] || { echo "run inside scripts/win32-session" >&2; exit 1; }
+
+work=$(mktemp -d)
+app_pid=
+cleanup() {
+    [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Prints the probe's report, UTF-8 with Windows line ends removed; its exit code is the probe's.
+probe() { wine "$probe" "$@" | tr -d '\r'; }
+field() { sed -n "s/^$1=//p" <<<"$2"; }
+
+start() {  # folder: starts the program copied there, from another current directory
+    cp "$exe" "$1/Melodane.exe"
+    (cd / && exec wine "$1/Melodane.exe") &
+    app_pid=$!
+}
+
+stop_and_expect_clean_exit() {
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=
+    [[ $status -eq 0 ]] || fail "the program ended with $status"
+}
+
+# ---------------------------------------------------------------- first start, Right twice
+folder=$work/songs
+mkdir -p "$folder/folder.mp3"
+# The first song's name lies outside every ANSI code page.
+cp "$fixtures/tone3s.mp3" "$folder/1 Einzug 🎵.mp3"
+cp "$fixtures/vbr4s.mp3" "$folder/2 Rede.mp3"
+cp "$fixtures/short1s.mp3" "$folder/10 Auszug.mp3"
+cp "$fixtures/not-an-mp3.mp3" "$folder/not-an-mp3.mp3"
+echo x >"$folder/notes.txt"
+
+start "$folder"
+report=$(probe wait-label "就绪！" 60) || fail "no window with \"就绪！\": $report"
+echo "$report"
+[[ $(field title "$report") == Melodane ]] || fail "title"
+[[ $(field window "$report") == "50,50,364x505" ]] || fail "outer size at 96 DPI"
+[[ $(field rows "$report") == 4 ]] || fail "four songs listed"
+grep -q "sizable=no maximizebox=no minimizebox=yes" <<<"$report" || fail "fixed-size frame"
+cmp <(printf '[MP3]\r\n\r\n') "$folder/sysmp3.ini" || fail "settings file not the 9 bytes"
+
+# Wine delivers hot keys only while one of its windows has the keyboard focus.
+window=$(xdotool search --sync --name '^Melodane$' | head -1)
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key Right
+report=$(probe wait-label "正在播放：1 Einzug 🎵.mp3   00:0" 15) || fail "Right did not play: $report"
+echo "$report"
+# 00:03: the player knew the length of the song, so it opened it.
+[[ $(field label "$report") =~ 00:0[32]$ ]] || fail "countdown not from the song's length"
+[[ $(field button1 "$report") == 停止 ]] || fail "button caption while playing"
+
+xdotool key Right
+report=$(probe wait-label "状态:停止" 10) || fail "Right again did not stop: $report"
+echo "$report"
+[[ $(field button1 "$report") == 播放 ]] || fail "button caption after stop"
+
+xdotool key Down
+report=$(probe wait-label "正在播放：2 Rede.mp3   00:0" 10) || fail "Down did not play the next song"
+echo "$report"
+
+# As the title bar's close button does (no window manager draws one here).
+probe close >/dev/null || fail "no window to close"
+probe wait-gone 10 >/dev/null || fail "the window did not close"
+stop_and_expect_clean_exit
+cmp <(printf '[MP3]\r\n\r\n') "$folder/sysmp3.ini" || fail "settings file changed"
+
+# ---------------------------------------------------------------- closed while it scans
+many=$work/many
+mkdir -p "$many"
+for i in $(seq 1 3000); do ln "$fixtures/not-an-mp3.mp3" "$many/song $i.mp3"; done
+start "$many"
+report=$(probe close-when-label "当前文件:" 60) || fail "the scan was not seen: $report"
+echo "$report"
+(($(field rows "$report") < 3000)) || fail "closed only after the scan"
+probe wait-gone 30 >/dev/null || fail "the window did not close during the scan"
+stop_and_expect_clean_exit
+
+echo "end-to-end: all steps passed"
