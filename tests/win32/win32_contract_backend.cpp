@@ -21,13 +21,18 @@ public:
         auto result = registered.get_future();
         thread_ = std::thread([this, virtualKey, &registered] {
             threadId_ = GetCurrentThreadId();
-            const bool held = RegisterHotKey(nullptr, 1, 0, static_cast<UINT>(virtualKey)) != 0;
+            // On a window of its own: Wine's server crashes on a later press of a key that was
+            // held by a thread (no window) that has ended.
+            UniqueWindow window(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                                nullptr, GetModuleHandleW(nullptr), nullptr));
+            const bool held =
+                window && RegisterHotKey(window.get(), 1, 0, static_cast<UINT>(virtualKey)) != 0;
             MSG message;
             PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue that WM_QUIT needs
             registered.set_value(held);
             while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             }
-            if (held) UnregisterHotKey(nullptr, 1);
+            if (held) UnregisterHotKey(window.get(), 1);
         });
         held_ = result.get();
     }
