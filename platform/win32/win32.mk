@@ -16,7 +16,7 @@ WIN32_WESTERN_FILTER := -*ContractTest.SettingsWriteCreatesReplacesAndKeepsTheRe
 .PHONY: windows test-windows run-windows screenshot-windows
 
 # Leaves the program at build/win32/Melodane.exe.
-windows:
+windows: deps
 	cmake -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(WIN32_BUILD) -j $(JOBS)

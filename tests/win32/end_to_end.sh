@@ -8,8 +8,10 @@ exe=$1 probe=$2 fixtures=$3
 
 work=$(mktemp -d)
 app_pid=
+dpi_key='HKCU\Control Panel\Desktop'
 cleanup() {
     [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+    wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -50,6 +52,7 @@ report=$(probe wait-label "就绪！" 60) || fail "no window with \"就绪！\":
 echo "$report"
 [[ $(field title "$report") == Melodane ]] || fail "title"
 [[ $(field window "$report") == "50,50,364x505" ]] || fail "outer size at 96 DPI"
+[[ $(field list "$report") == "0,0,360x384" ]] || fail "song list place at 96 DPI"
 [[ $(field rows "$report") == 4 ]] || fail "four songs listed"
 grep -q "sizable=no maximizebox=no minimizebox=yes" <<<"$report" || fail "fixed-size frame"
 cmp <(printf '[MP3]\r\n\r\n') "$folder/sysmp3.ini" || fail "settings file not the 9 bytes"
@@ -89,6 +92,20 @@ report=$(probe close-when-label "当前文件:" 60) || fail "the scan was not se
 echo "$report"
 (($(field rows "$report") < 3000)) || fail "closed only after the scan"
 probe wait-gone 30 >/dev/null || fail "the window did not close during the scan"
+stop_and_expect_clean_exit
+
+# ---------------------------------------------------------------- at 150 % (144 DPI)
+wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+scaled=$work/scaled
+mkdir -p "$scaled"
+start "$scaled"
+report=$(probe wait-label "就绪！" 60) || fail "no window at 144 DPI: $report"
+echo "$report"
+wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1
+[[ $(field window "$report") == "50,50,546x758" ]] || fail "outer size not scaled"
+[[ $(field list "$report") == "0,0,540x576" ]] || fail "song list not scaled"
+probe close >/dev/null || fail "no window to close"
+probe wait-gone 10 >/dev/null || fail "the window did not close"
 stop_and_expect_clean_exit
 
 echo "end-to-end: all steps passed"

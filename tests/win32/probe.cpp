@@ -43,9 +43,7 @@ void printState(HWND window) {
         return;
     }
     RECT outer{};
-    RECT client{};
     GetWindowRect(window, &outer);
-    GetClientRect(window, &client);
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
     HWND list = GetDlgItem(window, controlId(Name::超级列表框1));
     print("title=" + narrow(textOf(window)));
@@ -55,11 +53,16 @@ void printState(HWND window) {
     print(std::string("sizable=") + ((style & WS_THICKFRAME) ? "yes" : "no") +
           " maximizebox=" + ((style & WS_MAXIMIZEBOX) ? "yes" : "no") +
           " minimizebox=" + ((style & WS_MINIMIZEBOX) ? "yes" : "no"));
+    RECT place{};
+    GetWindowRect(list, &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+    print("list=" + std::to_string(place.left) + "," + std::to_string(place.top) + "," +
+          std::to_string(place.right - place.left) + "x" +
+          std::to_string(place.bottom - place.top));
     print("rows=" + std::to_string(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)));
     print("label=" + narrow(childText(window, Name::标签1)));
     print("button1=" + narrow(childText(window, Name::按钮1)));
     print("button2=" + narrow(childText(window, Name::按钮2)));
-    (void)client;
 }
 
 int waitLabel(const std::wstring& prefix, int seconds, bool close) {

@@ -72,6 +72,22 @@ TEST(Win32Window, ControlsShowTheirInitialCaptions) {
     EXPECT_EQ(controls.timer().interval(), 0);
 }
 
+TEST(Win32Window, ButtonsAloneShowTheHandCursor) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+    const LPARAM overClient = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+    for (const auto& c : controlLayouts()) {
+        HWND child = GetDlgItem(host.hwnd(), controlId(c.name));
+        if (!child) continue;
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        EXPECT_EQ(host.controls().setCursorFor(child, overClient), c.handCursor) << c.id;
+        EXPECT_EQ(GetCursor() == hand, c.handCursor) << c.id;
+        // Over a border the system's own cursor stays.
+        EXPECT_FALSE(host.controls().setCursorFor(child, MAKELPARAM(HTBORDER, WM_MOUSEMOVE)));
+    }
+}
+
 TEST(Win32Window, ProgressBarDrawsAtMostFullWhileReadingBackWhatWasWritten) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
