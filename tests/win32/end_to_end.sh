@@ -45,6 +45,7 @@ cp "$fixtures/tone3s.mp3" "$folder/1 Einzug 🎵.mp3"
 cp "$fixtures/vbr4s.mp3" "$folder/2 Rede.mp3"
 cp "$fixtures/short1s.mp3" "$folder/10 Auszug.mp3"
 cp "$fixtures/not-an-mp3.mp3" "$folder/not-an-mp3.mp3"
+cp "$fixtures/short1s.mp3" "$folder/乙 Rede.mp3"
 echo x >"$folder/notes.txt"
 
 start "$folder"
@@ -53,7 +54,7 @@ echo "$report"
 [[ $(field title "$report") == Melodane ]] || fail "title"
 [[ $(field window "$report") == "50,50,364x505" ]] || fail "outer size at 96 DPI"
 [[ $(field list "$report") == "0,0,360x384" ]] || fail "song list place at 96 DPI"
-[[ $(field rows "$report") == 4 ]] || fail "four songs listed"
+[[ $(field rows "$report") == 5 ]] || fail "five songs listed"
 grep -q "sizable=no maximizebox=no minimizebox=yes" <<<"$report" || fail "fixed-size frame"
 cmp <(printf '[MP3]\r\n\r\n') "$folder/sysmp3.ini" || fail "settings file not the 9 bytes"
 
@@ -77,11 +78,37 @@ xdotool key Down
 report=$(probe wait-label "正在播放：2 Rede.mp3   00:0" 10) || fail "Down did not play the next song"
 echo "$report"
 
+# The right-click menu on a row: 手动播放 is its second item. Rows sit 15 pixels apart under
+# the header in Wine's message font; the selection read back proves the row was hit.
+mark_manual() {  # row
+    local origin x y
+    origin=$(field list-on-screen "$report")
+    x=$((${origin%,*} + 40)) y=$((${origin#*,} + 24 + 15 * $1))
+    xdotool mousemove "$x" "$y" click 3
+    sleep 0.5
+    xdotool mousemove $((x + 30)) $((y + 29)) click 1
+    sleep 0.5
+    report=$(probe wait-label "" 1)
+    [[ $(field selected "$report") == "$1" ]] || fail "right click did not select row $1"
+}
+mark_manual 1
+grep -q $'^2 Rede.mp3=1\r$' "$folder/sysmp3.ini" || fail "手动播放 not written"
+mark_manual 4
+# The profile functions write the ANSI code page; a name it cannot hold is not written.
+if [[ $LANG == zh_CN.* ]]; then
+    iconv -f GBK -t UTF-8 "$folder/sysmp3.ini" | grep -q $'^乙 Rede.mp3=1\r$' ||
+        fail "the Chinese name not written in GBK"
+else
+    [[ $(grep -c = "$folder/sysmp3.ini") == 1 ]] || fail "a name outside the code page was written"
+fi
+grep -q '^\[MP3\]' "$folder/sysmp3.ini" || fail "section lost"
+settings=$(cat "$folder/sysmp3.ini")
+
 # As the title bar's close button does (no window manager draws one here).
 probe close >/dev/null || fail "no window to close"
 probe wait-gone 10 >/dev/null || fail "the window did not close"
 stop_and_expect_clean_exit
-cmp <(printf '[MP3]\r\n\r\n') "$folder/sysmp3.ini" || fail "settings file changed"
+[[ $(cat "$folder/sysmp3.ini") == "$settings" ]] || fail "settings file changed at exit"
 
 # ---------------------------------------------------------------- closed while it scans
 many=$work/many

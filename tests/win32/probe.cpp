@@ -59,7 +59,12 @@ void printState(HWND window) {
     print("list=" + std::to_string(place.left) + "," + std::to_string(place.top) + "," +
           std::to_string(place.right - place.left) + "x" +
           std::to_string(place.bottom - place.top));
+    POINT origin{};
+    ClientToScreen(list, &origin);
+    print("list-on-screen=" + std::to_string(origin.x) + "," + std::to_string(origin.y));
     print("rows=" + std::to_string(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)));
+    print("selected=" + std::to_string(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                                    LVNI_SELECTED)));
     print("label=" + narrow(childText(window, Name::标签1)));
     print("button1=" + narrow(childText(window, Name::按钮1)));
     print("button2=" + narrow(childText(window, Name::按钮2)));
