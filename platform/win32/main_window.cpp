@@ -132,6 +132,7 @@ LRESULT MainWindow::onCreate() {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (!controls_.create(hwnd)) return -1;
+    created_ = true;
     hotKeys_.attach(hwnd);
     // Shown before the sequence runs, so that the scan's status line is seen and the window
     // can be closed while it works.
@@ -153,10 +154,11 @@ void MainWindow::onCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::onDestroy() {
-    if (!destroyed_) {
-        destroyed_ = true;
-        app_.onDestroying();
-    }
+    // A window whose creation failed never ran the logic, and its WM_QUIT would cut short
+    // the message box that says so.
+    if (!created_ || destroyed_) return;
+    destroyed_ = true;
+    app_.onDestroying();
     PostQuitMessage(0);
 }
 

@@ -44,6 +44,7 @@ private:
     platform::Platform platform_;
     App app_;
     int showCommand_ = SW_SHOWNORMAL;
+    bool created_ = false;
     bool creating_ = false;
     bool closeRequested_ = false;
     bool destroyed_ = false;

@@ -71,13 +71,14 @@ TempFolders::~TempFolders() {
 }
 
 std::string TempFolders::make() {
-    static int counter = 0;
-    const auto folder = std::filesystem::temp_directory_path() /
-                        (L"melodane-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                         std::to_wstring(++counter));
-    std::filesystem::create_directories(folder);
-    made_.push_back(folder);
-    return narrow(folder.wstring());
+    const std::wstring stem = L"melodane-test-" + std::to_wstring(GetCurrentProcessId()) + L"-";
+    for (int n = static_cast<int>(made_.size()) + 1;; ++n) {
+        const auto folder = std::filesystem::temp_directory_path() / (stem + std::to_wstring(n));
+        if (std::filesystem::create_directories(folder)) {
+            made_.push_back(folder);
+            return narrow(folder.wstring());
+        }
+    }
 }
 
 std::filesystem::path pathOf(const std::string& utf8) { return std::filesystem::path(widen(utf8)); }
