@@ -9,7 +9,8 @@ namespace melodane {
 namespace {
 
 std::string lastTwo(std::int32_t value) {
-    const std::string s = "0" + std::to_string(value);
+    std::string s = std::to_string(value);
+    s.insert(s.begin(), '0');
     return s.substr(s.size() - 2);
 }
 

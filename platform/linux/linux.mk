@@ -23,12 +23,12 @@ build-linux-release:
 
 # The program lives in the folder of its songs: a copy of it goes into demo/.
 run: deps build-linux-release
-	scripts/linux-make-demo demo
+	scripts/make-demo demo
 	cp build/linux-release/platform/linux/melodane demo/melodane
 	cd demo && ./melodane
 
 # docs/screenshot-linux.png: the demo window under Xvfb, the first song playing.
 screenshot-linux: deps build-linux-release
-	scripts/linux-make-demo demo
+	scripts/make-demo demo
 	cp build/linux-release/platform/linux/melodane demo/melodane
 	scripts/linux-screenshot demo/melodane docs/screenshot-linux.png

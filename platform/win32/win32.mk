@@ -10,9 +10,6 @@ TEST_TARGETS += test-windows
 
 WIN32_BUILD := build/win32
 WIN32_SESSION := scripts/win32-session
-# Under a Western code page a key with Chinese characters cannot be stored (see the ANSI rule
-# of the settings store), so the one shared case that writes one runs in the Chinese pass only.
-WIN32_WESTERN_FILTER := -*ContractTest.SettingsWriteCreatesReplacesAndKeepsTheRest*
 
 .PHONY: windows test-windows run-windows screenshot-windows
 
@@ -24,18 +21,18 @@ windows: deps
 
 test-windows: windows
 	$(WIN32_SESSION) --lang zh_CN.UTF-8 -- ctest --test-dir $(WIN32_BUILD) --output-on-failure
-	GTEST_FILTER='$(WIN32_WESTERN_FILTER)' $(WIN32_SESSION) --lang en_US.UTF-8 -- \
+	$(WIN32_SESSION) --lang en_US.UTF-8 -- \
 	    ctest --test-dir $(WIN32_BUILD) --output-on-failure
 
 # The program lives in the folder of its songs: a copy of it goes into demo/.
 run-windows: deps windows
-	scripts/linux-make-demo demo
+	scripts/make-demo demo
 	cp $(WIN32_BUILD)/Melodane.exe demo/Melodane.exe
 	$(WIN32_SESSION) --lang zh_CN.UTF-8 -- wine demo/Melodane.exe
 
 # docs/screenshot-windows.png: the demo window under Xvfb, the first song playing.
 screenshot-windows: deps windows
-	scripts/linux-make-demo demo
+	scripts/make-demo demo
 	cp $(WIN32_BUILD)/Melodane.exe demo/Melodane.exe
 	$(WIN32_SESSION) --lang zh_CN.UTF-8 -- scripts/win32-screenshot demo/Melodane.exe \
 	    docs/screenshot-windows.png

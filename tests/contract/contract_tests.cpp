@@ -294,11 +294,12 @@ TEST_P(ContractTest, SettingsWriteCreatesReplacesAndKeepsTheRest) {
     auto& settings = backend->settings();
     const std::string file = backend->makeFolder() + backend->files().separator() + "sysmp3.ini";
     backend->writeRaw(file, "[MP3]\r\n\r\n");
+    // A key every code page of the profile functions can hold: é is in 1252 and in GBK.
     EXPECT_TRUE(settings.write(file, "MP3", "a.mp3", "1"));
-    EXPECT_TRUE(settings.write(file, "MP3", "乙.mp3", "1"));
+    EXPECT_TRUE(settings.write(file, "MP3", "Café.mp3", "1"));
     EXPECT_TRUE(settings.write(file, "MP3", "a.mp3", "0"));
     EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "x"), "0");
-    EXPECT_EQ(settings.read(file, "MP3", "乙.mp3", "x"), "1");
+    EXPECT_EQ(settings.read(file, "MP3", "Café.mp3", "x"), "1");
 
     const std::string missing = backend->makeFolder() + backend->files().separator() + "new.ini";
     EXPECT_TRUE(settings.write(missing, "MP3", "b.mp3", "1"));
