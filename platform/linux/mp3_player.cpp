@@ -93,7 +93,7 @@ bool Mp3Player::Device::open(Mp3Player& owner) {
     want.samples = kDeviceSamples;
     want.callback = &Mp3Player::feed;
     want.userdata = &owner;
-    id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_,
+    id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &obtained_,
                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     return id_ != 0;
 }
@@ -122,10 +122,10 @@ bool Mp3Player::open(const std::string& path) {
     if (decoder && audio_.ready() && !device_.isOpen()) device_.open(*this);
     Converter converter;
     if (decoder && device_.isOpen()) {
-        const SDL_AudioSpec& spec = device_.spec();
+        const SDL_AudioSpec& output = device_.obtained();
         converter.reset(SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(decoder->channels()),
-                                           static_cast<int>(decoder->rate()), spec.format,
-                                           spec.channels, spec.freq));
+                                           static_cast<int>(decoder->rate()), output.format,
+                                           output.channels, output.freq));
     }
     if (!converter) decoder.reset();
 

@@ -87,11 +87,11 @@ private:
         void close();
         bool isOpen() const { return id_ != 0; }
         void run(bool running) const;
-        const SDL_AudioSpec& spec() const { return spec_; }
+        const SDL_AudioSpec& obtained() const { return obtained_; }
 
     private:
         SDL_AudioDeviceID id_ = 0;
-        SDL_AudioSpec spec_{};
+        SDL_AudioSpec obtained_{};
     };
 
     static void SDLCALL feed(void* self, Uint8* out, int length);
