@@ -55,14 +55,15 @@ void Playback::play() {
 
 void Playback::pauseContinue() {
     const int playerState = p_.player.state();
+    // With no file open there is nothing to continue; a countdown started then would end a
+    // song that never played.
+    if (playerState == platform::MediaPlayer::Other) return;
     if (playerState == platform::MediaPlayer::Playing) {
         p_.player.pauseToggle();
         p_.timer.setInterval(0);
         p_.statusLabel.setText(std::string(text::kPausedStatus));
         p_.button2.setCaption(std::string(text::kContinue));
-    } else if (playerState != platform::MediaPlayer::Other) {
-        // With no file open there is nothing to continue; a countdown started then would end
-        // a song that never played.
+    } else {
         const int played = p_.progress.position();
         p_.player.play(static_cast<long long>(played) * 1000);
         p_.timer.setInterval(1000);

@@ -24,10 +24,12 @@ TEST_F(HotKeysTest, AKeyHeldElsewhereFailsAloneAndStillUsesUpItsId) {
     EXPECT_EQ(keys.idOf(ArrowKey::Left), 0);
     EXPECT_EQ(keys.idOf(ArrowKey::Up), 33003);
     EXPECT_EQ(keys.idOf(ArrowKey::Down), 33004);
-    // Its button still works; a stray notification with id 0 runs nothing.
+    // A stray notification with id 0 runs nothing; the buttons still work.
     b.app.onHotKey(0);
     EXPECT_EQ(playerState(), MediaPlayer::Other);
+    b.app.onClicked(Name::按钮1);
     b.app.onClicked(Name::按钮2);
+    EXPECT_EQ(playerState(), MediaPlayer::Paused);
     b.close();
     EXPECT_TRUE(b.hotKeys.registered().empty());
 }

@@ -84,8 +84,11 @@ TEST_F(PauseContinueTest, ContinueAfterAManualEndPlaysTheEndedSongUnderTheNewRow
 
 TEST_F(PauseContinueTest, ContinueWithNoFileOpenDoesNothing) {
     start({{"a.mp3", 185'000}});
-    b.label.setText("就绪！");
+    b.list.setCurrentRow(0);
+    b.list.clearFocus();
     b.app.onClicked(Name::按钮2);
+    EXPECT_FALSE(b.list.focused());
+    EXPECT_FALSE(b.list.lastEnsuredVisible().has_value());
     EXPECT_EQ(b.timer.interval(), 0) << "no countdown ends a song that never played";
     EXPECT_EQ(status(), "就绪！");
     EXPECT_EQ(b.button2.caption(), "暂停(←)");

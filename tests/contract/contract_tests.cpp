@@ -149,9 +149,9 @@ TEST_P(ContractTest, TimerTicksOnlyWhileArmed) {
     auto& timer = backend->timer();
     EXPECT_EQ(timer.interval(), 0);
     EXPECT_EQ(backend->runFor(700), 0);
-    timer.setInterval(200);
-    EXPECT_EQ(timer.interval(), 200);
-    EXPECT_EQ(backend->runFor(1100), 5);
+    timer.setInterval(300);
+    EXPECT_EQ(timer.interval(), 300);
+    EXPECT_EQ(backend->runFor(1650), 5);
     timer.setInterval(0);
     EXPECT_EQ(backend->runFor(700), 0);
 }
@@ -217,7 +217,8 @@ TEST_P(ContractTest, PlayerStopRewindsToTheStart) {
     backend->runFor(1500);
     player.stop();
     player.play(-1);
-    backend->runFor(2000);  // from the start, 1 s of the 3 s are still to come
+    // From the start 1 s of the 3.5 s is still to come; without the rewind it would have ended.
+    backend->runFor(2500);
     EXPECT_EQ(player.state(), MediaPlayer::Playing);
     player.stop();
 }
