@@ -2,10 +2,35 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "platform/win32/control_ids.h"
 #include "platform/win32/utf.h"
 
 namespace melodane::win32 {
+
+namespace {
+
+// Fixed size: no sizing border, no maximise box.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kExStyle = 0;
+
+// The outer size whose client area holds every control at this DPI. The frame's thickness
+// differs between systems (Windows 10/11 draw it thicker than Wine), so it is asked for
+// rather than taken from the table's outer size.
+SIZE outerSizeFor(UINT dpi) {
+    int width = 0, height = 0;
+    for (const auto& c : controlLayouts()) {
+        width = std::max(width, c.left + c.width);
+        height = std::max(height, c.top + c.height);
+    }
+    RECT rect{0, 0, MulDiv(width, static_cast<int>(dpi), 96),
+              MulDiv(height, static_cast<int>(dpi), 96)};
+    AdjustWindowRectExForDpi(&rect, kStyle, FALSE, kExStyle, dpi);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+}  // namespace
 
 MainWindow::MainWindow()
     : platform_{*this,
@@ -37,10 +62,10 @@ bool MainWindow::create(int showCommand) {
         return false;
     }
     const auto& layout = mainWindowLayout();
-    // Fixed size: no sizing border, no maximise box.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    CreateWindowExW(0, kMainWindowClass, widen(layout.initialTitle).c_str(), style, layout.left,
-                    layout.top, layout.width, layout.height, nullptr, nullptr, instance, this);
+    // At 96 DPI here; WM_CREATE resizes for the monitor's DPI once the window has one.
+    const SIZE outer = outerSizeFor(96);
+    CreateWindowExW(kExStyle, kMainWindowClass, widen(layout.initialTitle).c_str(), kStyle,
+                    layout.left, layout.top, outer.cx, outer.cy, nullptr, nullptr, instance, this);
     return window_ != nullptr;
 }
 
@@ -124,13 +149,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT MainWindow::onCreate() {
     HWND hwnd = window_.get();
-    const UINT dpi = GetDpiForWindow(hwnd);
-    if (dpi != 96) {
-        const auto& layout = mainWindowLayout();
-        SetWindowPos(hwnd, nullptr, 0, 0, MulDiv(layout.width, static_cast<int>(dpi), 96),
-                     MulDiv(layout.height, static_cast<int>(dpi), 96),
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    const SIZE outer = outerSizeFor(GetDpiForWindow(hwnd));
+    SetWindowPos(hwnd, nullptr, 0, 0, outer.cx, outer.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (!controls_.create(hwnd)) return -1;
     created_ = true;
     hotKeys_.attach(hwnd);
@@ -163,8 +184,9 @@ void MainWindow::onDestroy() {
 }
 
 void MainWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
-    SetWindowPos(window_.get(), nullptr, suggested.left, suggested.top,
-                 suggested.right - suggested.left, suggested.bottom - suggested.top,
+    // The suggested rectangle scales the frame too; only its place is taken.
+    const SIZE outer = outerSizeFor(dpi);
+    SetWindowPos(window_.get(), nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     controls_.applyDpi(dpi);
 }

@@ -30,6 +30,45 @@ int scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 
 
 int columnCount() { return static_cast<int>(songListColumns().size()); }
 
+bool isHiddenColumn(int column) {
+    return column >= 0 && column < columnCount() &&
+           songListColumns()[static_cast<size_t>(column)].width == 0;
+}
+
+// The header's requests that would give a hidden column (the path) a width: dragging or
+// double-clicking its divider, or any other width change such as Ctrl+Plus.
+bool revealsHiddenColumn(const NMHEADERW& notification) {
+    if (!isHiddenColumn(notification.iItem)) return false;
+    switch (notification.hdr.code) {
+        case HDN_BEGINTRACKW:
+        case HDN_BEGINTRACKA:
+        case HDN_DIVIDERDBLCLICKW:
+        case HDN_DIVIDERDBLCLICKA: return true;
+        case HDN_ITEMCHANGINGW:
+        case HDN_ITEMCHANGINGA:
+            // Same layout for both character sets as far as the mask and the width go.
+            return notification.pitem && (notification.pitem->mask & HDI_WIDTH) &&
+                   notification.pitem->cxy != 0;
+        default: return false;
+    }
+}
+
+// Between the list and its header: the list view itself would act on a divider's double
+// click before its parent hears of it.
+LRESULT CALLBACK keepHiddenColumnsHidden(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR id, DWORD_PTR /*data*/) {
+    if (message == WM_NOTIFY) {
+        const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+        if (header.hwndFrom == reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)) &&
+            revealsHiddenColumn(*reinterpret_cast<const NMHEADERW*>(lParam))) {
+            return TRUE;
+        }
+    } else if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(list, &keepHiddenColumnsHidden, id);
+    }
+    return DefSubclassProc(list, message, wParam, lParam);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- list view
@@ -311,6 +350,11 @@ bool WindowControls::create(HWND parent) {
         std::wstring header = widen(column.header);
         LVCOLUMNW lvc{};
         lvc.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        if (column.width == 0) {
+            // Where the system knows it, the header offers no divider for the column at all.
+            lvc.mask |= LVCF_FMT;
+            lvc.fmt = LVCFMT_LEFT | LVCFMT_FIXED_WIDTH;
+        }
         lvc.pszText = header.data();
         lvc.cx = scaled(column.width, dpi);
         lvc.iSubItem = index;
@@ -320,6 +364,7 @@ bool WindowControls::create(HWND parent) {
         }
         ++index;
     }
+    if (!SetWindowSubclass(list_.hwnd(), &keepHiddenColumnsHidden, 1, 0)) return false;
     if (!menu_.create(parent)) return false;
     applyDpi(dpi);
     return true;

@@ -8,9 +8,11 @@ exe=$1 probe=$2 fixtures=$3
 
 work=$(mktemp -d)
 app_pid=
+probe_pid=
 dpi_key='HKCU\Control Panel\Desktop'
 cleanup() {
     [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+    [[ -n $probe_pid ]] && kill "$probe_pid" 2>/dev/null || true
     wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 || true
     rm -rf "$work"
 }
@@ -37,12 +39,30 @@ stop_and_expect_clean_exit() {
     [[ $status -eq 0 ]] || fail "the program ended with $status"
 }
 
+# Songs long enough that none ends (and lets the next row start) while a probe, which may take
+# seconds to start on a slow machine, still looks at it.
+long_song() {  # output-file lame-options...
+    local out=$1
+    shift
+    sox -n -q -r 44100 -c 1 -b 16 "$work/tone.wav" synth $long_seconds sine 440 vol 0.3
+    lame --quiet "$@" "$work/tone.wav" "$out"
+    rm -f "$work/tone.wav"
+}
+long_seconds=45
+# The countdown's seconds, in 1..45: the player knew the length of the song, so it opened it.
+countdown_within_song() {  # report
+    local left
+    left=$(field label "$1")
+    left=${left##*   00:}
+    [[ $left =~ ^[0-9][0-9]$ ]] && ((10#$left >= 1 && 10#$left <= long_seconds))
+}
+
 # ---------------------------------------------------------------- first start, Right twice
 folder=$work/songs
 mkdir -p "$folder/folder.mp3"
 # The first song's name lies outside every ANSI code page.
-cp "$fixtures/tone3s.mp3" "$folder/1 Einzug 🎵.mp3"
-cp "$fixtures/vbr4s.mp3" "$folder/2 Rede.mp3"
+long_song "$folder/1 Einzug 🎵.mp3" -b 128
+long_song "$folder/2 Rede.mp3" -V 5
 cp "$fixtures/short1s.mp3" "$folder/10 Auszug.mp3"
 cp "$fixtures/not-an-mp3.mp3" "$folder/not-an-mp3.mp3"
 cp "$fixtures/short1s.mp3" "$folder/乙 Rede.mp3"
@@ -52,7 +72,9 @@ start "$folder"
 report=$(probe wait-label "就绪！" 60) || fail "no window with \"就绪！\": $report"
 echo "$report"
 [[ $(field title "$report") == Melodane ]] || fail "title"
-[[ $(field window "$report") == "50,50,364x505" ]] || fail "outer size at 96 DPI"
+[[ $(field window "$report") == 50,50,* ]] || fail "window not placed at 50,50"
+# The frame differs between systems; the client area holds the controls exactly.
+[[ $(field client "$report") == "360x476" ]] || fail "client size at 96 DPI"
 [[ $(field list "$report") == "0,0,360x384" ]] || fail "song list place at 96 DPI"
 [[ $(field rows "$report") == 5 ]] || fail "five songs listed"
 grep -q "sizable=no maximizebox=no minimizebox=yes" <<<"$report" || fail "fixed-size frame"
@@ -63,10 +85,9 @@ window=$(xdotool search --sync --name '^Melodane$' | head -1)
 xdotool windowfocus --sync "$window"
 sleep 0.5
 xdotool key Right
-report=$(probe wait-label "正在播放：1 Einzug 🎵.mp3   00:0" 15) || fail "Right did not play: $report"
+report=$(probe wait-label "正在播放：1 Einzug 🎵.mp3   00:" 15) || fail "Right did not play: $report"
 echo "$report"
-# 00:03: the player knew the length of the song, so it opened it.
-[[ $(field label "$report") =~ 00:0[32]$ ]] || fail "countdown not from the song's length"
+countdown_within_song "$report" || fail "countdown not from the song's length"
 [[ $(field button1 "$report") == 停止 ]] || fail "button caption while playing"
 
 xdotool key Right
@@ -75,8 +96,9 @@ echo "$report"
 [[ $(field button1 "$report") == 播放 ]] || fail "button caption after stop"
 
 xdotool key Down
-report=$(probe wait-label "正在播放：2 Rede.mp3   00:0" 10) || fail "Down did not play the next song"
+report=$(probe wait-label "正在播放：2 Rede.mp3   00:" 15) || fail "Down did not play the next song: $report"
 echo "$report"
+countdown_within_song "$report" || fail "countdown not from the next song's length"
 
 # The right-click menu on a row: 手动播放 is its second item. Rows sit 15 pixels apart under
 # the header in Wine's message font; the selection read back proves the row was hit.
@@ -111,14 +133,26 @@ stop_and_expect_clean_exit
 [[ $(cat "$folder/sysmp3.ini") == "$settings" ]] || fail "settings file changed at exit"
 
 # ---------------------------------------------------------------- closed while it scans
+# The close is posted the moment the window exists, before its scan begins, by a probe that
+# was already running; the scan takes the close at its first file.
 many=$work/many
+files=10000
 mkdir -p "$many"
-for i in $(seq 1 3000); do ln "$fixtures/not-an-mp3.mp3" "$many/song $i.mp3"; done
+(cd "$many" && seq -f 'song %.0f.mp3' 1 $files | xargs -d '\n' touch)
+wine "$probe" close-at-sight 120 >"$work/close.txt" &
+probe_pid=$!
+for _ in $(seq 1 600); do
+    grep -q '^watching' "$work/close.txt" && break
+    sleep 0.1
+done
+grep -q '^watching' "$work/close.txt" || fail "the probe did not start"
 start "$many"
-report=$(probe close-when-label "当前文件:" 60) || fail "the scan was not seen: $report"
+wait "$probe_pid" || { probe_pid= && fail "no window closed: $(cat "$work/close.txt")"; }
+probe_pid=
+report=$(tr -d '\r' <"$work/close.txt")
 echo "$report"
-(($(field rows "$report") < 3000)) || fail "closed only after the scan"
-probe wait-gone 30 >/dev/null || fail "the window did not close during the scan"
+(($(field rows "$report") < files)) || fail "closed only after the scan"
+[[ $(field ready-seen "$report") == no ]] || fail "the scan ran to its end"
 stop_and_expect_clean_exit
 
 # ---------------------------------------------------------------- at 150 % (144 DPI)
@@ -129,7 +163,8 @@ start "$scaled"
 report=$(probe wait-label "就绪！" 60) || fail "no window at 144 DPI: $report"
 echo "$report"
 wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1
-[[ $(field window "$report") == "50,50,546x758" ]] || fail "outer size not scaled"
+[[ $(field window "$report") == 50,50,* ]] || fail "window not placed at 50,50 at 144 DPI"
+[[ $(field client "$report") == "540x714" ]] || fail "client size not scaled"
 [[ $(field list "$report") == "0,0,540x576" ]] || fail "song list not scaled"
 probe close >/dev/null || fail "no window to close"
 probe wait-gone 10 >/dev/null || fail "the window did not close"

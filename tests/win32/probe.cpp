@@ -1,13 +1,17 @@
 // Looks at the running Melodane window from outside, as a user would: its title, place and
 // control texts. Used by the end-to-end test.
 //   probe wait-label PREFIX SECONDS   until the status line begins with PREFIX; prints the state
-//   probe close-when-label PREFIX SECONDS   the same, then asks the window to close at once
+//   probe close-at-sight SECONDS      asks the window to close the moment it exists, then
+//                                     watches it until it is gone; prints the most rows seen
+//                                     and whether the scan's end ("就绪！") was ever shown;
+//                                     "watching" first, once it looks
 //   probe wait-gone SECONDS           until no Melodane window is left
 //   probe close                       asks the window to close, as its close button does
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/win32/control_ids.h"
@@ -50,6 +54,9 @@ void printState(HWND window) {
     print("window=" + std::to_string(outer.left) + "," + std::to_string(outer.top) + "," +
           std::to_string(outer.right - outer.left) + "x" +
           std::to_string(outer.bottom - outer.top));
+    RECT client{};
+    GetClientRect(window, &client);
+    print("client=" + std::to_string(client.right) + "x" + std::to_string(client.bottom));
     print(std::string("sizable=") + ((style & WS_THICKFRAME) ? "yes" : "no") +
           " maximizebox=" + ((style & WS_MAXIMIZEBOX) ? "yes" : "no") +
           " minimizebox=" + ((style & WS_MINIMIZEBOX) ? "yes" : "no"));
@@ -70,20 +77,48 @@ void printState(HWND window) {
     print("button2=" + narrow(childText(window, Name::按钮2)));
 }
 
-int waitLabel(const std::wstring& prefix, int seconds, bool close) {
+int waitLabel(const std::wstring& prefix, int seconds) {
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
     HWND window = nullptr;
     do {
         window = mainWindow();
         if (window && childText(window, Name::标签1).starts_with(prefix)) {
             printState(window);
-            if (close) PostMessageW(window, WM_CLOSE, 0, 0);
             return 0;
         }
-        Sleep(close ? 1 : 50);
+        Sleep(50);
     } while (GetTickCount64() < deadline);
     printState(window);
     return 1;
+}
+
+int closeAtSight(int seconds) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    HWND window = nullptr;
+    print("watching");
+    while (!(window = mainWindow())) {
+        if (GetTickCount64() >= deadline) {
+            print("window=none");
+            return 1;
+        }
+        Sleep(1);
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    LRESULT rows = 0;
+    bool ready = false;
+    while (IsWindow(window)) {
+        if (GetTickCount64() >= deadline) {
+            print("window=still-there");
+            return 1;
+        }
+        HWND list = GetDlgItem(window, controlId(Name::超级列表框1));
+        if (list) rows = std::max(rows, SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        ready = ready || childText(window, Name::标签1) == L"就绪！";
+        Sleep(1);
+    }
+    print("rows=" + std::to_string(rows));
+    print(std::string("ready-seen=") + (ready ? "yes" : "no"));
+    return 0;
 }
 
 int waitGone(int seconds) {
@@ -99,14 +134,15 @@ int waitGone(int seconds) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"";
-    if ((command == L"wait-label" || command == L"close-when-label") && argc == 4) {
-        return waitLabel(argv[2], _wtoi(argv[3]), command == L"close-when-label");
-    }
+    if (command == L"wait-label" && argc == 4) return waitLabel(argv[2], _wtoi(argv[3]));
+    if (command == L"close-at-sight" && argc == 3) return closeAtSight(_wtoi(argv[2]));
     if (command == L"wait-gone" && argc == 3) return waitGone(_wtoi(argv[2]));
     if (command == L"close" && argc == 2) {
         HWND window = mainWindow();
         return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
-    print("usage: probe wait-label|close-when-label PREFIX SECONDS | wait-gone SECONDS | close");
+    print(
+        "usage: probe wait-label PREFIX SECONDS | close-at-sight SECONDS | wait-gone SECONDS |"
+        " close");
     return 2;
 }

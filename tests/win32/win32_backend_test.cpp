@@ -59,6 +59,34 @@ TEST(Win32Window, ControlsSitWhereTheLayoutPutsThemAt96Dpi) {
     }
 }
 
+TEST(Win32Window, PathColumnCannotBeDraggedOrDoubleClickedOpen) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    HWND list = host.controls().list().hwnd();
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    ASSERT_NE(header, nullptr);
+    host.controls().list().insertRow(0, "a song with a long name.mp3");
+    host.controls().list().setCell(0, 1, "C:\\a folder with a long name\\a song.mp3");
+    const auto notify = [&](UINT code, int item, HDITEMW* change = nullptr) {
+        NMHEADERW n{};
+        n.hdr.hwndFrom = header;
+        n.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(header));
+        n.hdr.code = code;
+        n.iItem = item;
+        n.pitem = change;
+        return SendMessageW(list, WM_NOTIFY, n.hdr.idFrom, reinterpret_cast<LPARAM>(&n));
+    };
+    EXPECT_EQ(notify(HDN_BEGINTRACKW, 1), TRUE) << "dragging the path column's divider";
+    EXPECT_EQ(notify(HDN_BEGINTRACKW, 0), FALSE) << "the name column stays resizable";
+    notify(HDN_DIVIDERDBLCLICKW, 1);
+    HDITEMW wider{};
+    wider.mask = HDI_WIDTH;
+    wider.cxy = 120;
+    EXPECT_EQ(notify(HDN_ITEMCHANGINGW, 1, &wider), TRUE);
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE);
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0), 0);
+}
+
 TEST(Win32Window, ControlsShowTheirInitialCaptions) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
