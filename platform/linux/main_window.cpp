@@ -1,5 +1,6 @@
 #include "platform/linux/main_window.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QHeaderView>
@@ -244,10 +245,10 @@ MainWindow::MainWindow()
     tree_.setSortingEnabled(false);
     tree_.setSelectionMode(QAbstractItemView::SingleSelection);
     tree_.setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree_.setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(&tree_, &QWidget::customContextMenuRequested, [this] {
-        if (app_) app_->onListRightClick();
-    });
+    // Only a mouse right-click on the rows opens the menu: not the Menu key or Shift+F10,
+    // and not a click on the header, which the tree's own policy would also report.
+    tree_.setContextMenuPolicy(Qt::PreventContextMenu);
+    tree_.viewport()->installEventFilter(this);
 
     menu_.onSelected = [this](Name item) {
         if (app_) app_->onMenuSelected(item);
@@ -257,7 +258,11 @@ MainWindow::MainWindow()
     };
 }
 
-MainWindow::~MainWindow() { app_ = nullptr; }
+MainWindow::~MainWindow() {
+    // The tree goes before the QWidget part of this window, whose teardown would still filter.
+    tree_.viewport()->removeEventFilter(this);
+    app_ = nullptr;
+}
 
 PushButton& MainWindow::button(Name name) {
     const auto it = buttons_.find(name);
@@ -290,6 +295,17 @@ void MainWindow::raiseDestroying() {
     if (destroyingRaised_) return;
     destroyingRaised_ = true;
     if (app_) app_->onDestroying();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ContextMenu || watched != tree_.viewport()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse && app_) {
+        app_->onListRightClick();
+    }
+    event->accept();  // handled here, never passed on to the tree or the window
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

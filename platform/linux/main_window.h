@@ -121,6 +121,7 @@ public:
     void raiseDestroying();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -88,6 +90,12 @@ QAction* menuAction(QMenu& menu, const std::string& caption) {
     return nullptr;
 }
 
+// What Qt sends on a right-click, or on the Menu key for the widget with the focus.
+void contextMenuEvent(QWidget& target, QContextMenuEvent::Reason reason) {
+    QContextMenuEvent event(reason, QPoint(10, 10), target.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&target, &event);
+}
+
 TEST(LinuxProgram, RightClickMenuAndButtonsReachTheLogic) {
     TempFolders folders;
     const std::string dir = folders.make();
@@ -99,8 +107,15 @@ TEST(LinuxProgram, RightClickMenuAndButtonsReachTheLogic) {
     window.bind(&app);
     ASSERT_TRUE(window.create());
     window.songList().setCurrentRow(0);
+    QWidget& rows = *window.tree().viewport();
 
-    emit window.tree().customContextMenuRequested(QPoint(10, 10));
+    // Keys and the header do not open it.
+    contextMenuEvent(window.tree(), QContextMenuEvent::Keyboard);
+    contextMenuEvent(rows, QContextMenuEvent::Keyboard);
+    contextMenuEvent(*window.tree().header()->viewport(), QContextMenuEvent::Mouse);
+    EXPECT_FALSE(window.menu().root().isVisible());
+
+    contextMenuEvent(rows, QContextMenuEvent::Mouse);
     QAction* automatic = menuAction(window.menu().root(), "自动播放");
     ASSERT_NE(automatic, nullptr);
     EXPECT_TRUE(window.menu().root().isVisible());
@@ -113,7 +128,7 @@ TEST(LinuxProgram, RightClickMenuAndButtonsReachTheLogic) {
     EXPECT_EQ(readRaw(dir + "/sysmp3.ini"), std::string("[MP3]\r\na.mp3=1\r\n\r\n"));
     EXPECT_EQ(window.songList().cell(0, 2), "手动播放");
     EXPECT_EQ(window.songList().cell(1, 2), "自动播放");
-    emit window.tree().customContextMenuRequested(QPoint(10, 10));
+    contextMenuEvent(rows, QContextMenuEvent::Mouse);
     EXPECT_FALSE(automatic->isChecked());
     window.menu().root().hide();
 

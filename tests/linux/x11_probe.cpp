@@ -49,9 +49,12 @@ int closeWindow(xcb_connection_t* c, xcb_window_t window) {
     message.type = atom(c, "WM_PROTOCOLS");
     message.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(c);
-    return 0;
+    const xcb_void_cookie_t sent = xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                                          reinterpret_cast<const char*>(&message));
+    // Waits for the server's answer: a client that exits right after its last write may have
+    // that request dropped by the server, which sees the hang-up first.
+    const std::unique_ptr<xcb_generic_error_t, FreeDeleter> error(xcb_request_check(c, sent));
+    return error ? 1 : 0;
 }
 
 int listen(xcb_connection_t* c) {
