@@ -259,7 +259,7 @@ MainWindow::MainWindow()
 }
 
 MainWindow::~MainWindow() {
-    // The tree goes before the QWidget part of this window, whose teardown would still filter.
+    // The tree dies before this window does; its viewport's last events must not reach here.
     tree_.viewport()->removeEventFilter(this);
     app_ = nullptr;
 }
