@@ -2,9 +2,9 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
 
-CORE_PACKAGES := cmake g++ make googletest
+CORE_PACKAGES := cmake g++ make googletest clang-format
 PACKAGES := $(CORE_PACKAGES)
-TEST_TARGETS := test-core
+TEST_TARGETS := format-check test-core
 
 .PHONY: all deps test test-core bench format-check tidy clean
 all: test
