@@ -41,6 +41,12 @@ void print(const std::string& line) {
               &written, nullptr);
 }
 
+// "left,top,widthxheight", the form the end-to-end test compares.
+std::string placeOf(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
 void printState(HWND window) {
     if (!window) {
         print("window=none");
@@ -51,9 +57,7 @@ void printState(HWND window) {
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
     HWND list = GetDlgItem(window, controlId(Name::超级列表框1));
     print("title=" + narrow(textOf(window)));
-    print("window=" + std::to_string(outer.left) + "," + std::to_string(outer.top) + "," +
-          std::to_string(outer.right - outer.left) + "x" +
-          std::to_string(outer.bottom - outer.top));
+    print("window=" + placeOf(outer));
     RECT client{};
     GetClientRect(window, &client);
     print("client=" + std::to_string(client.right) + "x" + std::to_string(client.bottom));
@@ -63,9 +67,7 @@ void printState(HWND window) {
     RECT place{};
     GetWindowRect(list, &place);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
-    print("list=" + std::to_string(place.left) + "," + std::to_string(place.top) + "," +
-          std::to_string(place.right - place.left) + "x" +
-          std::to_string(place.bottom - place.top));
+    print("list=" + placeOf(place));
     POINT origin{};
     ClientToScreen(list, &origin);
     print("list-on-screen=" + std::to_string(origin.x) + "," + std::to_string(origin.y));
