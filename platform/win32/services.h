@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/hot_key_service.h"
 #include "platform/settings_store.h"
@@ -40,6 +41,11 @@ public:
 
 // True when the profile functions store `key` as itself and read it back as the same key.
 bool isProfileKey(const std::string& key);
+
+class TickClock final : public platform::Clock {
+public:
+    long long nowMs() const override { return static_cast<long long>(GetTickCount64()); }
+};
 
 class HotKeyService final : public platform::HotKeyService {
 public:

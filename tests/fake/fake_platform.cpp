@@ -81,7 +81,9 @@ bool FakeMediaPlayer::open(const std::string& path) {
     positionMs_ = 0;
     pauseFlag_ = false;
     const auto it = media_.find(path);
+    problem_ = Problem::CannotOpen;
     if (path.empty() || it == media_.end()) return false;
+    problem_ = Problem::None;
     isOpen_ = true;
     openPath_ = path;
     state_ = Stopped;
@@ -258,6 +260,7 @@ void FakeBackend::close() {
 }
 
 bool FakeBackend::tick() {
+    clock.advance(1000);
     player.advance(1000);
     if (destroyed || !timer.running()) return false;
     app.onTick();

@@ -138,6 +138,7 @@ public:
     bool stop() override;
     int state() override { return state_; }
     int lengthSeconds() override;
+    Problem problem() const override { return problem_; }
 
 private:
     std::map<std::string, long long> media_;
@@ -147,6 +148,17 @@ private:
     long long positionMs_ = 0;
     bool pauseFlag_ = false;
     int opens_ = 0;
+    Problem problem_ = Problem::None;
+};
+
+// Virtual time: it moves only when a test lets it.
+class FakeClock final : public platform::Clock {
+public:
+    long long nowMs() const override { return nowMs_; }
+    void advance(long long ms) { nowMs_ += ms; }
+
+private:
+    long long nowMs_ = 0;
 };
 
 // An in-memory file tree. Paths are plain strings: folder + separator + name.
@@ -244,8 +256,9 @@ struct FakeBackend {
     FakeFileSystem files;
     FakeSettingsStore settings{files};
     FakeHotKeyService hotKeys;
-    platform::Platform platform{window, list, button1, button2, label,    progress,
-                                timer,  menu, player,  files,   settings, hotKeys};
+    FakeClock clock;
+    platform::Platform platform{window, list,  button1, button2,  label,   progress, timer,
+                                menu,   player, files,  settings, hotKeys, clock};
     App app{platform};
     bool destroyed = false;
 };
