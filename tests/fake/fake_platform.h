@@ -257,8 +257,8 @@ struct FakeBackend {
     FakeSettingsStore settings{files};
     FakeHotKeyService hotKeys;
     FakeClock clock;
-    platform::Platform platform{window, list,  button1, button2,  label,   progress, timer,
-                                menu,   player, files,  settings, hotKeys, clock};
+    platform::Platform platform{window, list,   button1, button2,  label,   progress, timer,
+                                menu,   player, files,   settings, hotKeys, clock};
     App app{platform};
     bool destroyed = false;
 };
