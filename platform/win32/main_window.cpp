@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/win32/control_ids.h"
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/utf.h"
 
 namespace melodane::win32 {
@@ -55,7 +56,13 @@ bool MainWindow::create(int showCommand) {
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = &MainWindow::windowProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    // Shared: the system keeps the icons for as long as the program runs.
+    const auto icon = [instance](int width, int height) {
+        return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(MELODANE_ICON), IMAGE_ICON,
+                                             width, height, LR_SHARED));
+    };
+    windowClass.hIcon = icon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    windowClass.hIconSm = icon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kMainWindowClass;

@@ -10,6 +10,7 @@
 #include "platform/win32/control_ids.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/mci_player.h"
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/services.h"
 #include "platform/win32/utf.h"
 #include "tests/win32/test_host.h"
@@ -303,6 +304,29 @@ TEST(Win32Settings, ValuesAreReadWhateverTheirLength) {
     writeBytes(file, "[MP3]\r\na.mp3=" + value + "\r\n");
     ProfileSettings settings;
     EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "0"), value);
+}
+
+}  // namespace melodane::win32::test
+
+namespace melodane::win32::test {
+
+TEST(Win32Resources, ProgramIconLoadsAtTheSystemsSizes) {
+    for (const auto& [x, y] :
+         {std::pair{SM_CXICON, SM_CYICON}, std::pair{SM_CXSMICON, SM_CYSMICON}}) {
+        const int width = GetSystemMetrics(x);
+        const int height = GetSystemMetrics(y);
+        const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
+                                                        MAKEINTRESOURCEW(MELODANE_ICON), IMAGE_ICON,
+                                                        width, height, LR_SHARED));
+        ASSERT_NE(icon, nullptr) << width << " " << GetLastError();
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP bitmap{};
+        GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
+        EXPECT_EQ(bitmap.bmWidth, width);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
 }
 
 }  // namespace melodane::win32::test
