@@ -11,13 +11,18 @@ TEST_TARGETS += test-windows
 WIN32_BUILD := build/win32
 WIN32_SESSION := scripts/win32-session
 
-.PHONY: windows test-windows run-windows screenshot-windows
+.PHONY: windows dist-windows test-windows run-windows screenshot-windows
 
-# Leaves the program at build/win32/Melodane.exe.
+# Leaves the program at build/win32/Melodane.exe and its package for the halls at
+# build/dist/Melodane-<version>-win64.zip.
 windows: deps
 	cmake -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release -DMELODANE_DIST_DIR=$(CURDIR)/build/dist \
+	    $(CMAKE_FLAGS)
 	cmake --build $(WIN32_BUILD) -j $(JOBS)
+
+dist-windows: windows
+	@ls build/dist/Melodane-*-win64.zip
 
 test-windows: windows
 	$(WIN32_SESSION) --lang zh_CN.UTF-8 -- ctest --test-dir $(WIN32_BUILD) --output-on-failure
