@@ -87,7 +87,10 @@ std::uint32_t le32(const std::uint8_t* p) {
 // A window of the file, refilled in large blocks so that a walk never reads per frame.
 class Reader {
 public:
-    explicit Reader(ByteSource& s) : source_(s), size_(s.size()), buffer_(kBlockSize) {}
+    explicit Reader(ByteSource& s)
+        : source_(s),
+          size_(s.size()),
+          buffer_(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_))) {}
 
     std::uint64_t size() const { return size_; }
 
@@ -281,7 +284,7 @@ std::optional<long long> mp3LengthMs(ByteSource& source) {
         // two files joined, or a cut, its counts describe something else.
         const std::uint64_t declaredEnd = offset + info->bytes;
         const bool fits = std::uint64_t{info->frames} * shortestFrame(stream) <= info->bytes;
-        if (fits && declaredEnd <= w.end && w.end - declaredEnd < stream.length) {
+        if (fits && declaredEnd <= w.end && w.end - declaredEnd <= stream.length) {
             const std::uint64_t samples = std::uint64_t{info->frames} * stream.samples;
             const std::uint64_t trim = std::uint64_t{info->delay} + info->padding;
             const std::uint64_t played = trim < samples ? samples - trim : samples;
