@@ -159,6 +159,28 @@ TEST(Mp3Length, AnInfoHeaderCountsOnlyWhenItFitsTheFile) {
     EXPECT_EQ(mp3LengthMs(withXing(1'000'000)), 235);
 }
 
+// An ID3v2.3 tag whose body is frames of a stream: counted only if the tag is not skipped.
+Bytes tagHoldingFrames() {
+    const Bytes body = frames({0xFF, 0xFB, 0x90, 0x00}, 417, 3);
+    const auto n = static_cast<std::uint32_t>(body.size());
+    return Bytes{'I',
+                 'D',
+                 '3',
+                 3,
+                 0,
+                 0,
+                 static_cast<std::uint8_t>(n >> 21 & 0x7F),
+                 static_cast<std::uint8_t>(n >> 14 & 0x7F),
+                 static_cast<std::uint8_t>(n >> 7 & 0x7F),
+                 static_cast<std::uint8_t>(n & 0x7F)} +
+           body;
+}
+
+TEST(Mp3Length, TagsOfJoinedFilesAreSkippedWherePutTheyAre) {
+    const Bytes song = frames({0xFF, 0xFB, 0x90, 0x00}, 417, 50);  // 1306 ms
+    EXPECT_EQ(mp3LengthMs(tagHoldingFrames() + song + tagHoldingFrames() + song), 2612);
+}
+
 TEST(Mp3Length, AFileThatShrankGivesTheFramesThatCouldBeRead) {
     const Bytes bytes = frames({0xFF, 0xFB, 0x90, 0x00}, 417, 100);
     CountingSource source(bytes, bytes.size() + 100'000);
