@@ -10,7 +10,7 @@ namespace {
 
 // Every MPEG sample rate divides this, so sample counts of mixed rates add up exactly.
 constexpr std::uint64_t kTicksPerSecond = 14'112'000;
-constexpr std::size_t kBlockSize = 128 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{128} * 1024;
 // Bytes looked at from one offset: a frame header, or the Xing/LAME fields of a first frame.
 constexpr std::size_t kMaxPeek = 256;
 
