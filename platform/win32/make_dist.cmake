@@ -14,7 +14,9 @@ file(WRITE ${STAGE}/README.txt "${bom}${text}")
 # Only this version's package is left there.
 get_filename_component(folder ${ZIP} DIRECTORY)
 file(GLOB packages ${folder}/Melodane-*-win64.zip)
-file(REMOVE ${packages})
+if(packages)
+    file(REMOVE ${packages})
+endif()
 file(MAKE_DIRECTORY ${folder})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip Melodane.exe README.txt
                 WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE result)
