@@ -81,6 +81,7 @@ countdown_within_song() {  # report
 # The version that Wine tells its programs: Windows 7 SP1 is 6.1, build 7601.
 if [[ -n $windows ]]; then
     declare -A versions=([win7]="6.1 7601")
+    [[ -v versions[$windows] ]] || fail "no version known for $windows"
     told=$(wine reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion' | tr -d '\r' |
         awk '$1 == "CurrentVersion" { v = $3 } $1 == "CurrentBuildNumber" { b = $3 } END { print v, b }')
     [[ $told == "${versions[$windows]}" ]] || fail "Wine is set to Windows $told, not $windows"
