@@ -48,7 +48,8 @@ TEST_F(HotKeysTest, EachKeyRunsTheCommandOfItsButton) {
     b.pressKey(0x26);  // Up: previous
     b.pressKey(0x26);
     EXPECT_EQ(b.player.openPath(), "/music/c.mp3");
-    b.pressKey(0x27);  // Right: stop
+    b.advance(kDoublePressMs);  // a stop right after the start would be taken for a bounce
+    b.pressKey(0x27);           // Right: stop
     EXPECT_EQ(playerState(), MediaPlayer::Stopped);
     EXPECT_EQ(status(), "状态:停止");
 }

@@ -98,8 +98,8 @@ TEST_F(PlayStopTest, AnEmptyListPlaysNothingButArmsTheTimer) {
     EXPECT_EQ(b.list.currentRow(), -1);
     EXPECT_EQ(playerState(), MediaPlayer::Other);
     EXPECT_EQ(b.progress.maximum(), 0);
-    EXPECT_EQ(status(), "正在播放：   00:00");
-    EXPECT_EQ(b.button1.caption(), "停止");
+    EXPECT_EQ(status(), "正在播放：   00:00") << "no song, so none failed";
+    EXPECT_EQ(b.button1.caption(), "播放") << "nothing plays";
     EXPECT_EQ(b.timer.interval(), 1000);
 }
 
@@ -112,9 +112,9 @@ TEST_F(PlayStopTest, ASongThatDoesNotOpenEndsAtTheFirstTick) {
     b.app.onClicked(Name::按钮3);  // next: the broken row
     EXPECT_EQ(b.list.currentRow(), 1);
     EXPECT_EQ(playerState(), MediaPlayer::Other) << "the previous file is closed";
-    EXPECT_EQ(status(), "正在播放：gone.mp3   00:00");
+    EXPECT_EQ(status(), "无法播放：gone.mp3");
     EXPECT_EQ(b.progress.maximum(), 0);
-    EXPECT_EQ(b.button1.caption(), "停止");
+    EXPECT_EQ(b.button1.caption(), "播放") << "nothing plays";
     EXPECT_TRUE(b.tick());
     EXPECT_EQ(b.timer.interval(), 0);
     EXPECT_EQ(status(), "状态:停止");
