@@ -35,7 +35,6 @@ public:
     bool creationAborted() const { return creationAborted_; }
 
     const PlayerState& playerState() const { return playback_.state(); }
-    const Playback& playback() const { return playback_; }
     const HotKeys& hotKeys() const { return hotKeys_; }
 
 private:

@@ -41,8 +41,6 @@ public:
     void playerProblem();
 
     const PlayerState& state() const { return state_; }
-    // The name of the song the last play started, kept whatever row is selected since.
-    const std::string& playingName() const { return playingName_; }
 
 private:
     void play();
@@ -57,6 +55,7 @@ private:
 
     platform::Platform& p_;
     PlayerState state_;
+    // The song the last play started, kept whatever row is selected since.
     std::string playingName_;
     std::string playingPath_;
     std::optional<long long> startedAtMs_;
