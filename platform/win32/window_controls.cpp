@@ -13,14 +13,16 @@ namespace melodane::win32 {
 
 namespace {
 
-std::string windowText(HWND window) {
+std::wstring wideWindowText(HWND window) {
     const int length = GetWindowTextLengthW(window);
     if (length <= 0) return {};
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     const int copied = GetWindowTextW(window, text.data(), length + 1);
     text.resize(static_cast<size_t>(std::max(copied, 0)));
-    return narrow(text);
+    return text;
 }
+
+std::string windowText(HWND window) { return narrow(wideWindowText(window)); }
 
 void setWindowText(HWND window, const std::string& text) {
     SetWindowTextW(window, widen(text).c_str());
@@ -84,7 +86,7 @@ std::wstring elidedInTheMiddle(HDC dc, const std::wstring& text, int width) {
         if (tail > 0 && IS_LOW_SURROGATE(text[text.size() - tail])) --tail;
         return text.substr(0, head) + L"\u2026" + text.substr(text.size() - tail);
     };
-    if (fits(text)) return text;
+    if (text.empty() || fits(text)) return text;
     size_t low = 0;  // characters kept that still fit
     size_t high = text.size() - 1;
     while (low < high) {
@@ -109,8 +111,8 @@ void paintStatusLine(HWND label, HDC dc) {
     const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
     const HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
-    std::wstring shown = elidedInTheMiddle(dc, widen(windowText(label)), area.right - area.left);
-    DrawTextW(dc, shown.data(), static_cast<int>(shown.size()), &area,
+    const std::wstring shown = elidedInTheMiddle(dc, wideWindowText(label), area.right - area.left);
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &area,
               DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (oldFont) SelectObject(dc, oldFont);
 }
