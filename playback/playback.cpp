@@ -107,6 +107,8 @@ void Playback::tick() {
 }
 
 void Playback::songEnded() {
+    // A player that plays has not ended: this end is of a file it played before.
+    if (p_.player.state() == platform::MediaPlayer::Playing) return;
     soundEnded_ = true;
     // The count was full already: hand over now, not at the next tick.
     if (inTail_ && p_.timer.interval() > 0) endOfSong();

@@ -134,6 +134,21 @@ TEST_F(EndOfSongTest, APlayerStillPlayingThreeTicksAfterTheCountIsEndedAnyway) {
     }
 }
 
+TEST_F(EndOfSongTest, ALateEndOfTheLastSongDoesNotEndTheNextOne) {
+    start({{"a.mp3", 3'300}, {"b.mp3", 3'500}, {"c.mp3", 5'000}});
+    b.reportsSongEnd = false;
+    play(0);
+    b.advance(4'000);  // a stopped at 3.3 s, the tick at 4 s handed over
+    ASSERT_EQ(b.player.openPath(), "/music/b.mp3");
+    b.app.onSongEnded();  // a's end, delivered only now
+    b.reportsSongEnd = true;
+    b.advance(3'000);
+    EXPECT_EQ(b.player.openPath(), "/music/b.mp3") << "b's last half second still plays";
+    EXPECT_EQ(status(), "正在播放：b.mp3   00:00");
+    b.advance(500);
+    EXPECT_EQ(b.player.openPath(), "/music/c.mp3");
+}
+
 TEST_F(EndOfSongTest, StopNextAndPreviousStillCutTheTailAtOnce) {
     for (Name command : {Name::按钮1, Name::按钮3, Name::按钮4}) {
         fake::FakeBackend fresh;
