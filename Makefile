@@ -37,7 +37,7 @@ format-check:
 
 tidy:
 	cmake -S . -B build/tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DMELODANE_TESTS=OFF
-	clang-tidy -p build/tidy --quiet $$(git ls-files 'app/*.cpp' 'songlist/*.cpp' 'playback/*.cpp' 'hotkeys/*.cpp' 'platform/ini/*.cpp')
+	clang-tidy -p build/tidy --quiet $$(git ls-files 'app/*.cpp' 'window/*.cpp' 'songlist/*.cpp' 'playback/*.cpp' 'hotkeys/*.cpp' 'platform/ini/*.cpp')
 
 clean:
 	rm -rf build

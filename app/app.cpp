@@ -1,8 +1,8 @@
 #include "app/app.h"
 
-#include "app/texts.h"
 #include "songlist/folder_scan.h"
 #include "songlist/play_modes.h"
+#include "window/texts.h"
 
 namespace melodane {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/layout.h"
 #include "hotkeys/hot_keys.h"
 #include "platform/platform.h"
 #include "playback/playback.h"
+#include "window/layout.h"
 
 namespace melodane {
 
 // The program's logic behind the main window. The backend raises every event here, on the
-// window thread, one at a time; the event table of app/layout.h picks the operation.
+// window thread, one at a time; the event table of window/layout.h picks the operation.
 class App {
 public:
     explicit App(platform::Platform& p) : p_(p), playback_(p), hotKeys_(p.hotKeys) {}

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/layout.h"
 #include "platform/hot_key_service.h"
+#include "window/layout.h"
 
 namespace melodane {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/names.h"
+#include "window/names.h"
 
 namespace melodane::platform {
 
@@ -66,7 +66,7 @@ public:
     virtual void setInterval(int milliseconds) = 0;
 };
 
-// The context menu built from the menu tree of app/layout.h. A chosen item comes back as a
+// The context menu built from the menu tree of window/layout.h. A chosen item comes back as a
 // menu event of the application (App::raise).
 class PopupMenu {
 public:

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/texts.h"
+#include "window/texts.h"
 
 namespace melodane {
 

@@ -1,6 +1,6 @@
 #include "songlist/folder_scan.h"
 
-#include "app/texts.h"
+#include "window/texts.h"
 
 namespace melodane {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/texts.h"
 #include "songlist/text_to_number.h"
+#include "window/texts.h"
 
 namespace melodane {
 

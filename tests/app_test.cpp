@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "app/layout.h"
 #include "tests/test_support.h"
+#include "window/layout.h"
 
 namespace melodane {
 namespace {

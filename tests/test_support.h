@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/texts.h"
 #include "tests/fake/fake_platform.h"
+#include "window/texts.h"
 
 namespace melodane::testing_support {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/layout.h"
 #include "songlist/natural_order.h"
+#include "window/layout.h"
 
 namespace melodane::linux_backend {
 

@@ -1,4 +1,4 @@
-// The main window in Qt Widgets, built from the tables of app/layout.h, and the controls the
+// The main window in Qt Widgets, built from the tables of window/layout.h, and the controls the
 // logic drives. Texts are kept as the logic wrote them, so that every byte reads back; Qt
 // only shows them.
 #pragma once

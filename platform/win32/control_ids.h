@@ -1,7 +1,7 @@
 // Child-window ids, menu command ids and the main window's class, also known to the test probe.
 #pragma once
 
-#include "app/names.h"
+#include "window/names.h"
 
 namespace melodane::win32 {
 

@@ -1,4 +1,4 @@
-// The controls of the main window, built in code from the layout tables of app/layout.h.
+// The controls of the main window, built in code from the layout tables of window/layout.h.
 #pragma once
 
 #include <windows.h>
@@ -7,10 +7,10 @@
 #include <chrono>
 #include <optional>
 
-#include "app/layout.h"
 #include "platform/controls.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/handles.h"
+#include "window/layout.h"
 
 namespace melodane::win32 {
 

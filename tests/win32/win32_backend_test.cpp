@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/layout.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/mci_player.h"
@@ -18,6 +17,7 @@
 #include "platform/win32/services.h"
 #include "platform/win32/utf.h"
 #include "tests/win32/test_host.h"
+#include "window/layout.h"
 
 namespace melodane::win32::test {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/names.h"
+#include "window/names.h"
 
 namespace melodane {
 

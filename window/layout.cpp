@@ -1,8 +1,8 @@
-#include "app/layout.h"
+#include "window/layout.h"
 
 #include <stdexcept>
 
-#include "app/texts.h"
+#include "window/texts.h"
 
 namespace melodane {
 
