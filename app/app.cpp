@@ -6,15 +6,12 @@
 
 namespace melodane {
 
-int App::raise(Name source, Event event, int first, int /*second*/) {
-    const auto operation = operationFor(source, event);
-    if (!operation) return 0;
-    if (*operation == Operation::HotKeyDispatch) {
-        if (const auto bound = hotKeys_.dispatch(first)) run(*bound);
-        return 0;
-    }
-    run(*operation);
-    return 0;
+void App::raise(Name source, Event event) {
+    if (const auto operation = operationFor(source, event)) run(*operation);
+}
+
+void App::onHotKey(int id) {
+    if (const auto operation = hotKeys_.dispatch(id)) run(*operation);
 }
 
 void App::run(Operation operation) {
@@ -23,7 +20,6 @@ void App::run(Operation operation) {
         case Operation::ShutDown: shutDown(); break;
         case Operation::Tick: playback_.tick(); break;
         case Operation::ShowContextMenu: showContextMenu(p_); break;
-        case Operation::HotKeyDispatch: break;  // needs an id: see raise()
         case Operation::PlayStop: playback_.playStop(); break;
         case Operation::PauseContinue: playback_.pauseContinue(); break;
         case Operation::NextSong: playback_.next(); break;

@@ -8,14 +8,14 @@
 namespace melodane {
 
 // The program's logic behind the main window. The backend raises every event here, on the
-// window thread, one at a time; the event table of window/layout.h picks the operation.
+// window thread, one at a time; the event table of window/layout.h picks the operation, and
+// hotkeys/ picks a pressed key's.
 class App {
 public:
     explicit App(platform::Platform& p) : p_(p), playback_(p), hotKeys_(p.hotKeys) {}
 
-    // Runs the operation bound to this event, if any; the result is the handler's (always 0).
-    // For the status label's notification `first` carries the hot-key id.
-    int raise(Name source, Event event, int first = 0, int second = 0);
+    // Runs the operation bound to this event, if any.
+    void raise(Name source, Event event);
 
     void onCreated() { raise(Name::主窗口, Event::Created); }
     void onDestroying() { raise(Name::主窗口, Event::Destroying); }
@@ -23,7 +23,8 @@ public:
     void onClicked(Name button) { raise(button, Event::Clicked); }
     void onMenuSelected(Name item) { raise(item, Event::Selected); }
     void onListRightClick() { raise(Name::超级列表框1, Event::RightClick); }
-    int onHotKey(int id, int second = 0) { return raise(Name::标签1, Event::Notify, id, second); }
+    // The operation of the key registered under `id`; an id of no key runs nothing.
+    void onHotKey(int id);
     // From the media player (platform/media_player.h).
     void onSongEnded() { playback_.songEnded(); }
     void onPlayerProblem() { playback_.playerProblem(); }

@@ -3,7 +3,7 @@
 namespace melodane::platform {
 
 // System-wide hot keys on the main window. Ids are chosen by the caller (hotkeys/). A press of
-// a registered key reaches App::onHotKey(id, 0) on the window thread, once per press, however
+// a registered key reaches App::onHotKey(id) on the window thread, once per press, however
 // long the key is held.
 class HotKeyService {
 public:

@@ -86,7 +86,7 @@ TEST_F(HotKeysTest, EachKeyRunsTheCommandOfItsButton) {
 TEST_F(HotKeysTest, AnIdThatMatchesNoKeyChangesNothing) {
     start({{"a.mp3", 60'000}});
     for (int id : {0, 1, 33000, 33005, 40000, -33001}) {
-        EXPECT_EQ(b.app.onHotKey(id), 0);
+        b.app.onHotKey(id);
     }
     EXPECT_EQ(playerState(), MediaPlayer::Other);
     EXPECT_EQ(status(), "就绪！");

@@ -46,7 +46,6 @@ constexpr Binding kBindings[] = {
     {Name::主窗口, Event::Destroying, Operation::ShutDown},
     {Name::时钟1, Event::Tick, Operation::Tick},
     {Name::超级列表框1, Event::RightClick, Operation::ShowContextMenu},
-    {Name::标签1, Event::Notify, Operation::HotKeyDispatch},
     {Name::按钮1, Event::Clicked, Operation::PlayStop},
     {Name::按钮2, Event::Clicked, Operation::PauseContinue},
     {Name::按钮3, Event::Clicked, Operation::NextSong},

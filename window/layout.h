@@ -41,14 +41,13 @@ struct MenuEntry {
     int depth;  // 0 for the hidden top level, 1 for its items, 2 inside 操作
 };
 
-enum class Event { Created, Destroying, Tick, RightClick, Notify, Clicked, Selected };
+enum class Event { Created, Destroying, Tick, RightClick, Clicked, Selected };
 
 enum class Operation {
     CreationSequence,
     ShutDown,
     Tick,
     ShowContextMenu,
-    HotKeyDispatch,
     PlayStop,
     PauseContinue,
     NextSong,

@@ -310,7 +310,7 @@ int FakeBackend::tickWhileRunning(int limit) {
 void FakeBackend::pressKey(int virtualKey) {
     for (const auto& [id, key] : hotKeys.registered()) {
         if (key == virtualKey) {
-            app.onHotKey(id, 0);
+            app.onHotKey(id);
             return;
         }
     }
