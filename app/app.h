@@ -17,12 +17,12 @@ public:
     // Runs the operation bound to this event, if any.
     void raise(Name source, Event event);
 
-    void onCreated() { raise(Name::主窗口, Event::Created); }
-    void onDestroying() { raise(Name::主窗口, Event::Destroying); }
-    void onTick() { raise(Name::时钟1, Event::Tick); }
+    void onCreated() { raise(Name::mainWindow, Event::Created); }
+    void onDestroying() { raise(Name::mainWindow, Event::Destroying); }
+    void onTick() { raise(Name::tickTimer, Event::Tick); }
     void onClicked(Name button) { raise(button, Event::Clicked); }
     void onMenuSelected(Name item) { raise(item, Event::Selected); }
-    void onListRightClick() { raise(Name::超级列表框1, Event::RightClick); }
+    void onListRightClick() { raise(Name::songList, Event::RightClick); }
     // The operation of the key registered under `id`; an id of no key runs nothing.
     void onHotKey(int id);
     // From the media player (platform/media_player.h).
@@ -35,7 +35,8 @@ public:
     // early, and the backend closes the window.
     bool creationAborted() const { return creationAborted_; }
 
-    const PlayerState& playerState() const { return playback_.state(); }
+    const Countdown& countdown() const { return playback_.countdown(); }
+    bool forcesStart() const { return playback_.forcesStart(); }
     const HotKeys& hotKeys() const { return hotKeys_; }
 
 private:

@@ -35,7 +35,7 @@ public:
     virtual bool stop() = 0;
     // Playing, Stopped (also once a file has played to its end), Paused, or Other: no file
     // open, a failed open, or a failed query.
-    virtual int state() = 0;
+    virtual State state() = 0;
     // The open file's length in whole seconds (fraction dropped); 0 with no file open.
     virtual int lengthSeconds() = 0;
     // Why the open file makes no sound, or None.

@@ -12,14 +12,14 @@ namespace melodane::platform {
 
 struct Platform {
     Window& window;
-    ListView& songList;     // 超级列表框1
-    Button& button1;        // 按钮1, the only buttons whose captions change
-    Button& button2;        // 按钮2
-    Label& statusLabel;     // 标签1
-    ProgressBar& progress;  // 进度条1
-    Timer& timer;           // 时钟1
-    PopupMenu& menu;        // 菜单
-    MediaPlayer& player;    // 媒体播放1
+    ListView& songList;        // 超级列表框1
+    Button& playStopButton;    // 按钮1, the only buttons whose captions change
+    Button& pauseButton;       // 按钮2
+    Label& statusLabel;        // 标签1
+    ProgressBar& progressBar;  // 进度条1
+    Timer& tickTimer;          // 时钟1
+    PopupMenu& menu;           // 菜单
+    MediaPlayer& player;       // 媒体播放1
     FileSystem& files;
     SettingsStore& settings;
     HotKeyService& hotKeys;

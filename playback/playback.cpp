@@ -27,7 +27,7 @@ std::string nowPlayingText(std::string_view name, std::int32_t minutes, std::int
 }
 
 void Playback::playStop() {
-    if (p_.player.state() == platform::MediaPlayer::Playing && state_.forceStart == 0) {
+    if (p_.player.state() == platform::MediaPlayer::Playing && !forceStart_) {
         if (startedAtMs_ && p_.clock.nowMs() - *startedAtMs_ < kDoublePressMs) return;
         p_.player.stop();
         stopControls();
@@ -38,7 +38,7 @@ void Playback::playStop() {
 }
 
 void Playback::play() {
-    state_.forceStart = 0;
+    forceStart_ = false;
     auto& list = p_.songList;
     if (list.currentRow() == -1) {
         list.setCurrentRow(0);
@@ -49,10 +49,10 @@ void Playback::play() {
     p_.player.play(-1);
     startedAtMs_ = p_.clock.nowMs();
     forgetEnd();
-    p_.timer.setInterval(1000);
+    p_.tickTimer.setInterval(1000);
     const int length = p_.player.lengthSeconds();
-    p_.progress.setMaximum(length);
-    p_.progress.setPosition(0);
+    p_.progressBar.setMaximum(length);
+    p_.progressBar.setPosition(0);
     setCountdown(length);
     playingName_ = list.cell(list.currentRow(), 0);
     showPlaying();
@@ -66,17 +66,17 @@ void Playback::pauseContinue() {
     if (playerState == platform::MediaPlayer::Other) return;
     if (playerState == platform::MediaPlayer::Playing) {
         p_.player.pauseToggle();
-        p_.timer.setInterval(0);
+        p_.tickTimer.setInterval(0);
         p_.statusLabel.setText(std::string(text::kPausedStatus));
-        p_.button2.setCaption(std::string(text::kContinue));
+        p_.pauseButton.setCaption(std::string(text::kContinue));
     } else {
-        const int played = p_.progress.position();
+        const int played = p_.progressBar.position();
         p_.player.play(static_cast<long long>(played) * 1000);
         // A new play: its end is still to come, and a tail gets its full grace again.
         soundEnded_ = false;
         tailTicks_ = 0;
-        p_.timer.setInterval(1000);
-        p_.button2.setCaption(std::string(text::kPause));
+        p_.tickTimer.setInterval(1000);
+        p_.pauseButton.setCaption(std::string(text::kPause));
         // After a stop or the end of a song the bar is back at 0, so the song has its whole
         // length to go again; while paused this equals the frozen countdown.
         setCountdown(std::max(0, p_.player.lengthSeconds() - played));
@@ -90,8 +90,8 @@ void Playback::tick() {
     if (!inTail_) {
         countDown();
         showPlaying();
-        p_.progress.setPosition(p_.progress.position() + 1);
-        if (p_.progress.position() < p_.progress.maximum()) return;
+        p_.progressBar.setPosition(p_.progressBar.position() + 1);
+        if (p_.progressBar.position() < p_.progressBar.maximum()) return;
         inTail_ = true;
         tailTicks_ = 0;
     } else {
@@ -111,16 +111,16 @@ void Playback::songEnded() {
     if (p_.player.state() == platform::MediaPlayer::Playing) return;
     soundEnded_ = true;
     // The count was full already: hand over now, not at the next tick.
-    if (inTail_ && p_.timer.interval() > 0) endOfSong();
+    if (inTail_ && p_.tickTimer.interval() > 0) endOfSong();
 }
 
 void Playback::playerProblem() {
-    if (p_.timer.interval() > 0) showPlaying();
+    if (p_.tickTimer.interval() > 0) showPlaying();
 }
 
 void Playback::endOfSong() {
-    p_.progress.setPosition(0);
-    p_.timer.setInterval(0);
+    p_.progressBar.setPosition(0);
+    p_.tickTimer.setInterval(0);
     forgetEnd();
     auto& list = p_.songList;
     if (list.cell(list.currentRow() + 1, 2) == text::kAutoPlay) {
@@ -129,14 +129,14 @@ void Playback::endOfSong() {
         list.setFocus();
         // A player that never reported its end may still play; the flag starts the next
         // song all the same.
-        state_.forceStart = 1;
+        forceStart_ = true;
         playStop();
     } else {
         // Only a player that outlived its grace still plays here; the display says stopped,
         // so the player must be.
         if (p_.player.state() == platform::MediaPlayer::Playing) p_.player.stop();
         p_.statusLabel.setText(std::string(text::kStopped));
-        p_.button1.setCaption(std::string(text::kPlay));
+        p_.playStopButton.setCaption(std::string(text::kPlay));
         list.setCurrentRow(list.currentRow() + 1);
         revealCurrentRow();
     }
@@ -148,7 +148,7 @@ void Playback::next() {
     list.setCurrentRow(list.currentRow() + 1);
     p_.player.stop();
     stopControls();
-    state_.forceStart = 1;
+    forceStart_ = true;
     playStop();
 }
 
@@ -158,16 +158,16 @@ void Playback::previous() {
     list.setCurrentRow(row == 0 ? list.rowCount() - 1 : row - 1);
     p_.player.stop();
     stopControls();
-    state_.forceStart = 1;
+    forceStart_ = true;
     playStop();
 }
 
 void Playback::stopControls() {
-    p_.timer.setInterval(0);
+    p_.tickTimer.setInterval(0);
     forgetEnd();
     p_.statusLabel.setText(std::string(text::kStopped));
-    p_.button1.setCaption(std::string(text::kPlay));
-    p_.progress.setPosition(0);
+    p_.playStopButton.setCaption(std::string(text::kPlay));
+    p_.progressBar.setPosition(0);
 }
 
 void Playback::forgetEnd() {
@@ -177,17 +177,17 @@ void Playback::forgetEnd() {
 }
 
 void Playback::countDown() {
-    if (state_.secondsLeft > 0) {
-        state_.secondsLeft -= 1;
-    } else if (state_.minutesLeft > 0) {
-        state_.secondsLeft = 59;
-        state_.minutesLeft -= 1;
+    if (countdown_.secondsLeft > 0) {
+        countdown_.secondsLeft -= 1;
+    } else if (countdown_.minutesLeft > 0) {
+        countdown_.secondsLeft = 59;
+        countdown_.minutesLeft -= 1;
     }
 }
 
 void Playback::setCountdown(int totalSeconds) {
-    state_.minutesLeft = totalSeconds / 60;
-    state_.secondsLeft = totalSeconds % 60;
+    countdown_.minutesLeft = totalSeconds / 60;
+    countdown_.secondsLeft = totalSeconds % 60;
 }
 
 void Playback::showPlaying() {
@@ -202,7 +202,7 @@ void Playback::showPlaying() {
             }
             [[fallthrough]];
         case platform::MediaPlayer::Problem::None:
-            shown = nowPlayingText(playingName_, state_.minutesLeft, state_.secondsLeft);
+            shown = nowPlayingText(playingName_, countdown_.minutesLeft, countdown_.secondsLeft);
             break;
     }
     p_.statusLabel.setText(shown);
@@ -210,7 +210,7 @@ void Playback::showPlaying() {
 
 void Playback::showPlayButton() {
     const bool playing = p_.player.state() == platform::MediaPlayer::Playing;
-    p_.button1.setCaption(std::string(playing ? text::kStop : text::kPlay));
+    p_.playStopButton.setCaption(std::string(playing ? text::kStop : text::kPlay));
 }
 
 void Playback::revealCurrentRow() {

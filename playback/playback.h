@@ -9,8 +9,8 @@
 
 namespace melodane {
 
-struct PlayerState {
-    std::int32_t forceStart = 0;  // 1: the next play/stop plays although the player plays
+// What is left of the song that plays, as the status line shows it.
+struct Countdown {
     std::int32_t minutesLeft = 0;
     std::int32_t secondsLeft = 0;
 };
@@ -40,7 +40,9 @@ public:
     // The player's problem() changed.
     void playerProblem();
 
-    const PlayerState& state() const { return state_; }
+    const Countdown& countdown() const { return countdown_; }
+    // The next play/stop plays although the player plays.
+    bool forcesStart() const { return forceStart_; }
 
 private:
     void play();
@@ -54,7 +56,8 @@ private:
     void revealCurrentRow();
 
     platform::Platform& p_;
-    PlayerState state_;
+    Countdown countdown_;
+    bool forceStart_ = false;
     // The song the last play started, kept whatever row is selected since.
     std::string playingName_;
     std::string playingPath_;

@@ -40,8 +40,8 @@ void markSelectedSong(platform::Platform& p, bool manual) {
 
 void showContextMenu(platform::Platform& p) {
     const std::string mode = p.songList.cell(p.songList.currentRow(), 2);
-    p.menu.setChecked(Name::自动播放, mode == text::kAutoPlay);
-    p.menu.setChecked(Name::手动播放, mode == text::kManualPlay);
+    p.menu.setChecked(Name::autoPlayItem, mode == text::kAutoPlay);
+    p.menu.setChecked(Name::manualPlayItem, mode == text::kManualPlay);
     p.menu.popupAtCursor();
 }
 

@@ -12,10 +12,10 @@ namespace {
 using testing_support::AppTest;
 
 TEST(Layout, EveryButtonRunsTheOperationOfItsMenuItem) {
-    const std::pair<Name, Name> pairs[] = {{Name::按钮1, Name::播放},
-                                           {Name::按钮2, Name::暂停},
-                                           {Name::按钮3, Name::下一首},
-                                           {Name::按钮4, Name::上一首}};
+    const std::pair<Name, Name> pairs[] = {{Name::playStopButton, Name::playItem},
+                                           {Name::pauseButton, Name::pauseItem},
+                                           {Name::nextButton, Name::nextItem},
+                                           {Name::previousButton, Name::previousItem}};
     for (const auto& [button, item] : pairs) {
         const auto clicked = operationFor(button, Event::Clicked);
         ASSERT_TRUE(clicked.has_value());
@@ -32,11 +32,11 @@ TEST(Layout, EveryMenuItemIsBoundAndNothingElseIsOfferedTwice) {
         }
     }
     ASSERT_FALSE(menuTree().empty());
-    EXPECT_EQ(menuTree().front().name, Name::菜单);
+    EXPECT_EQ(menuTree().front().name, Name::contextMenu);
     EXPECT_EQ(menuTree().front().depth, 0);
     // Only the bound events exist: a double click or a selection change runs nothing.
-    EXPECT_FALSE(operationFor(Name::超级列表框1, Event::Clicked).has_value());
-    EXPECT_FALSE(operationFor(Name::超级列表框1, Event::Selected).has_value());
+    EXPECT_FALSE(operationFor(Name::songList, Event::Clicked).has_value());
+    EXPECT_FALSE(operationFor(Name::songList, Event::Selected).has_value());
 }
 
 TEST(Layout, ControlsFitTheClientAreaAndThePathColumnIsHidden) {
@@ -59,8 +59,8 @@ TEST_F(CreationTest, FirstStartInAnEmptyFolderCreatesTheSettingsFile) {
     EXPECT_EQ(b.files.contents("/music/sysmp3.ini"), std::string("[MP3]\r\n\r\n", 9));
     EXPECT_EQ(b.list.rowCount(), 0);
     EXPECT_EQ(status(), "就绪！");
-    EXPECT_EQ(b.timer.interval(), 0);
-    EXPECT_EQ(b.button1.caption(), "播放(→)");
+    EXPECT_EQ(b.tickTimer.interval(), 0);
+    EXPECT_EQ(b.playStopButton.caption(), "播放(→)");
 }
 
 TEST_F(CreationTest, AnExistingSettingsFileIsNotTouched) {

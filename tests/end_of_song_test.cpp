@@ -16,7 +16,7 @@ protected:
     }
     void play(int row) {
         b.list.setCurrentRow(row);
-        b.app.onClicked(Name::按钮1);
+        b.app.onClicked(Name::playStopButton);
     }
     bool noNegativeTimeShown() const {
         for (const auto& text : b.label.history()) {
@@ -33,7 +33,7 @@ TEST_F(EndOfSongTest, TheNextSongStartsTheMomentTheLastOnesSoundEnds) {
         fresh.addSong("b.mp3", 5'000);
         fresh.create();
         fresh.list.setCurrentRow(0);
-        fresh.app.onClicked(Name::按钮1);
+        fresh.app.onClicked(Name::playStopButton);
         fresh.advance(ms - 1);
         EXPECT_EQ(fresh.player.openPath(), "/music/a.mp3") << ms << ": nothing of it is cut";
         EXPECT_EQ(fresh.player.state(), MediaPlayer::Playing) << ms;
@@ -41,8 +41,8 @@ TEST_F(EndOfSongTest, TheNextSongStartsTheMomentTheLastOnesSoundEnds) {
         EXPECT_EQ(fresh.player.openPath(), "/music/b.mp3") << ms << ": no gap after it";
         EXPECT_EQ(fresh.player.state(), MediaPlayer::Playing) << ms;
         EXPECT_EQ(fresh.label.text(), "正在播放：b.mp3   00:05") << ms;
-        EXPECT_EQ(fresh.progress.position(), 0) << ms;
-        EXPECT_EQ(fresh.progress.maximum(), 5) << ms;
+        EXPECT_EQ(fresh.progressBar.position(), 0) << ms;
+        EXPECT_EQ(fresh.progressBar.maximum(), 5) << ms;
         // The new song's ticks count from its own start.
         fresh.advance(999);
         EXPECT_EQ(fresh.label.text(), "正在播放：b.mp3   00:05") << ms;
@@ -65,18 +65,18 @@ TEST_F(EndOfSongTest, WhileTheTailPlaysTheCountdownStaysAtZeroAndTheTimerTicks) 
     play(0);
     EXPECT_EQ(b.advance(2'000), 2);
     EXPECT_EQ(status(), "正在播放：a.mp3   00:00");
-    EXPECT_EQ(b.progress.position(), 2) << "the bar is full and stays full";
-    EXPECT_EQ(b.button1.caption(), "停止");
+    EXPECT_EQ(b.progressBar.position(), 2) << "the bar is full and stays full";
+    EXPECT_EQ(b.playStopButton.caption(), "停止");
     EXPECT_EQ(b.list.currentRow(), 0);
     b.advance(899);
-    EXPECT_TRUE(b.timer.running());
+    EXPECT_TRUE(b.tickTimer.running());
     b.advance(1);
     // A manual next row: the stopped display comes when the sound ends.
     EXPECT_EQ(status(), "状态:停止");
-    EXPECT_EQ(b.button1.caption(), "播放");
+    EXPECT_EQ(b.playStopButton.caption(), "播放");
     EXPECT_EQ(b.list.currentRow(), 1);
-    EXPECT_EQ(b.progress.position(), 0);
-    EXPECT_FALSE(b.timer.running());
+    EXPECT_EQ(b.progressBar.position(), 0);
+    EXPECT_FALSE(b.tickTimer.running());
     EXPECT_TRUE(noNegativeTimeShown());
 }
 
@@ -84,7 +84,7 @@ TEST_F(EndOfSongTest, ASoundThatEndsBeforeTheCountWaitsForTheCount) {
     start({{"a.mp3", 3'000}, {"b.mp3", 5'000}});
     b.player.misreadLength("/music/a.mp3", 5'000);
     play(0);
-    ASSERT_EQ(b.progress.maximum(), 5);
+    ASSERT_EQ(b.progressBar.maximum(), 5);
     b.advance(3'000);
     EXPECT_EQ(playerState(), MediaPlayer::Stopped);
     EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
@@ -103,7 +103,7 @@ TEST_F(EndOfSongTest, APlayerThatOnlyStopsIsNoticedAtTheNextTick) {
     EXPECT_EQ(status(), "正在播放：a.mp3   00:00");
     b.advance(1);
     EXPECT_EQ(b.player.openPath(), "/music/b.mp3");
-    EXPECT_EQ(b.timer.periodsStarted(), 2);
+    EXPECT_EQ(b.tickTimer.periodsStarted(), 2);
 }
 
 TEST_F(EndOfSongTest, APlayerStillPlayingThreeTicksAfterTheCountIsEndedAnyway) {
@@ -122,7 +122,7 @@ TEST_F(EndOfSongTest, APlayerStillPlayingThreeTicksAfterTheCountIsEndedAnyway) {
         fresh.player.misreadLength("/music/a.mp3", 5'000);
         fresh.create();
         fresh.list.setCurrentRow(0);
-        fresh.app.onClicked(Name::按钮1);
+        fresh.app.onClicked(Name::playStopButton);
         EXPECT_EQ(fresh.advance(7'999), 7) << c.bMode;
         EXPECT_EQ(fresh.player.openPath(), "/music/a.mp3") << c.bMode;
         EXPECT_EQ(fresh.label.text(), "正在播放：a.mp3   00:00") << c.bMode;
@@ -130,7 +130,8 @@ TEST_F(EndOfSongTest, APlayerStillPlayingThreeTicksAfterTheCountIsEndedAnyway) {
         EXPECT_EQ(fresh.player.openPath(), c.next) << c.bMode;
         EXPECT_EQ(fresh.player.state(), c.state) << c.bMode << ": the display and the player agree";
         EXPECT_EQ(fresh.list.currentRow(), 1) << c.bMode;
-        EXPECT_EQ(fresh.button1.caption(), c.state == MediaPlayer::Playing ? "停止" : "播放");
+        EXPECT_EQ(fresh.playStopButton.caption(),
+                  c.state == MediaPlayer::Playing ? "停止" : "播放");
     }
 }
 
@@ -150,23 +151,23 @@ TEST_F(EndOfSongTest, ALateEndOfTheLastSongDoesNotEndTheNextOne) {
 }
 
 TEST_F(EndOfSongTest, StopNextAndPreviousStillCutTheTailAtOnce) {
-    for (Name command : {Name::按钮1, Name::按钮3, Name::按钮4}) {
+    for (Name command : {Name::playStopButton, Name::nextButton, Name::previousButton}) {
         fake::FakeBackend fresh;
         fresh.addSong("a.mp3", 2'600);
         fresh.addSong("b.mp3", 5'000);
         fresh.addSong("c.mp3", 5'000);
         fresh.create();
         fresh.list.setCurrentRow(0);
-        fresh.app.onClicked(Name::按钮1);
+        fresh.app.onClicked(Name::playStopButton);
         fresh.advance(2'300);  // in the tail
         fresh.app.onClicked(command);
-        if (command == Name::按钮1) {
+        if (command == Name::playStopButton) {
             EXPECT_EQ(fresh.player.state(), MediaPlayer::Stopped);
             EXPECT_EQ(fresh.label.text(), "状态:停止");
             EXPECT_EQ(fresh.player.positionMs(), 0);
         } else {
             EXPECT_EQ(fresh.player.openPath(),
-                      command == Name::按钮3 ? "/music/b.mp3" : "/music/c.mp3");
+                      command == Name::nextButton ? "/music/b.mp3" : "/music/c.mp3");
             // The new song gets its whole count: the tail of the last one is forgotten.
             fresh.advance(4'999);
             EXPECT_EQ(fresh.label.text(), fresh.list.cell(fresh.list.currentRow(), 0) == "b.mp3"
@@ -180,11 +181,11 @@ TEST_F(EndOfSongTest, PauseInTheTailThenContinuePlaysTheRestAndEnds) {
     start({{"a.mp3", 2'600}, {"b.mp3", 5'000}});
     play(0);
     b.advance(2'300);
-    b.app.onClicked(Name::按钮2);
+    b.app.onClicked(Name::pauseButton);
     ASSERT_EQ(playerState(), MediaPlayer::Paused);
     b.advance(5'000);
     EXPECT_EQ(b.player.openPath(), "/music/a.mp3") << "a paused song does not end";
-    b.app.onClicked(Name::按钮2);
+    b.app.onClicked(Name::pauseButton);
     EXPECT_EQ(status(), "正在播放：a.mp3   00:00");
     EXPECT_EQ(b.player.positionMs(), 2'000) << "from the counted second";
     b.advance(600);

@@ -29,8 +29,8 @@ TEST_F(HotKeysTest, AKeyHeldElsewhereFailsAloneAndStillUsesUpItsId) {
     // A stray notification with id 0 runs nothing; the buttons still work.
     b.app.onHotKey(0);
     EXPECT_EQ(playerState(), MediaPlayer::Other);
-    b.app.onClicked(Name::按钮1);
-    b.app.onClicked(Name::按钮2);
+    b.app.onClicked(Name::playStopButton);
+    b.app.onClicked(Name::pauseButton);
     EXPECT_EQ(playerState(), MediaPlayer::Paused);
     b.close();
     EXPECT_TRUE(b.hotKeys.registered().empty());

@@ -23,11 +23,11 @@ TEST_F(PlayModesTest, EachRowShowsTheModeItsEntryHolds) {
 TEST_F(PlayModesTest, MarkingManualWritesTheFileNameAndChangesOnlyThatRow) {
     start({{"a.mp3", 1}, {"b.mp3", 1}, {"c.mp3", 1}});
     b.list.setCurrentRow(1);
-    b.app.onMenuSelected(Name::手动播放);
+    b.app.onMenuSelected(Name::manualPlayItem);
     EXPECT_EQ(stored(), "[MP3]\r\nb.mp3=1\r\n\r\n");
     EXPECT_EQ(b.list.column(2), (std::vector<std::string>{"自动播放", "手动播放", "自动播放"}));
 
-    b.app.onMenuSelected(Name::自动播放);
+    b.app.onMenuSelected(Name::autoPlayItem);
     EXPECT_EQ(stored(), "[MP3]\r\nb.mp3=0\r\n\r\n");
     EXPECT_EQ(b.list.cell(1, 2), "自动播放");
 }
@@ -35,7 +35,7 @@ TEST_F(PlayModesTest, MarkingManualWritesTheFileNameAndChangesOnlyThatRow) {
 TEST_F(PlayModesTest, TheMarkSurvivesARestart) {
     start({{"a.mp3", 1}, {"b.mp3", 1}});
     b.list.setCurrentRow(0);
-    b.app.onMenuSelected(Name::手动播放);
+    b.app.onMenuSelected(Name::manualPlayItem);
 
     fake::FakeBackend again;
     again.files.addFile("/music", "sysmp3.ini", stored());
@@ -48,8 +48,8 @@ TEST_F(PlayModesTest, TheMarkSurvivesARestart) {
 TEST_F(PlayModesTest, WithoutASelectionNothingIsWritten) {
     start({{"a.mp3", 1}});
     const int writes = b.files.writes();
-    b.app.onMenuSelected(Name::手动播放);
-    b.app.onMenuSelected(Name::自动播放);
+    b.app.onMenuSelected(Name::manualPlayItem);
+    b.app.onMenuSelected(Name::autoPlayItem);
     EXPECT_EQ(b.files.writes(), writes);
     EXPECT_EQ(stored(), "[MP3]\r\n\r\n");
     EXPECT_EQ(b.list.cell(0, 2), "自动播放");
@@ -59,7 +59,7 @@ TEST_F(PlayModesTest, AFailedWriteStillShowsTheNewMode) {
     start({{"a.mp3", 1}});
     b.files.failWrites(true);
     b.list.setCurrentRow(0);
-    b.app.onMenuSelected(Name::手动播放);
+    b.app.onMenuSelected(Name::manualPlayItem);
     EXPECT_EQ(b.list.cell(0, 2), "手动播放");
     EXPECT_EQ(stored(), "[MP3]\r\n\r\n");
 }
@@ -68,7 +68,7 @@ TEST_F(PlayModesTest, ASongWhoseNameTheFileCannotHoldKeepsEveryOtherEntry) {
     b.files.addFile("/music", "sysmp3.ini", "[MP3]\r\nb.mp3=1\r\n");
     start({{"[x] a.mp3", 1}, {"b.mp3", 1}});
     b.list.setCurrentRow(0);
-    b.app.onMenuSelected(Name::手动播放);
+    b.app.onMenuSelected(Name::manualPlayItem);
     EXPECT_EQ(b.list.cell(0, 2), "手动播放");
     EXPECT_EQ(stored(), "[MP3]\r\nb.mp3=1\r\n");
     EXPECT_EQ(b.list.cell(1, 2), "手动播放");
@@ -87,8 +87,8 @@ TEST_F(PlayModesTest, TheCheckMarkShowsTheSelectedSongsMode) {
         b.list.setCurrentRow(c.row);
         const int popups = b.menu.popups();
         b.app.onListRightClick();
-        EXPECT_EQ(b.menu.isChecked(Name::自动播放), c.automatic) << c.row;
-        EXPECT_EQ(b.menu.isChecked(Name::手动播放), c.manual) << c.row;
+        EXPECT_EQ(b.menu.isChecked(Name::autoPlayItem), c.automatic) << c.row;
+        EXPECT_EQ(b.menu.isChecked(Name::manualPlayItem), c.manual) << c.row;
         EXPECT_EQ(b.menu.popups(), popups + 1);
     }
 }
@@ -99,8 +99,8 @@ TEST_F(PlayModesTest, ARowStillAtItsScanValueIsNotChecked) {
     b.list.setCell(0, 2, "0");
     b.list.setCurrentRow(0);
     showContextMenu(b.platform);
-    EXPECT_FALSE(b.menu.isChecked(Name::自动播放));
-    EXPECT_FALSE(b.menu.isChecked(Name::手动播放));
+    EXPECT_FALSE(b.menu.isChecked(Name::autoPlayItem));
+    EXPECT_FALSE(b.menu.isChecked(Name::manualPlayItem));
 }
 
 }  // namespace

@@ -12,17 +12,17 @@ TEST_F(PlayStopTest, PlaysTheSelectedSongAndShowsItsLength) {
     start({{"a.mp3", 185'000}, {"b.mp3", 59'999}});
     b.list.setCurrentRow(0);
     b.list.clearFocus();
-    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::playStopButton);
     EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
-    EXPECT_EQ(b.progress.maximum(), 185);
-    EXPECT_EQ(b.progress.position(), 0);
-    EXPECT_EQ(b.timer.interval(), 1000);
+    EXPECT_EQ(b.progressBar.maximum(), 185);
+    EXPECT_EQ(b.progressBar.position(), 0);
+    EXPECT_EQ(b.tickTimer.interval(), 1000);
     EXPECT_EQ(status(), "正在播放：a.mp3   03:05");
-    EXPECT_EQ(b.button1.caption(), "停止");
-    EXPECT_EQ(b.button2.caption(), "暂停(←)");
-    EXPECT_EQ(b.app.playerState().minutesLeft, 3);
-    EXPECT_EQ(b.app.playerState().secondsLeft, 5);
+    EXPECT_EQ(b.playStopButton.caption(), "停止");
+    EXPECT_EQ(b.pauseButton.caption(), "暂停(←)");
+    EXPECT_EQ(b.app.countdown().minutesLeft, 3);
+    EXPECT_EQ(b.app.countdown().secondsLeft, 5);
     EXPECT_TRUE(b.list.focused());
     EXPECT_EQ(b.list.lastEnsuredVisible(), 0);
 }
@@ -42,15 +42,15 @@ TEST_F(PlayStopTest, TheLengthDropsTheFractionOfASecond) {
         fake::FakeBackend fresh;
         fresh.addSong("a.mp3", c.ms);
         fresh.create();
-        fresh.app.onClicked(Name::按钮1);
-        EXPECT_EQ(fresh.progress.maximum(), c.maximum) << c.ms;
+        fresh.app.onClicked(Name::playStopButton);
+        EXPECT_EQ(fresh.progressBar.maximum(), c.maximum) << c.ms;
         EXPECT_EQ(fresh.label.text(), std::string("正在播放：a.mp3   ") + c.shown) << c.ms;
     }
 }
 
 TEST_F(PlayStopTest, WithoutASelectionTheFirstRowIsSelectedAndPlayed) {
     start({{"b.mp3", 10'000}, {"a.mp3", 10'000}});
-    b.app.onMenuSelected(Name::播放);
+    b.app.onMenuSelected(Name::playItem);
     EXPECT_EQ(b.list.currentRow(), 0);
     EXPECT_EQ(b.list.lastEnsuredVisible(), 0);
     EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
@@ -59,66 +59,66 @@ TEST_F(PlayStopTest, WithoutASelectionTheFirstRowIsSelectedAndPlayed) {
 
 TEST_F(PlayStopTest, StoppingKeepsTheCountdownAndResetsTheBar) {
     start({{"a.mp3", 185'000}});
-    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::playStopButton);
     b.tickWhileRunning(10);
-    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::playStopButton);
     EXPECT_EQ(playerState(), MediaPlayer::Stopped);
     EXPECT_EQ(b.player.positionMs(), 0) << "stop rewinds";
-    EXPECT_EQ(b.timer.interval(), 0);
+    EXPECT_EQ(b.tickTimer.interval(), 0);
     EXPECT_EQ(status(), "状态:停止");
-    EXPECT_EQ(b.button1.caption(), "播放");
-    EXPECT_EQ(b.button2.caption(), "暂停(←)");
-    EXPECT_EQ(b.progress.position(), 0);
-    EXPECT_EQ(b.app.playerState().minutesLeft, 2);
-    EXPECT_EQ(b.app.playerState().secondsLeft, 55);
+    EXPECT_EQ(b.playStopButton.caption(), "播放");
+    EXPECT_EQ(b.pauseButton.caption(), "暂停(←)");
+    EXPECT_EQ(b.progressBar.position(), 0);
+    EXPECT_EQ(b.app.countdown().minutesLeft, 2);
+    EXPECT_EQ(b.app.countdown().secondsLeft, 55);
 }
 
 TEST_F(PlayStopTest, PlayWhilePausedStartsTheSelectedSongAnew) {
     start({{"a.mp3", 185'000}, {"b.mp3", 65'000}});
     b.list.setCurrentRow(0);
-    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::playStopButton);
     b.tickWhileRunning(5);
-    b.app.onClicked(Name::按钮2);
+    b.app.onClicked(Name::pauseButton);
     ASSERT_EQ(playerState(), MediaPlayer::Paused);
     b.list.setCurrentRow(1);
     const int opens = b.player.opens();
-    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::playStopButton);
     EXPECT_EQ(b.player.opens(), opens + 1);
     EXPECT_EQ(b.player.openPath(), "/music/b.mp3");
     EXPECT_EQ(b.player.positionMs(), 0);
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
-    EXPECT_EQ(b.progress.position(), 0);
+    EXPECT_EQ(b.progressBar.position(), 0);
     EXPECT_EQ(status(), "正在播放：b.mp3   01:05");
-    EXPECT_EQ(b.button2.caption(), "继续");
+    EXPECT_EQ(b.pauseButton.caption(), "继续");
 }
 
 TEST_F(PlayStopTest, AnEmptyListPlaysNothingButArmsTheTimer) {
     start({});
-    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::playStopButton);
     EXPECT_EQ(b.list.currentRow(), -1);
     EXPECT_EQ(playerState(), MediaPlayer::Other);
-    EXPECT_EQ(b.progress.maximum(), 0);
+    EXPECT_EQ(b.progressBar.maximum(), 0);
     EXPECT_EQ(status(), "正在播放：   00:00") << "no song, so none failed";
-    EXPECT_EQ(b.button1.caption(), "播放") << "nothing plays";
-    EXPECT_EQ(b.timer.interval(), 1000);
+    EXPECT_EQ(b.playStopButton.caption(), "播放") << "nothing plays";
+    EXPECT_EQ(b.tickTimer.interval(), 1000);
 }
 
 TEST_F(PlayStopTest, ASongThatDoesNotOpenEndsAtTheFirstTick) {
     b.files.addFile("/music", "gone.mp3");  // listed, but the player cannot open it
     start({{"a.mp3", 10'000}});
     b.list.setCurrentRow(0);
-    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::playStopButton);
     ASSERT_EQ(playerState(), MediaPlayer::Playing);
-    b.app.onClicked(Name::按钮3);  // next: the broken row
+    b.app.onClicked(Name::nextButton);  // next: the broken row
     EXPECT_EQ(b.list.currentRow(), 1);
     EXPECT_EQ(playerState(), MediaPlayer::Other) << "the previous file is closed";
     EXPECT_EQ(status(), "无法播放：gone.mp3");
-    EXPECT_EQ(b.progress.maximum(), 0);
-    EXPECT_EQ(b.button1.caption(), "播放") << "nothing plays";
+    EXPECT_EQ(b.progressBar.maximum(), 0);
+    EXPECT_EQ(b.playStopButton.caption(), "播放") << "nothing plays";
     EXPECT_TRUE(b.tick());
-    EXPECT_EQ(b.timer.interval(), 0);
+    EXPECT_EQ(b.tickTimer.interval(), 0);
     EXPECT_EQ(status(), "状态:停止");
-    EXPECT_EQ(b.button1.caption(), "播放");
+    EXPECT_EQ(b.playStopButton.caption(), "播放");
 }
 
 TEST_F(PlayStopTest, AStopWithinHalfASecondOfTheStartIsIgnoredFromEverySource) {
@@ -137,42 +137,42 @@ TEST_F(PlayStopTest, AStopWithinHalfASecondOfTheStartIsIgnoredFromEverySource) {
         fresh.pressKey(0x27);
         fresh.advance(c.afterMs);
         const std::string source = c.source;
-        if (source == "button") fresh.app.onClicked(Name::按钮1);
-        if (source == "menu") fresh.app.onMenuSelected(Name::播放);
+        if (source == "button") fresh.app.onClicked(Name::playStopButton);
+        if (source == "menu") fresh.app.onMenuSelected(Name::playItem);
         if (source == "key") fresh.pressKey(0x27);
         const auto label = source + " after " + std::to_string(c.afterMs) + " ms";
         EXPECT_EQ(fresh.player.state(), c.stops ? MediaPlayer::Stopped : MediaPlayer::Playing)
             << label;
         EXPECT_EQ(fresh.label.text(), c.stops ? "状态:停止" : "正在播放：a.mp3   01:00") << label;
-        EXPECT_EQ(fresh.button1.caption(), c.stops ? "播放" : "停止") << label;
-        EXPECT_EQ(fresh.timer.running(), !c.stops) << label;
+        EXPECT_EQ(fresh.playStopButton.caption(), c.stops ? "播放" : "停止") << label;
+        EXPECT_EQ(fresh.tickTimer.running(), !c.stops) << label;
     }
 }
 
 TEST_F(PlayStopTest, TheGuardHoldsOnlyForTheStopOfTheSongJustStarted) {
     start({{"a.mp3", 60'000}, {"b.mp3", 60'000}});
     b.list.setCurrentRow(0);
-    b.app.onClicked(Name::按钮1);
-    b.app.onClicked(Name::按钮3);  // next is not guarded
+    b.app.onClicked(Name::playStopButton);
+    b.app.onClicked(Name::nextButton);  // next is not guarded
     EXPECT_EQ(b.player.openPath(), "/music/b.mp3");
-    b.app.onClicked(Name::按钮4);  // nor is previous
+    b.app.onClicked(Name::previousButton);  // nor is previous
     EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
-    b.app.onClicked(Name::按钮2);  // nor pause
+    b.app.onClicked(Name::pauseButton);  // nor pause
     EXPECT_EQ(playerState(), MediaPlayer::Paused);
-    b.app.onClicked(Name::按钮1);  // play from paused starts the song anew
-    b.app.onClicked(Name::按钮1);  // and a stop right after it is a bounce
+    b.app.onClicked(Name::playStopButton);  // play from paused starts the song anew
+    b.app.onClicked(Name::playStopButton);  // and a stop right after it is a bounce
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
     b.advance(kDoublePressMs);
-    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::playStopButton);
     ASSERT_EQ(playerState(), MediaPlayer::Stopped);
-    b.app.onClicked(Name::按钮1);  // a start right after a stop is not guarded
+    b.app.onClicked(Name::playStopButton);  // a start right after a stop is not guarded
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
 }
 
 TEST_F(PlayStopTest, ASongTheChainStartedCountsAsJustStarted) {
     start({{"a.mp3", 2'000}, {"b.mp3", 60'000}});
     b.list.setCurrentRow(0);
-    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::playStopButton);
     b.advance(2'000);
     ASSERT_EQ(b.player.openPath(), "/music/b.mp3");
     b.pressKey(0x27);  // meant for the song that just ended

@@ -11,7 +11,7 @@ class SoundOutputTest : public AppTest {
 protected:
     void play(int row) {
         b.list.setCurrentRow(row);
-        b.app.onClicked(Name::按钮1);
+        b.app.onClicked(Name::playStopButton);
     }
 };
 
@@ -22,7 +22,7 @@ TEST_F(SoundOutputTest, WithoutOutputPlaySaysSoAndTheNextPlayTriesAgain) {
     play(0);
     EXPECT_EQ(b.player.problem(), MediaPlayer::Problem::NoDevice);
     EXPECT_EQ(status(), "无法播放：没有声音输出");
-    EXPECT_EQ(b.button1.caption(), "播放");
+    EXPECT_EQ(b.playStopButton.caption(), "播放");
     b.tick();  // the chain goes on as for any song that does not play
     EXPECT_EQ(status(), "状态:停止");
     EXPECT_EQ(b.list.currentRow(), 1);
@@ -67,15 +67,15 @@ TEST_F(SoundOutputTest, AProblemWhileNotPlayingLeavesTheStatusAlone) {
     start({{"a.mp3", 10'000}});
     play(0);
     b.advance(1'000);
-    b.app.onClicked(Name::按钮2);
+    b.app.onClicked(Name::pauseButton);
     b.loseDevice();
     EXPECT_EQ(status(), "状态:暂停");
-    b.app.onClicked(Name::按钮2);
+    b.app.onClicked(Name::pauseButton);
     EXPECT_EQ(status(), "无法播放：没有声音输出") << "continue says it";
     b.regainDevice();
     EXPECT_EQ(status(), "正在播放：a.mp3   00:09");
     b.advance(kDoublePressMs);
-    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::playStopButton);
     b.loseDevice();
     b.regainDevice();
     EXPECT_EQ(status(), "状态:停止");

@@ -15,7 +15,7 @@ protected:
     }
     void play(int row) {
         b.list.setCurrentRow(row);
-        b.app.onClicked(Name::按钮1);
+        b.app.onClicked(Name::playStopButton);
     }
 };
 
@@ -24,7 +24,7 @@ TEST_F(TickTest, TheCountdownRunsWithTheBarAndEndsTheSongAtZero) {
     play(0);
     b.tick();
     EXPECT_EQ(status(), "正在播放：a.mp3   03:04");
-    EXPECT_EQ(b.progress.position(), 1);
+    EXPECT_EQ(b.progressBar.position(), 1);
     for (int i = 2; i <= 5; ++i) b.tick();
     EXPECT_EQ(status(), "正在播放：a.mp3   03:00");
     b.tick();
@@ -33,21 +33,21 @@ TEST_F(TickTest, TheCountdownRunsWithTheBarAndEndsTheSongAtZero) {
     // The last tick showed 00:00 and ended the song in the same tick.
     EXPECT_EQ(b.label.history()[b.label.history().size() - 2], "正在播放：a.mp3   00:00");
     EXPECT_EQ(status(), "状态:停止");
-    EXPECT_EQ(b.progress.position(), 0);
-    EXPECT_EQ(b.button1.caption(), "播放");
+    EXPECT_EQ(b.progressBar.position(), 0);
+    EXPECT_EQ(b.playStopButton.caption(), "播放");
     EXPECT_EQ(b.list.currentRow(), 0) << "the last row stays selected";
-    EXPECT_EQ(b.timer.interval(), 0);
+    EXPECT_EQ(b.tickTimer.interval(), 0);
 }
 
 TEST_F(TickTest, AnAutomaticNextSongStartsWhenTheSoundOfTheLastOneEnds) {
     start({{"a.mp3", 2'600}, {"b.mp3", 65'000}});
     play(0);
-    const int periods = b.timer.periodsStarted();
+    const int periods = b.tickTimer.periodsStarted();
     b.tick();
     b.tick();  // the bar is full at 2 s while 0.6 s of the file are still to play
     EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
     EXPECT_EQ(status(), "正在播放：a.mp3   00:00");
-    EXPECT_TRUE(b.timer.running());
+    EXPECT_TRUE(b.tickTimer.running());
     b.advance(599);
     EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
     b.advance(1);
@@ -56,11 +56,11 @@ TEST_F(TickTest, AnAutomaticNextSongStartsWhenTheSoundOfTheLastOneEnds) {
     EXPECT_EQ(b.list.currentRow(), 1);
     EXPECT_EQ(b.list.lastEnsuredVisible(), 1);
     EXPECT_EQ(status(), "正在播放：b.mp3   01:05");
-    EXPECT_EQ(b.button1.caption(), "停止");
-    EXPECT_EQ(b.progress.maximum(), 65);
-    EXPECT_EQ(b.progress.position(), 0);
-    EXPECT_EQ(b.timer.periodsStarted(), periods + 1) << "a fresh period for the new song";
-    EXPECT_EQ(b.app.playerState().forceStart, 0);
+    EXPECT_EQ(b.playStopButton.caption(), "停止");
+    EXPECT_EQ(b.progressBar.maximum(), 65);
+    EXPECT_EQ(b.progressBar.position(), 0);
+    EXPECT_EQ(b.tickTimer.periodsStarted(), periods + 1) << "a fresh period for the new song";
+    EXPECT_FALSE(b.app.forcesStart());
 }
 
 TEST_F(TickTest, AnyOtherModeOfTheNextRowStopsAndSelectsIt) {
@@ -71,15 +71,15 @@ TEST_F(TickTest, AnyOtherModeOfTheNextRowStopsAndSelectsIt) {
         fresh.addSong("b.mp3", 2'000);
         fresh.create();
         fresh.list.setCurrentRow(0);
-        fresh.app.onClicked(Name::按钮1);
+        fresh.app.onClicked(Name::playStopButton);
         EXPECT_EQ(fresh.tickWhileRunning(10), 2) << value;
         EXPECT_EQ(fresh.player.openPath(), "/music/a.mp3") << value;
         EXPECT_EQ(fresh.label.text(), "状态:停止");
-        EXPECT_EQ(fresh.button1.caption(), "播放");
+        EXPECT_EQ(fresh.playStopButton.caption(), "播放");
         EXPECT_EQ(fresh.list.currentRow(), 1);
         EXPECT_EQ(fresh.list.lastEnsuredVisible(), 1);
         // Play then starts the selected song.
-        fresh.app.onClicked(Name::按钮1);
+        fresh.app.onClicked(Name::playStopButton);
         EXPECT_EQ(fresh.player.openPath(), "/music/b.mp3");
     }
 }
@@ -92,7 +92,7 @@ TEST_F(TickTest, ARowNotYetLoadedDoesNotFollowOn) {
     b.list.setCell(0, 1, b.pathOf("a.mp3"));
     b.list.setCell(1, 2, "0");
     b.list.setCurrentRow(0);
-    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::playStopButton);
     b.tick();
     EXPECT_EQ(status(), "状态:停止");
     EXPECT_EQ(b.list.currentRow(), 1);
@@ -124,7 +124,7 @@ TEST_F(TickTest, ASongLongerThan32767SecondsIsNotEndedEarly) {
     start({{"a.mp3", 40'000'000}});
     play(0);
     EXPECT_EQ(b.tickWhileRunning(32'767), 32'767);
-    EXPECT_TRUE(b.timer.running());
+    EXPECT_TRUE(b.tickTimer.running());
     EXPECT_EQ(status(), "正在播放：a.mp3   20:33");  // 7233 s left: 120:33
     EXPECT_EQ(b.tickWhileRunning(10'000), 40'000 - 32'767);
 }
@@ -134,7 +134,7 @@ TEST_F(TickTest, NoTickComesWhileTheTimerIsStopped) {
     EXPECT_FALSE(b.tick());
     play(0);
     b.advance(kDoublePressMs);
-    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::playStopButton);
     EXPECT_FALSE(b.tick());
 }
 

@@ -202,7 +202,7 @@ MainWindow::MainWindow()
       bar_(this),
       songList_(tree_),
       statusLabel_(label_),
-      progress_(bar_, controlLayout(Name::进度条1).rangeMax),
+      progress_(bar_, controlLayout(Name::progressBar).rangeMax),
       menu_(*this) {
     const WindowLayout& window = mainWindowLayout();
     title_ = std::string(window.initialTitle);

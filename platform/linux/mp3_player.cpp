@@ -196,7 +196,7 @@ bool Mp3Player::stop() {
     return true;
 }
 
-int Mp3Player::state() {
+platform::MediaPlayer::State Mp3Player::state() {
     const std::lock_guard lock(mutex_);
     return decoder_ ? status_ : Other;
 }

@@ -68,7 +68,7 @@ public:
     bool play(long long fromMs) override;
     bool pauseToggle() override;
     bool stop() override;
-    int state() override;
+    State state() override;
     int lengthSeconds() override;
     Problem problem() const override;
 
@@ -107,7 +107,7 @@ private:
     std::mutex mutex_;
     std::unique_ptr<Mp3Decoder> decoder_;
     Converter converter_;
-    int status_ = Stopped;
+    State status_ = Stopped;
     bool pauseFlag_ = false;
     bool decodedToEnd_ = false;
     Problem problem_ = Problem::None;  // the window thread's alone

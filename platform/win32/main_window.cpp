@@ -36,8 +36,8 @@ SIZE outerSizeFor(const Dpi& functions, UINT dpi) {
 MainWindow::MainWindow()
     : platform_{*this,
                 controls_.list(),
-                controls_.button(Name::按钮1),
-                controls_.button(Name::按钮2),
+                controls_.button(Name::playStopButton),
+                controls_.button(Name::pauseButton),
                 controls_.label(),
                 controls_.progress(),
                 controls_.timer(),

@@ -102,7 +102,7 @@ bool MciPlayer::stop() {
     return openDevice();
 }
 
-int MciPlayer::state() {
+platform::MediaPlayer::State MciPlayer::state() {
     DWORD_PTR mode = 0;
     if (!device_ || !status(MCI_STATUS_MODE, mode)) return Other;
     switch (mode) {

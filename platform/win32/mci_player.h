@@ -42,7 +42,7 @@ public:
     bool play(long long fromMs) override;
     bool pauseToggle() override;
     bool stop() override;
-    int state() override;
+    State state() override;
     int lengthSeconds() override;
     Problem problem() const override { return problem_; }
 

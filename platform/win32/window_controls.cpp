@@ -372,7 +372,8 @@ std::optional<Name> PopupMenu::itemOf(int commandId) {
 // ---------------------------------------------------------------- the set of controls
 
 Button& WindowControls::button(Name name) {
-    return buttons_[static_cast<size_t>(static_cast<int>(name) - static_cast<int>(Name::按钮1))];
+    return buttons_[static_cast<size_t>(static_cast<int>(name) -
+                                        static_cast<int>(Name::playStopButton))];
 }
 
 bool WindowControls::create(HWND parent) {
@@ -441,7 +442,7 @@ bool WindowControls::create(HWND parent) {
         ++index;
     }
     if (!SetWindowSubclass(list_.hwnd(), &keepHiddenColumnsHidden, 1, 0)) return false;
-    HWND label = GetDlgItem(parent, controlId(Name::标签1));
+    HWND label = GetDlgItem(parent, controlId(Name::statusLabel));
     if (!label || !SetWindowSubclass(label, &drawStatusLineElided, 1, 0)) return false;
     if (!menu_.create(parent)) return false;
     applyDpi(dpi);

@@ -137,11 +137,11 @@ TEST_P(ContractTest, TextsRoundTripAsUtf8) {
 TEST_P(ContractTest, MenuCheckMarkReadsBack) {
     auto backend = GetParam()();
     auto& menu = backend->menu();
-    EXPECT_FALSE(menu.isChecked(Name::自动播放));
-    menu.setChecked(Name::自动播放, true);
-    EXPECT_TRUE(menu.isChecked(Name::自动播放));
-    menu.setChecked(Name::自动播放, false);
-    EXPECT_FALSE(menu.isChecked(Name::自动播放));
+    EXPECT_FALSE(menu.isChecked(Name::autoPlayItem));
+    menu.setChecked(Name::autoPlayItem, true);
+    EXPECT_TRUE(menu.isChecked(Name::autoPlayItem));
+    menu.setChecked(Name::autoPlayItem, false);
+    EXPECT_FALSE(menu.isChecked(Name::autoPlayItem));
 }
 
 TEST_P(ContractTest, TimerTicksOnlyWhileArmed) {

@@ -281,17 +281,17 @@ int FakeBackend::advance(long long ms) {
     while (ms > 0) {
         long long step = ms;
         if (const auto end = player.untilEnd()) step = std::min(step, *end);
-        if (timer.running()) step = std::min(step, timer.untilTick());
-        const bool wasRunning = timer.running();
-        const int periods = timer.periodsStarted();
+        if (tickTimer.running()) step = std::min(step, tickTimer.untilTick());
+        const bool wasRunning = tickTimer.running();
+        const int periods = tickTimer.periodsStarted();
         clock.advance(step);
         const bool ended = player.advance(step);
-        const int due = timer.elapse(step);
+        const int due = tickTimer.elapse(step);
         ms -= step;
         if (destroyed) continue;
         if (ended && reportsSongEnd) app.onSongEnded();
         // A timer the end event stopped or re-armed has no tick due at this instant.
-        if (due > 0 && wasRunning && timer.running() && timer.periodsStarted() == periods) {
+        if (due > 0 && wasRunning && tickTimer.running() && tickTimer.periodsStarted() == periods) {
             app.onTick();
             ++ticks;
         }

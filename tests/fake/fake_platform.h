@@ -150,7 +150,7 @@ public:
     bool play(long long fromMs) override;
     bool pauseToggle() override;
     bool stop() override;
-    int state() override { return state_; }
+    State state() override { return state_; }
     int lengthSeconds() override;
     Problem problem() const override { return problem_; }
 
@@ -161,7 +161,7 @@ private:
     std::map<std::string, long long> reported_;
     std::string openPath_;
     bool isOpen_ = false;
-    int state_ = Other;
+    State state_ = Other;
     long long positionMs_ = 0;
     bool pauseFlag_ = false;
     int opens_ = 0;
@@ -274,19 +274,20 @@ struct FakeBackend {
 
     FakeWindow window;
     FakeListView list;
-    FakeButton button1{"播放(→)"};
-    FakeButton button2{"暂停(←)"};
+    FakeButton playStopButton{"播放(→)"};
+    FakeButton pauseButton{"暂停(←)"};
     FakeLabel label;
-    FakeProgressBar progress;
-    FakeTimer timer;
+    FakeProgressBar progressBar;
+    FakeTimer tickTimer;
     FakePopupMenu menu;
     FakeMediaPlayer player;
     FakeFileSystem files;
     FakeSettingsStore settings{files};
     FakeHotKeyService hotKeys;
     FakeClock clock;
-    platform::Platform platform{window, list,   button1, button2,  label,   progress, timer,
-                                menu,   player, files,   settings, hotKeys, clock};
+    platform::Platform platform{window,      list,      playStopButton, pauseButton, label,
+                                progressBar, tickTimer, menu,           player,      files,
+                                settings,    hotKeys,   clock};
     App app{platform};
     bool destroyed = false;
 };

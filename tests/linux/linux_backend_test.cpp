@@ -195,7 +195,7 @@ TEST(LinuxProgram, TheStatusLineNamesThePlayingSongAndAlwaysShowsItsTime) {
     };
 
     window.songList().setCurrentRow(0);
-    app.onClicked(Name::按钮1);
+    app.onClicked(Name::playStopButton);
     window.songList().setCurrentRow(1);
     ASSERT_TRUE(runUntil([&] { return label.text().endsWith("00:02"); }, 3000))
         << label.text().toStdString();
@@ -203,7 +203,7 @@ TEST(LinuxProgram, TheStatusLineNamesThePlayingSongAndAlwaysShowsItsTime) {
     EXPECT_EQ(window.statusLabel().text(), playing) << "the song that plays, not the selected";
     EXPECT_EQ(shown(), std::pair(playing, playing));
 
-    app.onClicked(Name::按钮3);  // the next row after the selected one: the long name
+    app.onClicked(Name::nextButton);  // the next row after the selected one: the long name
     const std::string whole = "正在播放：" + longName + "   00:03";
     ASSERT_EQ(window.statusLabel().text(), whole);
     EXPECT_EQ(shown(), std::pair(whole, whole)) << "read back whole, though drawn elided";

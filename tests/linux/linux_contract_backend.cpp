@@ -22,7 +22,7 @@ public:
     platform::ProgressBar& progress() override { return backend_.window().progress(); }
     platform::PopupMenu& menu() override { return backend_.window().menu(); }
     platform::Label& label() override { return backend_.window().statusLabel(); }
-    platform::Button& button() override { return backend_.window().button(Name::按钮1); }
+    platform::Button& button() override { return backend_.window().button(Name::playStopButton); }
     platform::Timer& timer() override { return backend_.window().timer(); }
     int runFor(int milliseconds) override {
         const int before = ticks_;

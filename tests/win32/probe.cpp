@@ -55,7 +55,7 @@ void printState(HWND window) {
     RECT outer{};
     GetWindowRect(window, &outer);
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
-    HWND list = GetDlgItem(window, controlId(Name::超级列表框1));
+    HWND list = GetDlgItem(window, controlId(Name::songList));
     print("title=" + narrow(textOf(window)));
     print("window=" + placeOf(outer));
     RECT client{};
@@ -77,9 +77,9 @@ void printState(HWND window) {
     // A pop-up menu is a window of the system's menu class while it is open.
     HWND menu = FindWindowW(L"#32768", nullptr);
     print(std::string("menu=") + (menu && IsWindowVisible(menu) ? "open" : "closed"));
-    print("label=" + narrow(childText(window, Name::标签1)));
-    print("button1=" + narrow(childText(window, Name::按钮1)));
-    print("button2=" + narrow(childText(window, Name::按钮2)));
+    print("label=" + narrow(childText(window, Name::statusLabel)));
+    print("button1=" + narrow(childText(window, Name::playStopButton)));
+    print("button2=" + narrow(childText(window, Name::pauseButton)));
 }
 
 int waitLabel(const std::wstring& prefix, int seconds) {
@@ -87,7 +87,7 @@ int waitLabel(const std::wstring& prefix, int seconds) {
     HWND window = nullptr;
     do {
         window = mainWindow();
-        if (window && childText(window, Name::标签1).starts_with(prefix)) {
+        if (window && childText(window, Name::statusLabel).starts_with(prefix)) {
             printState(window);
             return 0;
         }
@@ -116,9 +116,9 @@ int closeAtSight(int seconds) {
             print("window=still-there");
             return 1;
         }
-        HWND list = GetDlgItem(window, controlId(Name::超级列表框1));
+        HWND list = GetDlgItem(window, controlId(Name::songList));
         if (list) rows = std::max(rows, SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-        ready = ready || childText(window, Name::标签1) == L"就绪！";
+        ready = ready || childText(window, Name::statusLabel) == L"就绪！";
         Sleep(1);
     }
     print("rows=" + std::to_string(rows));

@@ -90,7 +90,7 @@ TEST(Win32Window, TheStatusLineAlwaysShowsTheTimeOfALongName) {
     longName.resize(96);
     longName += ".mp3";
     auto& label = host.controls().label();
-    HWND hwnd = GetDlgItem(host.hwnd(), controlId(Name::标签1));
+    HWND hwnd = GetDlgItem(host.hwnd(), controlId(Name::statusLabel));
     const auto shownWith = [&](const std::string& time) {
         label.setText("正在播放：" + longName + "   " + time);
         host.runFor(100);
@@ -229,11 +229,11 @@ TEST(Win32Window, ControlsShowTheirInitialCaptions) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
     auto& controls = host.controls();
-    EXPECT_EQ(controls.button(Name::按钮1).caption(), "播放(→)");
-    EXPECT_EQ(controls.button(Name::按钮4).caption(), "上一首(↑)");
+    EXPECT_EQ(controls.button(Name::playStopButton).caption(), "播放(→)");
+    EXPECT_EQ(controls.button(Name::previousButton).caption(), "上一首(↑)");
     EXPECT_EQ(controls.label().text(), "");
     EXPECT_EQ(controls.progress().maximum(), 100);
-    HWND bar = GetDlgItem(host.hwnd(), controlId(Name::进度条1));
+    HWND bar = GetDlgItem(host.hwnd(), controlId(Name::progressBar));
     EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
     EXPECT_EQ(controls.timer().interval(), 0);
 }
@@ -258,7 +258,7 @@ TEST(Win32Window, ProgressBarDrawsAtMostFullWhileReadingBackWhatWasWritten) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
     auto& bar = host.controls().progress();
-    HWND hwnd = GetDlgItem(host.hwnd(), controlId(Name::进度条1));
+    HWND hwnd = GetDlgItem(host.hwnd(), controlId(Name::progressBar));
     struct Case {
         int maximum, position, drawnMaximum, drawnPosition;
     };
@@ -288,9 +288,9 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     ASSERT_EQ(GetMenuItemCount(operations), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(menuText(operations, i), expected[i]);
     // Each item's command names it again.
-    EXPECT_EQ(PopupMenu::itemOf(static_cast<int>(GetMenuItemID(operations, 2))), Name::下一首);
-    EXPECT_EQ(PopupMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 1))), Name::手动播放);
-    EXPECT_EQ(PopupMenu::itemOf(controlId(Name::按钮1)), std::nullopt);
+    EXPECT_EQ(PopupMenu::itemOf(static_cast<int>(GetMenuItemID(operations, 2))), Name::nextItem);
+    EXPECT_EQ(PopupMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 1))), Name::manualPlayItem);
+    EXPECT_EQ(PopupMenu::itemOf(controlId(Name::playStopButton)), std::nullopt);
 }
 
 TEST(Win32Files, PatternMatchesTheLongNameOnly) {

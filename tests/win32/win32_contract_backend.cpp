@@ -58,7 +58,7 @@ public:
     platform::ProgressBar& progress() override { return host_.controls().progress(); }
     platform::PopupMenu& menu() override { return host_.controls().menu(); }
     platform::Label& label() override { return host_.controls().label(); }
-    platform::Button& button() override { return host_.controls().button(Name::按钮1); }
+    platform::Button& button() override { return host_.controls().button(Name::playStopButton); }
     platform::Timer& timer() override { return host_.controls().timer(); }
     int runFor(int milliseconds) override { return host_.runFor(milliseconds); }
     platform::MediaPlayer& player() override { return player_; }
