@@ -5,7 +5,7 @@ namespace melodane {
 void HotKeys::registerAll() {
     for (const auto& binding : kHotKeyBindings) {
         const int id = nextId_++;
-        ids_[static_cast<int>(binding.key)] = service_.registerKey(id, binding.virtualKey) ? id : 0;
+        ids_[static_cast<int>(binding.key)] = service_.registerKey(id, binding.key) ? id : 0;
     }
 }
 

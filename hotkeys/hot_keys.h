@@ -10,21 +10,20 @@
 
 namespace melodane {
 
-enum class ArrowKey { Right, Left, Up, Down };
+using platform::ArrowKey;
 
 struct HotKeyBinding {
     ArrowKey key;
-    int virtualKey;
     Operation operation;
     std::string_view arrow;  // as the operator reads it
 };
 
 // In registration and dispatch order.
 inline constexpr std::array<HotKeyBinding, 4> kHotKeyBindings{{
-    {ArrowKey::Right, 0x27, Operation::PlayStop, "→"},
-    {ArrowKey::Left, 0x25, Operation::PauseContinue, "←"},
-    {ArrowKey::Up, 0x26, Operation::PreviousSong, "↑"},
-    {ArrowKey::Down, 0x28, Operation::NextSong, "↓"},
+    {ArrowKey::Right, Operation::PlayStop, "→"},
+    {ArrowKey::Left, Operation::PauseContinue, "←"},
+    {ArrowKey::Up, Operation::PreviousSong, "↑"},
+    {ArrowKey::Down, Operation::NextSong, "↓"},
 }};
 
 inline constexpr int kFirstHotKeyId = 33001;

@@ -14,12 +14,14 @@ class HotKeysTest : public AppTest {};
 
 TEST_F(HotKeysTest, TheArrowKeysGetIdsFrom33001InOrder) {
     start({{"a.mp3", 1000}});
-    EXPECT_EQ(b.hotKeys.registered(),
-              (std::map<int, int>{{33001, 0x27}, {33002, 0x25}, {33003, 0x26}, {33004, 0x28}}));
+    EXPECT_EQ(b.hotKeys.registered(), (std::map<int, ArrowKey>{{33001, ArrowKey::Right},
+                                                               {33002, ArrowKey::Left},
+                                                               {33003, ArrowKey::Up},
+                                                               {33004, ArrowKey::Down}}));
 }
 
 TEST_F(HotKeysTest, AKeyHeldElsewhereFailsAloneAndStillUsesUpItsId) {
-    b.hotKeys.holdElsewhere(0x25);
+    b.hotKeys.holdElsewhere(ArrowKey::Left);
     start({{"a.mp3", 1000}});
     const HotKeys& keys = b.app.hotKeys();
     EXPECT_EQ(keys.idOf(ArrowKey::Right), 33001);
@@ -38,26 +40,27 @@ TEST_F(HotKeysTest, AKeyHeldElsewhereFailsAloneAndStillUsesUpItsId) {
 
 TEST_F(HotKeysTest, TheStatusLineNamesTheKeysThatAreTaken) {
     struct Case {
-        std::vector<int> held;
+        std::vector<ArrowKey> held;
         const char* status;
     };
     const Case cases[] = {
         {{}, "就绪！"},
-        {{0x26, 0x28}, "就绪！ ↑↓ 被占用"},
-        {{0x28, 0x27}, "就绪！ →↓ 被占用"},
-        {{0x25}, "就绪！ ← 被占用"},
-        {{0x28, 0x26, 0x25, 0x27}, "就绪！ →←↑↓ 被占用"},
+        {{ArrowKey::Up, ArrowKey::Down}, "就绪！ ↑↓ 被占用"},
+        {{ArrowKey::Down, ArrowKey::Right}, "就绪！ →↓ 被占用"},
+        {{ArrowKey::Left}, "就绪！ ← 被占用"},
+        {{ArrowKey::Down, ArrowKey::Up, ArrowKey::Left, ArrowKey::Right}, "就绪！ →←↑↓ 被占用"},
     };
     for (const auto& c : cases) {
         fake::FakeBackend fresh;
-        for (int key : c.held) fresh.hotKeys.holdElsewhere(key);
+        for (const ArrowKey key : c.held) fresh.hotKeys.holdElsewhere(key);
         fresh.addSong("a.mp3", 60'000);
         fresh.create();
         EXPECT_EQ(fresh.label.text(), c.status);
         EXPECT_EQ(fresh.list.cell(0, 2), "自动播放") << "the modes were loaded first";
         // The keys that were free still work.
-        fresh.pressKey(0x27);
-        const bool rightFree = std::find(c.held.begin(), c.held.end(), 0x27) == c.held.end();
+        fresh.pressKey(ArrowKey::Right);
+        const bool rightFree =
+            std::find(c.held.begin(), c.held.end(), ArrowKey::Right) == c.held.end();
         EXPECT_EQ(fresh.player.state(), rightFree ? MediaPlayer::Playing : MediaPlayer::Other)
             << c.status;
     }
@@ -65,20 +68,20 @@ TEST_F(HotKeysTest, TheStatusLineNamesTheKeysThatAreTaken) {
 
 TEST_F(HotKeysTest, EachKeyRunsTheCommandOfItsButton) {
     start({{"a.mp3", 60'000}, {"b.mp3", 60'000}, {"c.mp3", 60'000}});
-    b.pressKey(0x27);  // Right: play
+    b.pressKey(ArrowKey::Right);  // play
     EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
-    b.pressKey(0x25);  // Left: pause
+    b.pressKey(ArrowKey::Left);  // pause
     EXPECT_EQ(playerState(), MediaPlayer::Paused);
-    b.pressKey(0x25);  // Left again: continue
+    b.pressKey(ArrowKey::Left);  // continue
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
-    b.pressKey(0x28);  // Down: next
+    b.pressKey(ArrowKey::Down);  // next
     EXPECT_EQ(b.player.openPath(), "/music/b.mp3");
-    b.pressKey(0x26);  // Up: previous
-    b.pressKey(0x26);
+    b.pressKey(ArrowKey::Up);  // previous
+    b.pressKey(ArrowKey::Up);
     EXPECT_EQ(b.player.openPath(), "/music/c.mp3");
-    b.advance(kDoublePressMs);  // a stop right after the start would be taken for a bounce
-    b.pressKey(0x27);           // Right: stop
+    b.advance(kDoublePressMs);    // a stop right after the start would be taken for a bounce
+    b.pressKey(ArrowKey::Right);  // stop
     EXPECT_EQ(playerState(), MediaPlayer::Stopped);
     EXPECT_EQ(status(), "状态:停止");
 }

@@ -66,14 +66,14 @@ XcbConnection connectToDisplay() {
     return connection;
 }
 
-xcb_keysym_t keysymOfVirtualKey(int virtualKey) {
-    switch (virtualKey) {
-        case 0x25: return XK_Left;
-        case 0x26: return XK_Up;
-        case 0x27: return XK_Right;
-        case 0x28: return XK_Down;
-        default: return 0;
+xcb_keysym_t keysymOf(platform::ArrowKey key) {
+    switch (key) {
+        case platform::ArrowKey::Left: return XK_Left;
+        case platform::ArrowKey::Up: return XK_Up;
+        case platform::ArrowKey::Right: return XK_Right;
+        case platform::ArrowKey::Down: return XK_Down;
     }
+    return 0;
 }
 
 // ---------------------------------------------------------------- grabber
@@ -147,9 +147,9 @@ XcbHotKeys::~XcbHotKeys() {
     for (const auto& [id, codes] : grabs_) grabber_->ungrab(codes);
 }
 
-bool XcbHotKeys::registerKey(int id, int virtualKey) {
+bool XcbHotKeys::registerKey(int id, platform::ArrowKey key) {
     if (!grabber_) return false;
-    const auto codes = grabber_->keycodesOf(keysymOfVirtualKey(virtualKey));
+    const auto codes = grabber_->keycodesOf(keysymOf(key));
     const bool grabbed = grabber_->grab(codes);
     if (grabbed) grabs_[id] = codes;
     readEventsSoon();

@@ -26,8 +26,8 @@ using XcbConnection = std::unique_ptr<xcb_connection_t, XcbConnectionDeleter>;
 // Connects to $DISPLAY; nothing when there is no X server to talk to.
 XcbConnection connectToDisplay();
 
-// The X keysym of a Windows virtual-key code this program registers, or 0.
-xcb_keysym_t keysymOfVirtualKey(int virtualKey);
+// The X keysym of a key this program registers.
+xcb_keysym_t keysymOf(platform::ArrowKey key);
 
 // Grabs one key on a connection's root window under every lock combination (none, CapsLock,
 // NumLock, both), so that the lock keys' state does not matter. Used by the hot keys and by
@@ -67,7 +67,7 @@ public:
     XcbHotKeys& operator=(const XcbHotKeys&) = delete;
 
     bool available() const { return grabber_.has_value(); }
-    bool registerKey(int id, int virtualKey) override;
+    bool registerKey(int id, platform::ArrowKey key) override;
     void unregisterKey(int id) override;
 
     // Raised on the window thread, once per press of a registered key.

@@ -161,9 +161,19 @@ HotKeyService::~HotKeyService() {
     for (int id : registered_) UnregisterHotKey(owner_, id);
 }
 
-bool HotKeyService::registerKey(int id, int virtualKey) {
+UINT virtualKeyOf(platform::ArrowKey key) {
+    switch (key) {
+        case platform::ArrowKey::Right: return VK_RIGHT;
+        case platform::ArrowKey::Left: return VK_LEFT;
+        case platform::ArrowKey::Up: return VK_UP;
+        case platform::ArrowKey::Down: return VK_DOWN;
+    }
+    return 0;
+}
+
+bool HotKeyService::registerKey(int id, platform::ArrowKey key) {
     // MOD_NOREPEAT: a key held down runs its command once.
-    if (!RegisterHotKey(owner_, id, MOD_NOREPEAT, static_cast<UINT>(virtualKey))) return false;
+    if (!RegisterHotKey(owner_, id, MOD_NOREPEAT, virtualKeyOf(key))) return false;
     registered_.insert(id);
     return true;
 }

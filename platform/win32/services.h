@@ -47,6 +47,9 @@ public:
     long long nowMs() const override { return static_cast<long long>(GetTickCount64()); }
 };
 
+// The virtual-key code of a key this program registers.
+UINT virtualKeyOf(platform::ArrowKey key);
+
 class HotKeyService final : public platform::HotKeyService {
 public:
     explicit HotKeyService(HWND owner = nullptr) : owner_(owner) {}
@@ -55,7 +58,7 @@ public:
     ~HotKeyService() override;
 
     void attach(HWND owner) { owner_ = owner; }
-    bool registerKey(int id, int virtualKey) override;
+    bool registerKey(int id, platform::ArrowKey key) override;
     void unregisterKey(int id) override;
 
 private:

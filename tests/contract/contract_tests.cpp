@@ -11,6 +11,7 @@ namespace melodane::contract {
 
 namespace {
 
+using platform::ArrowKey;
 using platform::MediaPlayer;
 
 std::vector<std::string> allNames(platform::FileSearch& search) {
@@ -366,10 +367,11 @@ TEST_P(ContractTest, FilesAreWrittenByteForByte) {
 TEST_P(ContractTest, HotKeysRegisterAndRelease) {
     auto backend = GetParam()();
     auto& keys = backend->hotKeys();
-    EXPECT_TRUE(keys.registerKey(33001, 0x27));
-    EXPECT_TRUE(keys.registerKey(33002, 0x25));
+    EXPECT_TRUE(keys.registerKey(33001, ArrowKey::Right));
+    EXPECT_TRUE(keys.registerKey(33002, ArrowKey::Left));
     keys.unregisterKey(33001);
-    EXPECT_TRUE(keys.registerKey(33003, 0x27)) << "a released key can be registered again";
+    EXPECT_TRUE(keys.registerKey(33003, ArrowKey::Right))
+        << "a released key can be registered again";
     keys.unregisterKey(33002);
     keys.unregisterKey(33003);
     keys.unregisterKey(0);      // a failed key's id
@@ -378,12 +380,13 @@ TEST_P(ContractTest, HotKeysRegisterAndRelease) {
 
 TEST_P(ContractTest, HotKeyHeldByAnotherProgramFailsAlone) {
     auto backend = GetParam()();
-    if (!backend->holdKeyElsewhere(0x28)) GTEST_SKIP() << "cannot hold a key elsewhere here";
+    if (!backend->holdKeyElsewhere(ArrowKey::Down))
+        GTEST_SKIP() << "cannot hold a key elsewhere here";
     auto& keys = backend->hotKeys();
-    EXPECT_TRUE(keys.registerKey(33001, 0x27));
-    EXPECT_TRUE(keys.registerKey(33002, 0x25));
-    EXPECT_TRUE(keys.registerKey(33003, 0x26));
-    EXPECT_FALSE(keys.registerKey(33004, 0x28));
+    EXPECT_TRUE(keys.registerKey(33001, ArrowKey::Right));
+    EXPECT_TRUE(keys.registerKey(33002, ArrowKey::Left));
+    EXPECT_TRUE(keys.registerKey(33003, ArrowKey::Up));
+    EXPECT_FALSE(keys.registerKey(33004, ArrowKey::Down));
     for (int id : {33001, 33002, 33003, 33004}) keys.unregisterKey(id);
 }
 

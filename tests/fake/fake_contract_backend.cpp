@@ -43,8 +43,8 @@ public:
         files_.addFolder(folder, name);
     }
     platform::HotKeyService& hotKeys() override { return hotKeys_; }
-    bool holdKeyElsewhere(int virtualKey) override {
-        hotKeys_.holdElsewhere(virtualKey);
+    bool holdKeyElsewhere(platform::ArrowKey key) override {
+        hotKeys_.holdElsewhere(key);
         return true;
     }
 

@@ -252,13 +252,13 @@ bool FakeSettingsStore::write(const std::string& file, const std::string& sectio
         file, ini::withValue(files_.contents(file).value_or(""), section, key, value));
 }
 
-bool FakeHotKeyService::registerKey(int id, int virtualKey) {
+bool FakeHotKeyService::registerKey(int id, platform::ArrowKey key) {
     attempts_.push_back(id);
-    if (heldElsewhere_.count(virtualKey) != 0) return false;
-    for (const auto& [otherId, key] : registered_) {
-        if (key == virtualKey) return false;
+    if (heldElsewhere_.count(key) != 0) return false;
+    for (const auto& [otherId, otherKey] : registered_) {
+        if (otherKey == key) return false;
     }
-    registered_[id] = virtualKey;
+    registered_[id] = key;
     return true;
 }
 
@@ -307,9 +307,9 @@ int FakeBackend::tickWhileRunning(int limit) {
     return n;
 }
 
-void FakeBackend::pressKey(int virtualKey) {
-    for (const auto& [id, key] : hotKeys.registered()) {
-        if (key == virtualKey) {
+void FakeBackend::pressKey(platform::ArrowKey key) {
+    for (const auto& [id, registeredKey] : hotKeys.registered()) {
+        if (registeredKey == key) {
             app.onHotKey(id);
             return;
         }

@@ -233,16 +233,16 @@ private:
 class FakeHotKeyService final : public platform::HotKeyService {
 public:
     // A key another program holds: its registration fails.
-    void holdElsewhere(int virtualKey) { heldElsewhere_.insert(virtualKey); }
-    bool registerKey(int id, int virtualKey) override;
+    void holdElsewhere(platform::ArrowKey key) { heldElsewhere_.insert(key); }
+    bool registerKey(int id, platform::ArrowKey key) override;
     void unregisterKey(int id) override { registered_.erase(id); }
-    // The registered keys: id -> virtual key.
-    const std::map<int, int>& registered() const { return registered_; }
+    // The registered keys by id.
+    const std::map<int, platform::ArrowKey>& registered() const { return registered_; }
     std::vector<int> attempts() const { return attempts_; }
 
 private:
-    std::set<int> heldElsewhere_;
-    std::map<int, int> registered_;
+    std::set<platform::ArrowKey> heldElsewhere_;
+    std::map<int, platform::ArrowKey> registered_;
     std::vector<int> attempts_;
 };
 
@@ -262,7 +262,7 @@ struct FakeBackend {
     // Ticks until the timer stops or `limit` ticks have come; returns the number delivered.
     int tickWhileRunning(int limit);
     // A press of an arrow key, delivered with its registered id the way the hot-key service does.
-    void pressKey(int virtualKey);
+    void pressKey(platform::ArrowKey key);
     void addSong(const std::string& name, long long lengthMs);
     std::string pathOf(const std::string& name) const;
     // The sound output goes away or comes back, reported as the player reports it.

@@ -320,8 +320,8 @@ protected:
 };
 
 TEST_F(HotKeyPresses, EachPressReachesItsIdOnce) {
-    ASSERT_TRUE(hotKeys_.registerKey(33001, 0x27));
-    ASSERT_TRUE(hotKeys_.registerKey(33004, 0x28));
+    ASSERT_TRUE(hotKeys_.registerKey(33001, ArrowKey::Right));
+    ASSERT_TRUE(hotKeys_.registerKey(33004, ArrowKey::Down));
     keyboard_->tap(XK_Right);
     keyboard_->tap(XK_Down);
     keyboard_->tap(XK_Right);
@@ -335,7 +335,7 @@ TEST_F(HotKeyPresses, EachPressReachesItsIdOnce) {
 }
 
 TEST_F(HotKeyPresses, AHeldKeyRunsOnceWhateverItsAutoRepeat) {
-    ASSERT_TRUE(hotKeys_.registerKey(33001, 0x27));
+    ASSERT_TRUE(hotKeys_.registerKey(33001, ArrowKey::Right));
     keyboard_->down(XK_Right);
     runEventLoop(1500);  // well past the server's auto-repeat delay
     keyboard_->up(XK_Right);
@@ -346,7 +346,7 @@ TEST_F(HotKeyPresses, AHeldKeyRunsOnceWhateverItsAutoRepeat) {
 }
 
 TEST_F(HotKeyPresses, LockKeysDoNotMatterButOtherModifiersDo) {
-    ASSERT_TRUE(hotKeys_.registerKey(33001, 0x27));
+    ASSERT_TRUE(hotKeys_.registerKey(33001, ArrowKey::Right));
     for (const xcb_keysym_t lock : {XK_Num_Lock, XK_Caps_Lock}) {
         keyboard_->tap(lock);  // on
         keyboard_->tap(XK_Right);
@@ -364,7 +364,7 @@ TEST(HotKeysWithoutX, AreUnavailableAndTheRestRuns) {
     const ScopedEnv noDisplay("DISPLAY", nullptr);
     XcbHotKeys keys;
     EXPECT_FALSE(keys.available());
-    EXPECT_FALSE(keys.registerKey(33001, 0x27));
+    EXPECT_FALSE(keys.registerKey(33001, ArrowKey::Right));
     keys.unregisterKey(33001);
 }
 

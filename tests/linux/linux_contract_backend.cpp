@@ -47,11 +47,11 @@ public:
         std::filesystem::create_directory(folder + "/" + name);
     }
     platform::HotKeyService& hotKeys() override { return backend_.hotKeys(); }
-    bool holdKeyElsewhere(int virtualKey) override {
+    bool holdKeyElsewhere(platform::ArrowKey key) override {
         other_ = connectToDisplay();
         if (!other_) return false;
         otherGrabs_.emplace(other_.get());
-        return otherGrabs_->grab(otherGrabs_->keycodesOf(keysymOfVirtualKey(virtualKey)));
+        return otherGrabs_->grab(otherGrabs_->keycodesOf(keysymOf(key)));
     }
 
 private:

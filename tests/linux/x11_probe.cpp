@@ -35,8 +35,8 @@ xcb_screen_t* screenOf(xcb_connection_t* c) {
 
 int grabAll(xcb_connection_t* c) {
     KeyGrabber grabber(c);
-    for (int vk = 0x25; vk <= 0x28; ++vk) {
-        if (!grabber.grab(grabber.keycodesOf(keysymOfVirtualKey(vk)))) return 1;
+    for (const xcb_keysym_t keysym : {XK_Left, XK_Up, XK_Right, XK_Down}) {
+        if (!grabber.grab(grabber.keycodesOf(keysym))) return 1;
     }
     return 0;
 }
@@ -71,15 +71,15 @@ int listen(xcb_connection_t* c) {
     xcb_map_window(c, window);
     xcb_flush(c);
     KeyGrabber keys(c);  // only for its keycode lookup
-    const std::map<std::string, int> arrows = {
-        {"Left", 0x25}, {"Up", 0x26}, {"Right", 0x27}, {"Down", 0x28}};
+    const std::map<std::string, xcb_keysym_t> arrows = {
+        {"Left", XK_Left}, {"Up", XK_Up}, {"Right", XK_Right}, {"Down", XK_Down}};
     std::cout << "window " << window << std::endl;
     while (auto* raw = xcb_wait_for_event(c)) {
         const std::unique_ptr<xcb_generic_event_t, FreeDeleter> event(raw);
         if ((event->response_type & 0x7f) != XCB_KEY_PRESS) continue;
         const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event.get());
-        for (const auto& [name, vk] : arrows) {
-            for (const xcb_keycode_t code : keys.keycodesOf(keysymOfVirtualKey(vk))) {
+        for (const auto& [name, keysym] : arrows) {
+            for (const xcb_keycode_t code : keys.keycodesOf(keysym)) {
                 if (code == press->detail) std::cout << name << std::endl;
             }
         }

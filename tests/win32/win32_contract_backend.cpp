@@ -77,8 +77,8 @@ public:
         std::filesystem::create_directory(pathOf(folder + "\\" + name));
     }
     platform::HotKeyService& hotKeys() override { return hotKeys_; }
-    bool holdKeyElsewhere(int virtualKey) override {
-        holders_.push_back(std::make_unique<KeyHolder>(virtualKey));
+    bool holdKeyElsewhere(platform::ArrowKey key) override {
+        holders_.push_back(std::make_unique<KeyHolder>(virtualKeyOf(key)));
         return holders_.back()->held();
     }
 
