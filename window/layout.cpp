@@ -1,5 +1,6 @@
 #include "window/layout.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "window/texts.h"
@@ -69,6 +70,15 @@ const ControlLayout& controlLayout(Name name) {
         if (c.name == name) return c;
     }
     throw std::out_of_range("no control of that name");
+}
+
+ClientSize clientSize() {
+    ClientSize size{0, 0};
+    for (const auto& c : kControls) {
+        size.width = std::max(size.width, c.left + c.width);
+        size.height = std::max(size.height, c.top + c.height);
+    }
+    return size;
 }
 
 std::span<const ColumnLayout> songListColumns() { return kColumns; }

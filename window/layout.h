@@ -27,6 +27,10 @@ struct ControlLayout {
     int rangeMax;  // the progress bar's initial maximum; 0 elsewhere
 };
 
+struct ClientSize {
+    int width, height;
+};
+
 struct ColumnLayout {
     std::string_view header;
     int width;
@@ -65,6 +69,8 @@ struct Binding {
 const WindowLayout& mainWindowLayout();
 std::span<const ControlLayout> controlLayouts();
 const ControlLayout& controlLayout(Name name);
+// The client area that holds every control exactly; the window's frame comes on top.
+ClientSize clientSize();
 std::span<const ColumnLayout> songListColumns();
 // The menu tree in pre-order: 菜单 first, then its entries, the submenu's right after it.
 std::span<const MenuEntry> menuTree();

@@ -25,17 +25,6 @@ QString qt(std::string_view utf8) {
 // and the logic opens the path it reads back.
 constexpr int kBytesRole = Qt::UserRole;
 
-// The client area holds the controls exactly; the layout's window size is the outer size,
-// frame included, which the window manager adds.
-QSize clientSize() {
-    int width = 0, height = 0;
-    for (const auto& c : controlLayouts()) {
-        width = std::max(width, c.left + c.width);
-        height = std::max(height, c.top + c.height);
-    }
-    return {width, height};
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- song list
@@ -121,26 +110,24 @@ void PushButton::setCaption(const std::string& caption) {
     button_.setText(qt(caption));
 }
 
-ProgressControl::ProgressControl(QProgressBar& bar, int maximum) : bar_(bar), maximum_(maximum) {
+ProgressControl::ProgressControl(QProgressBar& bar, int maximum) : bar_(bar), values_(maximum) {
     bar_.setTextVisible(false);
     show();
 }
 
 void ProgressControl::setMaximum(int maximum) {
-    maximum_ = std::max(maximum, 0);
+    values_.setMaximum(maximum);
     show();
 }
 
 void ProgressControl::setPosition(int position) {
-    position_ = std::max(position, 0);
+    values_.setPosition(position);
     show();
 }
 
 void ProgressControl::show() {
-    // A range of 0 to 0 would be Qt's busy indicator: an empty bar shows as 0 of 1.
-    const int shownMaximum = std::max(maximum_, 1);
-    bar_.setRange(0, shownMaximum);
-    bar_.setValue(maximum_ == 0 ? 0 : std::min(position_, shownMaximum));
+    bar_.setRange(0, values_.shownMaximum());
+    bar_.setValue(values_.shownPosition());
 }
 
 // ---------------------------------------------------------------- menu
@@ -208,7 +195,9 @@ MainWindow::MainWindow()
     title_ = std::string(window.initialTitle);
     setWindowTitle(qt(title_));
     move(window.left, window.top);
-    setFixedSize(clientSize());
+    // The layout's window size is the outer size, frame included, which the window manager adds.
+    const ClientSize client = clientSize();
+    setFixedSize(client.width, client.height);
 
     for (const ControlLayout& c : controlLayouts()) {
         QWidget* widget = nullptr;

@@ -19,6 +19,7 @@
 #include "app/app.h"
 #include "platform/controls.h"
 #include "platform/linux/steady_timer.h"
+#include "window/progress_values.h"
 
 namespace melodane::linux_backend {
 
@@ -76,16 +77,15 @@ private:
 class ProgressControl final : public platform::ProgressBar {
 public:
     ProgressControl(QProgressBar& bar, int maximum);
-    int maximum() const override { return maximum_; }
+    int maximum() const override { return values_.maximum(); }
     void setMaximum(int maximum) override;
-    int position() const override { return position_; }
+    int position() const override { return values_.position(); }
     void setPosition(int position) override;
 
 private:
     void show();
     QProgressBar& bar_;
-    int maximum_;
-    int position_ = 0;
+    ProgressValues values_;
 };
 
 class ContextMenu final : public platform::PopupMenu {

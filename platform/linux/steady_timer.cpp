@@ -2,6 +2,15 @@
 
 namespace melodane::linux_backend {
 
+namespace {
+
+long long nowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(SteadyTimer::Clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 SteadyTimer::SteadyTimer() {
     wakeUp_.setSingleShot(true);
     wakeUp_.setTimerType(Qt::PreciseTimer);
@@ -14,26 +23,21 @@ void SteadyTimer::setInterval(int milliseconds) {
     interval_ = next;
     wakeUp_.stop();
     if (interval_ == 0) return;
-    armedAt_ = Clock::now();
-    ticks_ = 0;
+    schedule_.arm(nowUs(), interval_ * 1000LL);
     scheduleNext();
 }
 
-SteadyTimer::Clock::time_point SteadyTimer::due() const {
-    return armedAt_ + (ticks_ + 1) * std::chrono::milliseconds(interval_);
-}
-
 void SteadyTimer::scheduleNext() {
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due() - Clock::now());
-    wakeUp_.start(wait.count() > 0 ? wait : std::chrono::milliseconds(0));
+    const long long waitUs = schedule_.dueUs() - nowUs();
+    // Rounded up: a wake-up before the due time would only wait again.
+    wakeUp_.start(std::chrono::milliseconds(waitUs > 0 ? (waitUs + 999) / 1000 : 0));
 }
 
 void SteadyTimer::fire() {
-    if (Clock::now() < due()) {  // woke a little early: never tick before the due time
+    if (!schedule_.wake(nowUs())) {  // woke a little early: never tick before the due time
         scheduleNext();
         return;
     }
-    ++ticks_;
     // Scheduled before the handler runs, so that a handler that re-arms the timer wins.
     scheduleNext();
     if (onTick) onTick();

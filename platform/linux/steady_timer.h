@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/controls.h"
+#include "window/tick_schedule.h"
 
 namespace melodane::linux_backend {
 
@@ -30,14 +31,12 @@ public:
     std::function<void()> onTick;
 
 private:
-    Clock::time_point due() const;
     void scheduleNext();
     void fire();
 
     QTimer wakeUp_;
     int interval_ = 0;
-    Clock::time_point armedAt_;
-    long long ticks_ = 0;
+    TickSchedule schedule_;
 };
 
 }  // namespace melodane::linux_backend

@@ -20,13 +20,9 @@ constexpr DWORD kExStyle = 0;
 // differs between systems (Windows 10/11 draw it thicker than Wine), so it is asked for
 // rather than taken from the table's outer size.
 SIZE outerSizeFor(const Dpi& functions, UINT dpi) {
-    int width = 0, height = 0;
-    for (const auto& c : controlLayouts()) {
-        width = std::max(width, c.left + c.width);
-        height = std::max(height, c.top + c.height);
-    }
-    RECT rect{0, 0, MulDiv(width, static_cast<int>(dpi), 96),
-              MulDiv(height, static_cast<int>(dpi), 96)};
+    const ClientSize client = clientSize();
+    RECT rect{0, 0, MulDiv(client.width, static_cast<int>(dpi), 96),
+              MulDiv(client.height, static_cast<int>(dpi), 96)};
     functions.adjustWindowRect(rect, kStyle, kExStyle, dpi);
     return {rect.right - rect.left, rect.bottom - rect.top};
 }

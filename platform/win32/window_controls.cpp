@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/win32/control_ids.h"
@@ -12,6 +13,11 @@
 namespace melodane::win32 {
 
 namespace {
+
+long long nowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 std::wstring wideWindowText(HWND window) {
     const int length = GetWindowTextLengthW(window);
@@ -243,22 +249,19 @@ void ProgressBar::attach(HWND bar) {
 }
 
 void ProgressBar::setMaximum(int maximum) {
-    maximum_ = std::max(maximum, 0);
+    values_.setMaximum(maximum);
     draw();
 }
 
 void ProgressBar::setPosition(int position) {
-    position_ = std::max(position, 0);
+    values_.setPosition(position);
     draw();
 }
 
 void ProgressBar::draw() const {
     if (!hwnd_) return;
-    // An empty range would draw as the control likes; a range of 1 at 0 is an empty bar.
-    const int shownMaximum = std::max(maximum_, 1);
-    const int shownPosition = maximum_ > 0 ? std::min(position_, maximum_) : 0;
-    SendMessageW(hwnd_, PBM_SETRANGE32, 0, shownMaximum);
-    SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(shownPosition), 0);
+    SendMessageW(hwnd_, PBM_SETRANGE32, 0, values_.shownMaximum());
+    SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(values_.shownPosition()), 0);
 }
 
 // ---------------------------------------------------------------- timer
@@ -271,9 +274,8 @@ void Timer::setInterval(int milliseconds) {
     }
     if (milliseconds == interval_) return;
     interval_ = milliseconds;
-    armedAt_ = Clock::now();
-    ticks_ = 0;
-    armFor(armedAt_ + std::chrono::milliseconds(interval_));
+    schedule_.arm(nowUs(), interval_ * 1000LL);
+    armForNextTick();
 }
 
 bool Timer::onTimerMessage() {
@@ -281,20 +283,15 @@ bool Timer::onTimerMessage() {
         KillTimer(owner_, id_);
         return false;
     }
-    const auto period = std::chrono::milliseconds(interval_);
-    const auto due = armedAt_ + period * (ticks_ + 1);
-    // SetTimer may fire a little before its time; that is not yet the tick.
-    if (Clock::now() + std::chrono::milliseconds(1) < due) {
-        armFor(due);
-        return false;
-    }
-    ++ticks_;
-    armFor(armedAt_ + period * (ticks_ + 1));
-    return true;
+    // SetTimer may fire up to a millisecond before its time; earlier is not yet the tick.
+    const bool tick = schedule_.wake(nowUs() + 1000);
+    armForNextTick();
+    return tick;
 }
 
-void Timer::armFor(Clock::time_point due) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+void Timer::armForNextTick() {
+    const long long leftUs = schedule_.dueUs() - nowUs();
+    const long long left = (leftUs + 999) / 1000;  // rounded up; a late one is clamped below
     const auto delay =
         static_cast<UINT>(std::clamp<long long>(left, USER_TIMER_MINIMUM, 0x7FFFFFFF));
     SetTimer(owner_, id_, delay, nullptr);

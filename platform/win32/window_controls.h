@@ -11,6 +11,8 @@
 #include "platform/win32/dpi.h"
 #include "platform/win32/handles.h"
 #include "window/layout.h"
+#include "window/progress_values.h"
+#include "window/tick_schedule.h"
 
 namespace melodane::win32 {
 
@@ -58,16 +60,15 @@ private:
 class ProgressBar final : public platform::ProgressBar {
 public:
     void attach(HWND bar);
-    int maximum() const override { return maximum_; }
+    int maximum() const override { return values_.maximum(); }
     void setMaximum(int maximum) override;
-    int position() const override { return position_; }
+    int position() const override { return values_.position(); }
     void setPosition(int position) override;
 
 private:
     void draw() const;
     HWND hwnd_ = nullptr;
-    int maximum_ = 0;
-    int position_ = 0;
+    ProgressValues values_;
 };
 
 // A one-shot SetTimer re-armed on every tick for the next whole period since arming, so that
@@ -84,13 +85,11 @@ public:
     bool onTimerMessage();
 
 private:
-    using Clock = std::chrono::steady_clock;
-    void armFor(Clock::time_point due);
+    void armForNextTick();
     HWND owner_ = nullptr;
     UINT_PTR id_ = 0;
     int interval_ = 0;
-    Clock::time_point armedAt_{};
-    long long ticks_ = 0;
+    TickSchedule schedule_;
 };
 
 class PopupMenu final : public platform::PopupMenu {

@@ -50,7 +50,7 @@ public:
 
 private:
     FakeListView list_;
-    FakeProgressBar progress_;
+    FakeProgressBar progress_{controlLayout(Name::progressBar).rangeMax};
     FakePopupMenu menu_;
     FakeLabel label_;
     FakeButton button_{""};

@@ -47,16 +47,18 @@ void FakeTimer::setInterval(int milliseconds) {
     const int next = milliseconds < 0 ? 0 : milliseconds;
     if (next == interval_) return;
     interval_ = next;
-    sincePeriodStart_ = 0;
-    if (interval_ > 0) ++periodsStarted_;
+    if (interval_ > 0) {
+        ++periodsStarted_;
+        schedule_.arm(nowUs_, interval_ * 1000LL);
+    }
 }
 
 int FakeTimer::elapse(long long milliseconds) {
+    nowUs_ += milliseconds * 1000;
     if (interval_ <= 0) return 0;
-    sincePeriodStart_ += milliseconds;
-    const auto ticks = sincePeriodStart_ / interval_;
-    sincePeriodStart_ %= interval_;
-    return static_cast<int>(ticks);
+    int ticks = 0;
+    while (schedule_.wake(nowUs_)) ++ticks;
+    return ticks;
 }
 
 void FakePopupMenu::setChecked(Name item, bool checked) {

@@ -13,6 +13,9 @@
 
 #include "app/app.h"
 #include "platform/platform.h"
+#include "window/layout.h"
+#include "window/progress_values.h"
+#include "window/tick_schedule.h"
 
 namespace melodane::fake {
 
@@ -63,14 +66,14 @@ private:
 
 class FakeProgressBar final : public platform::ProgressBar {
 public:
-    int maximum() const override { return maximum_; }
-    void setMaximum(int maximum) override { maximum_ = maximum < 0 ? 0 : maximum; }
-    int position() const override { return position_; }
-    void setPosition(int position) override { position_ = position < 0 ? 0 : position; }
+    explicit FakeProgressBar(int maximum) : values_(maximum) {}
+    int maximum() const override { return values_.maximum(); }
+    void setMaximum(int maximum) override { values_.setMaximum(maximum); }
+    int position() const override { return values_.position(); }
+    void setPosition(int position) override { values_.setPosition(position); }
 
 private:
-    int maximum_ = 100;
-    int position_ = 0;
+    ProgressValues values_;
 };
 
 class FakeTimer final : public platform::Timer {
@@ -83,12 +86,13 @@ public:
     // Lets `milliseconds` of virtual time pass; the number of ticks that fell due.
     int elapse(long long milliseconds);
     // Milliseconds until the next tick is due; only while running.
-    long long untilTick() const { return interval_ - sincePeriodStart_; }
+    long long untilTick() const { return (schedule_.dueUs() - nowUs_) / 1000; }
 
 private:
     int interval_ = 0;
     int periodsStarted_ = 0;
-    long long sincePeriodStart_ = 0;
+    long long nowUs_ = 0;  // the timer's own virtual time
+    TickSchedule schedule_;
 };
 
 class FakePopupMenu final : public platform::PopupMenu {
@@ -246,6 +250,8 @@ private:
     std::vector<int> attempts_;
 };
 
+inline std::string captionOf(Name control) { return std::string(controlLayout(control).caption); }
+
 // The whole backend with the App on top, as a real backend's entry point would set it up.
 struct FakeBackend {
     explicit FakeBackend(std::string runDirectory = "/music", std::string separator = "/");
@@ -274,10 +280,10 @@ struct FakeBackend {
 
     FakeWindow window;
     FakeListView list;
-    FakeButton playStopButton{"播放(→)"};
-    FakeButton pauseButton{"暂停(←)"};
+    FakeButton playStopButton{captionOf(Name::playStopButton)};
+    FakeButton pauseButton{captionOf(Name::pauseButton)};
     FakeLabel label;
-    FakeProgressBar progressBar;
+    FakeProgressBar progressBar{controlLayout(Name::progressBar).rangeMax};
     FakeTimer tickTimer;
     FakePopupMenu menu;
     FakeMediaPlayer player;
