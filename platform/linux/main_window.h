@@ -88,6 +88,7 @@ public:
     // Raised when the user chooses an item.
     std::function<void(Name)> onSelected;
     QMenu& root() { return menus_.front(); }
+    std::list<QMenu>& menus() { return menus_; }
 
 private:
     std::list<QMenu> menus_;  // the hidden top level first, then the submenus
@@ -122,6 +123,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool menuKeyFilter(QEvent* event);
     void closeEvent(QCloseEvent* event) override;
 
 private:

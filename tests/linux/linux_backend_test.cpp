@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/xcb_hot_keys.h"
 #include "tests/linux/linux_test_support.h"
 
 namespace melodane::linux_backend {

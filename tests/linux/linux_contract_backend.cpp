@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/xcb_hot_keys.h"
 #include "tests/contract/contract_tests.h"
 #include "tests/linux/linux_test_support.h"
 
