@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,6 +40,13 @@ int main(int argc, char** argv) {
     // Qt's own options are not taken: the command line is the program's.
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
+    // The desktop file's name: Wayland compositors match the window to it, and so its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.melodane.Melodane"));
+    QIcon bundled;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        bundled.addFile(QStringLiteral(":/icons/%1.png").arg(size));
+    }
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("melodane"), bundled));
     if (line.folder.empty() && shouldAskForFolder(factsOf(folder))) {
         const auto chosen = askForSongFolder();
         if (!chosen) return 0;
