@@ -51,7 +51,7 @@ deb: deps-linux
 # Installed into a folder of its own, then checked by the validators and started there.
 test-install:
 	rm -rf build/stage
-	$(MAKE) install PREFIX=/usr DESTDIR=$(CURDIR)/build/stage LINUX_RELEASE=build/linux-stage
+	$(MAKE) install PREFIX=/usr DESTDIR=$(CURDIR)/build/stage LINUX_RELEASE=build/deb
 	tests/linux/install_test.sh build/stage
 
 # Installed on this machine with apt, started, and removed again.

@@ -302,7 +302,9 @@ void MainWindow::raiseDestroying() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && qobject_cast<QMenu*>(watched) != nullptr) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::Hide) &&
+        qobject_cast<QMenu*>(watched) != nullptr) {
         return menuKeyFilter(event);
     }
     if (event->type() != QEvent::ContextMenu || watched != tree_.viewport()) {
@@ -319,6 +321,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::menuKeyFilter(QEvent* event) {
+    if (event->type() == QEvent::Hide) {
+        menuKeysHeld_.clear();  // a release after the menu closed goes elsewhere
+        return false;
+    }
     const auto* key = static_cast<QKeyEvent*>(event);
     // The keypad's arrows are other keys, which the grabs leave alone as well.
     if (key->modifiers() != Qt::NoModifier) return false;
@@ -330,7 +336,14 @@ bool MainWindow::menuKeyFilter(QEvent* event) {
         case Qt::Key_Down: virtualKey = 0x28; break;
         default: return false;
     }
-    if (key->isAutoRepeat() || app_ == nullptr) return true;  // a held key runs once
+    if (event->type() == QEvent::KeyRelease) {
+        if (!key->isAutoRepeat()) menuKeysHeld_.erase(virtualKey);
+        return true;
+    }
+    // A held key runs once. Qt marks a repeat only when it finds the repeat's release and
+    // press queued together, so presses are also counted here against a repeat it misses.
+    if (key->isAutoRepeat() || !menuKeysHeld_.insert(virtualKey).second) return true;
+    if (app_ == nullptr) return true;
     for (const HotKeyBinding& binding : kHotKeyBindings) {
         if (binding.virtualKey != virtualKey) continue;
         // A key the hot keys could not register does nothing here either.

@@ -139,6 +139,7 @@ private:
     SteadyTimer timer_;
 
     App* app_ = nullptr;
+    std::set<int> menuKeysHeld_;  // arrow keys pressed while the menu is open
     std::string title_;
     bool creating_ = false;
     bool closeRequested_ = false;

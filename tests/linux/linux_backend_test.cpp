@@ -23,6 +23,7 @@
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/startup.h"
 #include "platform/linux/xcb_hot_keys.h"
+#include "tests/linux/linux_contract_backend.h"
 #include "tests/linux/linux_test_support.h"
 
 namespace melodane::linux_backend {
@@ -327,7 +328,8 @@ protected:
         if (!input_) GTEST_SKIP() << "no X server";
         dir_ = folders_.make();
         std::filesystem::copy_file(fixture("tone3s.mp3"), dir_ + "/1 a.mp3");
-        std::filesystem::copy_file(fixture("short1s.mp3"), dir_ + "/2 b.mp3");
+        std::filesystem::copy_file(fixture("tone3s.mp3"),
+                                   dir_ + "/2 b.mp3");  // none ends meanwhile
         backend_.emplace(dir_);
         app_.emplace(backend_->platform());
         backend_->window().bind(&*app_);
@@ -710,3 +712,8 @@ TEST(LinuxTimer, AnotherIntervalWrittenInsideATickRestartsFromThere) {
 
 }  // namespace
 }  // namespace melodane::linux_backend
+
+namespace melodane::contract {
+INSTANTIATE_TEST_SUITE_P(Linux, ContractTest,
+                         testing::Values(BackendFactory(&linux_backend::makeLinuxBackend)));
+}  // namespace melodane::contract

@@ -13,6 +13,7 @@
 
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/portal_hot_keys.h"
+#include "tests/linux/linux_contract_backend.h"
 #include "tests/linux/linux_test_support.h"
 
 namespace melodane::linux_backend {
@@ -231,3 +232,8 @@ TEST_F(PortalKeys, TheProgramRunsTheCommandsOfThePortalsSignals) {
 
 }  // namespace
 }  // namespace melodane::linux_backend
+
+namespace melodane::contract {
+INSTANTIATE_TEST_SUITE_P(Portal, ContractTest,
+                         testing::Values(BackendFactory(&linux_backend::makePortalBackend)));
+}  // namespace melodane::contract
