@@ -19,9 +19,9 @@ LINUX_RELEASE := build/linux-release
 .PHONY: deps-linux build-linux test-linux build-linux-release run screenshot-linux install \
     deb test-install test-deb
 
-# Only what the Linux program needs (and the demo's songs): no cross compiler, no Wine.
+# Only what the Linux program needs: no cross compiler, no Wine, no test servers.
 deps-linux:
-	scripts/install-deps $(LINUX_PACKAGES) $(LINUX_DEMO_PACKAGES)
+	scripts/install-deps $(LINUX_PACKAGES)
 
 build-linux:
 	cmake -S . -B build/linux -DMELODANE_BACKEND=linux -DMELODANE_SANITIZE=ON $(CMAKE_FLAGS)
@@ -60,6 +60,7 @@ test-deb: deb
 
 # The program lives in the folder of its songs: a copy of it goes into demo/.
 run: build-linux-release
+	scripts/install-deps $(LINUX_DEMO_PACKAGES)
 	scripts/make-demo demo
 	cp $(LINUX_RELEASE)/platform/linux/melodane demo/melodane
 	cd demo && ./melodane
