@@ -30,7 +30,23 @@ version=$(env -i PATH=/usr/bin:/bin melodane --version) || fail "melodane --vers
 [[ $version == "melodane $(dpkg-deb -f "$deb" Version)" ]] || fail "--version said: $version"
 [[ -f /usr/share/applications/org.melodane.Melodane.desktop ]] || fail "no desktop file"
 echo "ok: installed with apt, $version"
+
+# Started from the menu, without FOLDER: the folder dialog, and nothing beside the program.
+config=$(mktemp -d)
+"$(dirname "$0")/with-xvfb.sh" bash -c '
+    XDG_CONFIG_HOME=$1 SDL_AUDIODRIVER=dummy melodane >/dev/null 2>&1 &
+    pid=$!
+    trap "kill $pid 2>/dev/null || true" EXIT
+    for i in $(seq 100); do
+        xdotool search --onlyvisible --name "选择歌曲文件夹" >/dev/null 2>&1 && exit 0
+        sleep 0.1
+    done
+    exit 1
+' dialog "$config" || { rm -rf "$config"; fail "the installed program did not ask for the song folder"; }
+rm -rf "$config"
+[[ -e /usr/bin/sysmp3.ini ]] && fail "sysmp3.ini written beside the installed program"
+echo "ok: started without FOLDER, it asks for the song folder"
 "${apt[@]}" purge melodane >/dev/null || fail "apt-get purge melodane"
 [[ -e /usr/bin/melodane ]] && fail "/usr/bin/melodane is still there after the removal"
 echo "ok: removed again"
-echo "3 passed, 0 failed"
+echo "4 passed, 0 failed"
