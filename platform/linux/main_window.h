@@ -123,10 +123,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool menuKeyFilter(QEvent* event);
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The four bare arrows run their hot keys' commands while the menu is open.
+    bool menuKeyFilter(QEvent* event);
+
     QTreeWidget tree_;
     QLabel label_;
     QProgressBar bar_;

@@ -41,7 +41,7 @@ const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 struct Arrow {
     int virtualKey;
     const char* id;
-    const char* trigger;  // the xkb key name, as the shortcuts spec writes triggers
+    const char* trigger;  // the xkb key name, as the portal writes triggers
     const char* description;
 };
 // Descriptions are what the desktop shows in its shortcut settings.
@@ -60,7 +60,7 @@ const Arrow* arrowOf(int virtualKey) {
 }
 
 QString pathText(const QVariant& value) {
-    // The spec says "s"; some portals send an object path.
+    // The portal documents a string; some send an object path.
     if (value.userType() == qMetaTypeId<QDBusObjectPath>())
         return value.value<QDBusObjectPath>().path();
     return value.toString();

@@ -473,8 +473,8 @@ TEST(ProgramFolder, TheDialogRemembersTheLastFolderInTheUsersConfig) {
                     dialog->reject();
                     return;
                 }
+                // In a folder with nothing selected, "Choose" takes that folder.
                 dialog->setDirectory(QString::fromStdString(choose));
-                dialog->selectFile(QString::fromStdString(choose));
                 QMetaObject::invokeMethod(dialog, "accept");  // what its button does
             });
             poll.start(50);
