@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
     // The desktop file's name: Wayland compositors match the window to it, and so its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.melodane.Melodane"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QIcon bundled;
     for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
         bundled.addFile(QStringLiteral(":/icons/%1.png").arg(size));

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <array>
 
+#include "platform/linux/startup.h"
+
 namespace {
 
 // One entry of the portal's a(sa{sv}) shortcut lists.
@@ -75,6 +77,13 @@ PortalHotKeys::PortalHotKeys(QDBusConnection bus, int answerTimeoutMs)
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     if (!bus_.isConnected()) return;
+    // Tells the portal which program this is, before any other request; a portal without
+    // the registry finds out by itself, and one that was told already refuses: both fine.
+    QDBusMessage registry = QDBusMessage::createMethodCall(
+        kPortal, kPortalPath, QStringLiteral("org.freedesktop.host.portal.Registry"),
+        QStringLiteral("Register"));
+    registry.setArguments({QString::fromLatin1(kDesktopId), QVariantMap()});
+    bus_.call(registry, QDBus::Block, 5000);
     QDBusMessage get = QDBusMessage::createMethodCall(
         kPortal, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));

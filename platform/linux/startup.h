@@ -8,6 +8,9 @@
 
 namespace melodane::linux_backend {
 
+// The desktop file's name, which desktops and the portal know the program by.
+inline constexpr char kDesktopId[] = "org.melodane.Melodane";
+
 struct CommandLine {
     enum class Action { Run, Help, Version, UsageError };
     Action action = Action::Run;

@@ -3,8 +3,8 @@
 
     fake_portal.py LOG
 
-Owns org.freedesktop.portal.Desktop and answers CreateSession, BindShortcuts and
-Session.Close as xdg-desktop-portal does, each answer as a Response signal on the request's
+Owns org.freedesktop.portal.Desktop and answers Registry.Register, CreateSession,
+BindShortcuts and Session.Close as xdg-desktop-portal does, each answer as a Response signal on the request's
 path. Every call is appended to LOG as one JSON object per line. The tests drive it through
 org.melodane.FakePortal at /org/melodane/FakePortal:
     Refuse(as ids)    the next BindShortcuts leaves these out, as a user who declines them
@@ -60,6 +60,7 @@ class Portal(dbus.service.Object):
         self.bus = bus
         self.log = log
         self.sessions = {}
+        self.registered = set()
         self.refused = set()
         self.deny = False
 
@@ -80,6 +81,15 @@ class Portal(dbus.service.Object):
             return False
         # After the method's reply, as the real portal answers.
         GLib.idle_add(send)
+
+    @dbus.service.method("org.freedesktop.host.portal.Registry", in_signature="sa{sv}",
+                         out_signature="", sender_keyword="sender")
+    def Register(self, app_id, options, sender=None):
+        self.record({"call": "Register", "sender": sender, "app_id": str(app_id)})
+        if sender in self.registered:
+            raise dbus.exceptions.DBusException("already registered",
+                                                name="org.freedesktop.portal.Error.Failed")
+        self.registered.add(sender)
 
     @dbus.service.method("org.freedesktop.DBus.Properties", in_signature="ss",
                          out_signature="v")

@@ -86,6 +86,12 @@ TEST_F(PortalKeys, BindsTheFourArrowsOnceAndEachSignalReachesItsId) {
              {std::pair{33001, 0x27}, {33002, 0x25}, {33003, 0x26}, {33004, 0x28}}) {
             EXPECT_TRUE(keys.registerKey(id, vk)) << id;
         }
+        // Known to the portal by its desktop id before its first request.
+        const auto all = portal_.calls();
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all.front().value("call").toString(), "Register");
+        EXPECT_EQ(all.front().value("app_id").toString(), "org.melodane.Melodane");
+
         const auto binds = newCalls(QStringLiteral("BindShortcuts"));
         ASSERT_EQ(binds.size(), 1u) << "one request for the whole set";
         ASSERT_EQ(newCalls(QStringLiteral("CreateSession")).size(), 1u);
