@@ -164,7 +164,13 @@ public:
     // Every write fails from now on, as on a read-only folder.
     void failWrites(bool fail) { failWrites_ = fail; }
     // The file keeps its bytes, and the settings store can no longer replace it.
-    void makeReadOnly(const std::string& path) { readOnly_.insert(path); }
+    void makeReadOnly(const std::string& path, bool readOnly = true) {
+        if (readOnly) {
+            readOnly_.insert(path);
+        } else {
+            readOnly_.erase(path);
+        }
+    }
     // The file exists, but opening it fails, as for a file without read permission.
     void makeUnreadable(const std::string& path) { unreadable_.insert(path); }
     bool readOnly(const std::string& path) const { return readOnly_.count(path) != 0; }
