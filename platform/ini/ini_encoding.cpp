@@ -108,15 +108,17 @@ void EncodingProbe::feed(std::string_view bytes) {
 
 void EncodingProbe::checkMarks() {
     marksChecked_ = true;
-    const std::string head = std::move(head_);
-    head_.clear();
-    if (head.starts_with(kUtf16LeMark)) {
+    const auto startsWith = [this](std::string_view mark) {
+        return head_.size() >= mark.size() && head_.compare(0, mark.size(), mark) == 0;
+    };
+    if (startsWith(kUtf16LeMark)) {
         encoding_ = Encoding::Utf16Le, decided_ = true;
-    } else if (head.starts_with(kUtf8Mark)) {
+    } else if (startsWith(kUtf8Mark)) {
         encoding_ = Encoding::Utf8Bom, decided_ = true;
     } else {
-        validate(head);
+        validate(head_);
     }
+    head_.clear();
 }
 
 void EncodingProbe::validate(std::string_view bytes) {
