@@ -187,6 +187,13 @@ TEST(IniEncoding, AWriteTheEncodingCannotHoldChangesNothing) {
     EXPECT_EQ(planEdit(source, codec, codec, "MP3", "\xE4\xB9\x99.mp3", "1",
                        platform::KeyMatch::AnyCase, edit),
               PlanResult::CannotHold);
+    // A UTF-16 file cut inside a code unit: nothing appended after it would read back.
+    static constexpr char kOdd[] = "\xFF\xFE[\0M\0P\0003\0]\0x";
+    StringSource odd(std::string_view(kOdd, sizeof kOdd - 1));
+    EXPECT_EQ(
+        planEdit(odd, TextCodec(Encoding::Utf16Le, latin1), TextCodec(Encoding::Utf16Le, latin1),
+                 "MP3", "a.mp3", "1", platform::KeyMatch::AnyCase, edit),
+        PlanResult::CannotHold);
     source.rewind();
     ASSERT_EQ(planEdit(source, codec, codec, "MP3", "Caf\xC3\xA9.mp3", "0",
                        platform::KeyMatch::AnyCase, edit),

@@ -9,7 +9,11 @@ namespace {
 using platform::KeyMatch;
 using platform::SettingsEntry;
 
+// Pieces grow from small (most settings files are a few kilobytes) to 1 MiB.
+constexpr std::size_t kFirstChunk = std::size_t{1} << 12;
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+std::size_t grown(std::size_t chunk) { return std::min(chunk * 2, kChunk); }
 constexpr std::string_view kLineBreak = "\r\n";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -95,8 +99,9 @@ private:
             pos_ = 0;
         }
         const std::size_t old = buffer_.size();
-        buffer_.resize(old + kChunk);
-        const auto n = source_.read(buffer_.data() + old, kChunk);
+        buffer_.resize(old + chunk_);
+        const auto n = source_.read(buffer_.data() + old, chunk_);
+        if (n == chunk_) chunk_ = grown(chunk_);
         buffer_.resize(old + n.value_or(0));
         if (!n) failed_ = true;
         if (!n || *n == 0) eof_ = true;
@@ -109,7 +114,8 @@ private:
     std::string buffer_;
     std::size_t pos_ = 0;
     std::size_t scanned_ = 0;  // bytes after pos_ known to hold no line break
-    std::uint64_t base_ = 0;   // the stream offset of buffer_[0]
+    std::size_t chunk_ = kFirstChunk;
+    std::uint64_t base_ = 0;  // the stream offset of buffer_[0]
     bool eof_ = false;
     bool failed_ = false;
 };
@@ -153,8 +159,9 @@ Parsed parseEntry(std::string_view decoded) {
     return {trim(decoded.substr(0, eq)), value};
 }
 
+// A NUL ends a text for the profile functions.
 bool holdsLineBreak(std::string_view s) {
-    return s.find_first_of("\r\n") != std::string_view::npos;
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 bool isStorableSection(std::string_view section) {
@@ -179,12 +186,13 @@ std::optional<std::size_t> StringSource::read(char* buffer, std::size_t size) {
 
 std::optional<Encoding> detectEncoding(ByteSource& source) {
     EncodingProbe probe;
-    std::string buffer(kChunk, '\0');
+    std::string buffer(kFirstChunk, '\0');
     while (!probe.decided()) {
         const auto n = source.read(buffer.data(), buffer.size());
         if (!n) return std::nullopt;
         if (*n == 0) break;
         probe.feed(std::string_view(buffer).substr(0, *n));
+        if (*n == buffer.size()) buffer.resize(grown(buffer.size()));
     }
     if (!source.rewind()) return std::nullopt;
     return probe.finish();
@@ -193,7 +201,7 @@ std::optional<Encoding> detectEncoding(ByteSource& source) {
 bool isStorableKey(std::string_view key) {
     if (key.empty() || key.front() == '[') return false;
     if (isBlank(key.front()) || isBlank(key.back())) return false;
-    return key.find_first_of("=\r\n") == std::string_view::npos;
+    return key.find_first_of(std::string_view("=\r\n\0", 4)) == std::string_view::npos;
 }
 
 std::optional<std::vector<SettingsEntry>> readSection(ByteSource& source, const TextCodec& codec,
@@ -302,6 +310,8 @@ PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& 
         text += "[" + std::string(section) + "]" + std::string(kLineBreak) + entryText +
                 std::string(kLineBreak);
     }
+    // A UTF-16 file cut inside a code unit: nothing added after it would read as text.
+    if (wide && edit.begin % 2 != 0) return PlanResult::CannotHold;
     auto bytes = write.encode(text);
     if (!bytes) return PlanResult::CannotHold;
     edit.bytes = std::move(*bytes);
@@ -310,7 +320,7 @@ PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& 
 
 bool copyEdited(ByteSource& source, const Edit& edit, ByteSink& sink) {
     if (!source.rewind()) return false;
-    std::string buffer(kChunk, '\0');
+    std::string buffer(kFirstChunk, '\0');
     std::uint64_t offset = 0;
     bool inserted = false;
     for (;;) {
@@ -333,6 +343,7 @@ bool copyEdited(ByteSource& source, const Edit& edit, ByteSink& sink) {
             if (!sink.write(piece.substr(from))) return false;
         }
         offset = pieceEnd;
+        if (*n == buffer.size()) buffer.resize(grown(buffer.size()));
     }
     if (offset < edit.end) return false;  // the file is shorter than when it was planned
     if (!inserted && !sink.write(edit.bytes)) return false;

@@ -59,7 +59,7 @@ std::optional<Encoding> detectEncoding(ByteSource& source);
 
 // A key that the file can hold as itself and read back as the same key: not empty, no blank at
 // either end, not beginning with "[" (it would read as a new section and hide every later key
-// of it), and without "=" or a line break.
+// of it), and without "=", a line break or a NUL.
 bool isStorableKey(std::string_view key);
 
 // The entries of the first section named `section`, in the file's order, keys and values in
