@@ -6,7 +6,7 @@ LINUX_PACKAGES := pkg-config qt6-base-dev libmpg123-dev libsdl2-dev libxcb1-dev 
 PACKAGES += $(LINUX_PACKAGES)
 TEST_TARGETS += test-linux
 
-.PHONY: build-linux test-linux build-linux-release run screenshot-linux
+.PHONY: build-linux test-linux build-linux-release run screenshot-linux bench-settings
 
 build-linux:
 	cmake -S . -B build/linux -DMELODANE_BACKEND=linux -DMELODANE_SANITIZE=ON $(CMAKE_FLAGS)
@@ -32,3 +32,13 @@ screenshot-linux: deps build-linux-release
 	scripts/make-demo demo
 	cp build/linux-release/platform/linux/melodane demo/melodane
 	scripts/linux-screenshot demo/melodane docs/screenshot-linux.png
+
+# Figures: the mode load's read and one mark's write of a 100 MB settings file, against reading
+# and copying it plainly.
+bench-settings: deps
+	scripts/install-deps libbenchmark-dev
+	cmake -S . -B build/linux-bench -DMELODANE_BACKEND=linux -DMELODANE_BENCH=ON \
+	    -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/linux-bench -j $(JOBS) --target settings_file_bench
+	build/linux-bench/bench/settings_file_bench 100 5 songs
+	build/linux-bench/bench/settings_file_bench 100 5 other
