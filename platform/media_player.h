@@ -5,9 +5,20 @@
 namespace melodane::platform {
 
 // The one media player. Calls return at once; the sound plays on while the program goes on.
+//
+// Two events come from the player, raised by the backend on the window thread:
+// - App::onSongEnded() once the device has played the last sample of the open file, once per
+//   play that reaches the end (never after a stop, a pause or another open);
+// - App::onPlayerProblem() whenever problem() changes while a file is open (the device went
+//   away, or came back and the song goes on).
 class MediaPlayer {
 public:
     enum State { Other = 0, Playing = 1, Stopped = 2, Paused = 3 };
+    enum class Problem {
+        None,
+        CannotOpen,  // the last open failed: not an MP3, broken, unreadable, gone, not a file
+        NoDevice,    // no sound output could be opened, or it went away; the player retries
+    };
 
     virtual ~MediaPlayer() = default;
     // Closes whatever file was open, whether or not the new one opens. An empty path, or one
@@ -27,6 +38,8 @@ public:
     virtual int state() = 0;
     // The open file's length in whole seconds (fraction dropped); 0 with no file open.
     virtual int lengthSeconds() = 0;
+    // Why the open file makes no sound, or None.
+    virtual Problem problem() const = 0;
 };
 
 }  // namespace melodane::platform

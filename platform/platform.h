@@ -1,6 +1,7 @@
 // Everything the logic reaches of the platform, handed to App by the backend.
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/file_system.h"
 #include "platform/hot_key_service.h"
@@ -22,6 +23,7 @@ struct Platform {
     FileSystem& files;
     SettingsStore& settings;
     HotKeyService& hotKeys;
+    Clock& clock;
 };
 
 }  // namespace melodane::platform

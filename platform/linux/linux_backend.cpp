@@ -17,7 +17,8 @@ LinuxBackend::LinuxBackend(std::string runDirectory)
                 player_,
                 files_,
                 settings_,
-                hotKeys_} {}
+                hotKeys_,
+                clock_} {}
 
 int LinuxBackend::run(App& app) {
     window_.bind(&app);

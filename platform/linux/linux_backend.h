@@ -7,6 +7,7 @@
 #include "platform/linux/main_window.h"
 #include "platform/linux/mp3_player.h"
 #include "platform/linux/posix_file_system.h"
+#include "platform/linux/steady_timer.h"
 #include "platform/linux/xcb_hot_keys.h"
 #include "platform/platform.h"
 
@@ -35,6 +36,7 @@ private:
     PosixFileSystem files_;
     IniSettingsStore settings_;
     XcbHotKeys hotKeys_;
+    SteadyClock clock_;
     platform::Platform platform_;
 };
 

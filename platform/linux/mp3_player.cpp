@@ -117,6 +117,7 @@ bool Mp3Player::open(const std::string& path) {
     const std::lock_guard command(commandMutex_);
     device_.run(false);
     std::unique_ptr<Mp3Decoder> decoder = path.empty() ? nullptr : Mp3Decoder::open(path);
+    const bool fileOpened = decoder != nullptr;
     // The device opens with the first file, so a machine without sound fails that open and
     // tries again with the next.
     if (decoder && audio_.ready() && !device_.isOpen()) device_.open(*this);
@@ -137,8 +138,11 @@ bool Mp3Player::open(const std::string& path) {
     closedConverter = std::exchange(converter_, std::move(converter));
     status_ = Stopped;
     decodedToEnd_ = false;
+    problem_ = decoder_ ? Problem::None : fileOpened ? Problem::NoDevice : Problem::CannotOpen;
     return decoder_ != nullptr;
 }
+
+platform::MediaPlayer::Problem Mp3Player::problem() const { return problem_; }
 
 bool Mp3Player::play(long long fromMs) {
     const std::lock_guard command(commandMutex_);

@@ -70,6 +70,7 @@ public:
     bool stop() override;
     int state() override;
     int lengthSeconds() override;
+    Problem problem() const override;
 
 private:
     struct StreamDeleter {
@@ -109,6 +110,7 @@ private:
     int status_ = Stopped;
     bool pauseFlag_ = false;
     bool decodedToEnd_ = false;
+    Problem problem_ = Problem::None;  // the window thread's alone
 };
 
 }  // namespace melodane::linux_backend

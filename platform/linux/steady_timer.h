@@ -6,9 +6,18 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/clock.h"
 #include "platform/controls.h"
 
 namespace melodane::linux_backend {
+
+class SteadyClock final : public platform::Clock {
+public:
+    long long nowMs() const override {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+};
 
 class SteadyTimer final : public platform::Timer {
 public:

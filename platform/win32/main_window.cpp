@@ -44,7 +44,8 @@ MainWindow::MainWindow()
                 player_,
                 files_,
                 settings_,
-                hotKeys_},
+                hotKeys_,
+                clock_},
       app_(platform_) {}
 
 bool MainWindow::create(int showCommand) {

@@ -41,6 +41,7 @@ private:
     FileSystem files_;
     ProfileSettings settings_;
     HotKeyService hotKeys_;
+    TickClock clock_;
     platform::Platform platform_;
     App app_;
     int showCommand_ = SW_SHOWNORMAL;

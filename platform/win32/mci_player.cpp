@@ -31,12 +31,14 @@ bool MciPlayer::open(const std::string& path) {
     device_.close();
     path_.clear();
     paused_ = false;
+    problem_ = Problem::CannotOpen;
     if (path.empty()) return false;
     path_ = widen(path);
     if (!openDevice()) {
         path_.clear();
         return false;
     }
+    problem_ = Problem::None;
     return true;
 }
 

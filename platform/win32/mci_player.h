@@ -44,6 +44,7 @@ public:
     bool stop() override;
     int state() override;
     int lengthSeconds() override;
+    Problem problem() const override { return problem_; }
 
 private:
     bool openDevice();
@@ -54,6 +55,7 @@ private:
     std::wstring path_;
     bool paused_ = false;
     bool started_ = false;  // played, and not stopped by us since
+    Problem problem_ = Problem::None;
 };
 
 }  // namespace melodane::win32

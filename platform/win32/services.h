@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/hot_key_service.h"
 #include "platform/win32/settings_store.h"
@@ -28,6 +29,11 @@ std::wstring moduleFolder();
 // True when `name` matches the wildcard `pattern` (* and ?), letters compared without regard to
 // case: what the file search means, without the matches through short 8.3 names.
 bool matchesPattern(std::wstring_view name, std::wstring_view pattern);
+
+class TickClock final : public platform::Clock {
+public:
+    long long nowMs() const override { return static_cast<long long>(GetTickCount64()); }
+};
 
 class HotKeyService final : public platform::HotKeyService {
 public:
