@@ -11,8 +11,7 @@ enum class ArrowKey { Right, Left, Up, Down };
 class HotKeyService {
 public:
     virtual ~HotKeyService() = default;
-    // Registers `key` without modifiers under `id`; false
-    // when another program holds the key.
+    // Registers `key` without modifiers under `id`; false when another program holds the key.
     virtual bool registerKey(int id, ArrowKey key) = 0;
     // Releases the key; an id that is not registered does nothing.
     virtual void unregisterKey(int id) = 0;
