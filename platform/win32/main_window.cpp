@@ -29,21 +29,7 @@ SIZE outerSizeFor(const Dpi& functions, UINT dpi) {
 
 }  // namespace
 
-MainWindow::MainWindow()
-    : platform_{*this,
-                controls_.list(),
-                controls_.button(Name::playStopButton),
-                controls_.button(Name::pauseButton),
-                controls_.label(),
-                controls_.progress(),
-                controls_.timer(),
-                controls_.menu(),
-                player_,
-                files_,
-                settings_,
-                hotKeys_,
-                clock_},
-      app_(platform_) {}
+MainWindow::MainWindow(Win32HotKeys& hotKeys) : hotKeys_(hotKeys) {}
 
 bool MainWindow::create(int showCommand) {
     showCommand_ = showCommand;
@@ -119,6 +105,8 @@ LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, 
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND hwnd = window_.get();
+    // Without the logic the window is only a window.
+    if (app_ == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
         case WM_CREATE: return onCreate();
         case WM_CLOSE:
@@ -133,13 +121,13 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND: onCommand(wParam, lParam); return 0;
         case WM_NOTIFY:
             if (controls_.isListRightClick(*reinterpret_cast<const NMHDR*>(lParam))) {
-                app_.onListRightClick();
+                app_->onListRightClick();
             }
             return 0;
         case WM_TIMER:
-            if (wParam == kTimerId && controls_.timer().onTimerMessage()) app_.onTick();
+            if (wParam == kTimerId && controls_.timer().onTimerMessage()) app_->onTick();
             return 0;
-        case WM_HOTKEY: app_.onHotKey(static_cast<int>(wParam)); return 0;
+        case WM_HOTKEY: app_->onHotKey(static_cast<int>(wParam)); return 0;
         case WM_SETCURSOR:
             if (controls_.setCursorFor(reinterpret_cast<HWND>(wParam), lParam)) return TRUE;
             break;
@@ -164,17 +152,17 @@ LRESULT MainWindow::onCreate() {
     ShowWindow(hwnd, showCommand_);
     UpdateWindow(hwnd);
     creating_ = true;
-    app_.onCreated();
+    app_->onCreated();
     creating_ = false;
-    if (closeRequested_ || app_.creationAborted()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    if (closeRequested_ || app_->creationAborted()) PostMessageW(hwnd, WM_CLOSE, 0, 0);
     return 0;
 }
 
 void MainWindow::onCommand(WPARAM wParam, LPARAM lParam) {
     if (const auto button = controls_.clickedButton(wParam, lParam)) {
-        app_.onClicked(*button);
+        app_->onClicked(*button);
     } else if (lParam == 0 && HIWORD(wParam) == 0) {
-        if (const auto item = PopupMenu::itemOf(LOWORD(wParam))) app_.onMenuSelected(*item);
+        if (const auto item = ContextMenu::itemOf(LOWORD(wParam))) app_->onMenuSelected(*item);
     }
 }
 
@@ -183,7 +171,7 @@ void MainWindow::onDestroy() {
     // the message box that says so.
     if (!created_ || destroyed_) return;
     destroyed_ = true;
-    app_.onDestroying();
+    app_->onDestroying();
     PostQuitMessage(0);
 }
 

@@ -1,28 +1,30 @@
-// The main window: owns the controls, the services and the logic, and turns window messages
-// into the logic's events. The window procedure finds its object through the pointer bound at
-// WM_NCCREATE.
+// The main window: owns the controls and turns window messages into the logic's events. The
+// window procedure finds its object through the pointer bound at WM_NCCREATE.
 #pragma once
 
 #include <windows.h>
 
 #include "app/app.h"
 #include "platform/win32/handles.h"
-#include "platform/win32/mci_player.h"
-#include "platform/win32/services.h"
+#include "platform/win32/win32_hot_keys.h"
 #include "platform/win32/window_controls.h"
 
 namespace melodane::win32 {
 
 class MainWindow final : public platform::Window {
 public:
-    MainWindow();
+    // The hot keys report through this window's messages.
+    explicit MainWindow(Win32HotKeys& hotKeys);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
     ~MainWindow() override = default;
 
+    // The logic that gets this window's events; nullptr for none.
+    void bind(App* app) { app_ = app; }
     // Creates and shows the window; its creation runs the logic's creation sequence. False when
     // the window could not be created.
     bool create(int showCommand);
+    WindowControls& controls() { return controls_; }
 
     std::string title() const override;
     void setTitle(const std::string& title) override;
@@ -37,13 +39,8 @@ private:
     void onDpiChanged(UINT dpi, const RECT& suggested);
 
     WindowControls controls_;
-    MciPlayer player_;
-    FileSystem files_;
-    ProfileSettings settings_;
-    HotKeyService hotKeys_;
-    TickClock clock_;
-    platform::Platform platform_;
-    App app_;
+    Win32HotKeys& hotKeys_;
+    App* app_ = nullptr;
     int showCommand_ = SW_SHOWNORMAL;
     bool created_ = false;
     bool creating_ = false;

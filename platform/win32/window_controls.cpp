@@ -155,11 +155,11 @@ LRESULT CALLBACK drawStatusLineElided(HWND label, UINT message, WPARAM wParam, L
 
 // ---------------------------------------------------------------- list view
 
-int ListView::rowCount() const {
+int SongList::rowCount() const {
     return static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0));
 }
 
-int ListView::insertRow(int /*position*/, const std::string& caption) {
+int SongList::insertRow(int /*position*/, const std::string& caption) {
     // The list view's own sorting knows nothing of the natural order: find the place here.
     int low = 0;
     int high = rowCount();
@@ -180,7 +180,7 @@ int ListView::insertRow(int /*position*/, const std::string& caption) {
         SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
-std::string ListView::cell(int row, int column) const {
+std::string SongList::cell(int row, int column) const {
     if (!exists(row) || column < 0 || column >= columnCount()) return {};
     std::wstring buffer(256, L'\0');
     for (;;) {
@@ -198,7 +198,7 @@ std::string ListView::cell(int row, int column) const {
     }
 }
 
-void ListView::setCell(int row, int column, const std::string& text) {
+void SongList::setCell(int row, int column, const std::string& text) {
     if (!exists(row) || column < 0 || column >= columnCount()) return;
     std::wstring wide = widen(text);
     LVITEMW item{};
@@ -208,12 +208,12 @@ void ListView::setCell(int row, int column, const std::string& text) {
                  reinterpret_cast<LPARAM>(&item));
 }
 
-int ListView::currentRow() const {
+int SongList::currentRow() const {
     return static_cast<int>(
         SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
-void ListView::setCurrentRow(int row) {
+void SongList::setCurrentRow(int row) {
     if (row != -1 && !exists(row)) return;
     LVITEMW clear{};
     clear.stateMask = LVIS_SELECTED;
@@ -227,38 +227,38 @@ void ListView::setCurrentRow(int row) {
                  reinterpret_cast<LPARAM>(&select));
 }
 
-void ListView::ensureVisible(int row) {
+void SongList::ensureVisible(int row) {
     if (exists(row)) SendMessageW(hwnd_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
 
-void ListView::setFocus() { SetFocus(hwnd_); }
+void SongList::setFocus() { SetFocus(hwnd_); }
 
 // ---------------------------------------------------------------- label and buttons
 
-std::string Label::text() const { return windowText(hwnd_); }
-void Label::setText(const std::string& text) { setWindowText(hwnd_, text); }
+std::string StatusLabel::text() const { return windowText(hwnd_); }
+void StatusLabel::setText(const std::string& text) { setWindowText(hwnd_, text); }
 
-std::string Button::caption() const { return windowText(hwnd_); }
-void Button::setCaption(const std::string& caption) { setWindowText(hwnd_, caption); }
+std::string PushButton::caption() const { return windowText(hwnd_); }
+void PushButton::setCaption(const std::string& caption) { setWindowText(hwnd_, caption); }
 
 // ---------------------------------------------------------------- progress bar
 
-void ProgressBar::attach(HWND bar) {
+void ProgressControl::attach(HWND bar) {
     hwnd_ = bar;
     draw();
 }
 
-void ProgressBar::setMaximum(int maximum) {
+void ProgressControl::setMaximum(int maximum) {
     values_.setMaximum(maximum);
     draw();
 }
 
-void ProgressBar::setPosition(int position) {
+void ProgressControl::setPosition(int position) {
     values_.setPosition(position);
     draw();
 }
 
-void ProgressBar::draw() const {
+void ProgressControl::draw() const {
     if (!hwnd_) return;
     SendMessageW(hwnd_, PBM_SETRANGE32, 0, values_.shownMaximum());
     SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(values_.shownPosition()), 0);
@@ -266,7 +266,7 @@ void ProgressBar::draw() const {
 
 // ---------------------------------------------------------------- timer
 
-void Timer::setInterval(int milliseconds) {
+void SteadyTimer::setInterval(int milliseconds) {
     if (milliseconds <= 0) {
         if (interval_ > 0) KillTimer(owner_, id_);
         interval_ = 0;
@@ -278,7 +278,7 @@ void Timer::setInterval(int milliseconds) {
     armForNextTick();
 }
 
-bool Timer::onTimerMessage() {
+bool SteadyTimer::onTimerMessage() {
     if (interval_ <= 0) {
         KillTimer(owner_, id_);
         return false;
@@ -289,7 +289,7 @@ bool Timer::onTimerMessage() {
     return tick;
 }
 
-void Timer::armForNextTick() {
+void SteadyTimer::armForNextTick() {
     const long long leftUs = schedule_.dueUs() - nowUs();
     const long long left = (leftUs + 999) / 1000;  // rounded up; a late one is clamped below
     const auto delay =
@@ -299,7 +299,7 @@ void Timer::armForNextTick() {
 
 // ---------------------------------------------------------------- menu
 
-bool PopupMenu::create(HWND owner) {
+bool ContextMenu::create(HWND owner) {
     owner_ = owner;
     std::vector<HMENU> open;  // the menu entered at each depth
     for (const auto& entry : menuTree()) {
@@ -339,25 +339,25 @@ bool PopupMenu::create(HWND owner) {
     return root_ != nullptr;
 }
 
-bool PopupMenu::isChecked(Name item) const {
+bool ContextMenu::isChecked(Name item) const {
     const UINT state =
         GetMenuState(root_.get(), static_cast<UINT>(menuCommandId(item)), MF_BYCOMMAND);
     return state != static_cast<UINT>(-1) && (state & MF_CHECKED) != 0;
 }
 
-void PopupMenu::setChecked(Name item, bool checked) {
+void ContextMenu::setChecked(Name item, bool checked) {
     CheckMenuItem(root_.get(), static_cast<UINT>(menuCommandId(item)),
                   MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void PopupMenu::popupAtCursor() {
+void ContextMenu::popupAtCursor() {
     POINT cursor{};
     GetCursorPos(&cursor);
     TrackPopupMenu(root_.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y,
                    0, owner_, nullptr);
 }
 
-std::optional<Name> PopupMenu::itemOf(int commandId) {
+std::optional<Name> ContextMenu::itemOf(int commandId) {
     for (const auto& entry : menuTree()) {
         if (entry.kind == MenuEntryKind::Item && menuCommandId(entry.name) == commandId) {
             return entry.name;
@@ -368,7 +368,7 @@ std::optional<Name> PopupMenu::itemOf(int commandId) {
 
 // ---------------------------------------------------------------- the set of controls
 
-Button& WindowControls::button(Name name) {
+PushButton& WindowControls::button(Name name) {
     return buttons_[static_cast<size_t>(static_cast<int>(name) -
                                         static_cast<int>(Name::playStopButton))];
 }

@@ -16,7 +16,7 @@
 
 namespace melodane::win32 {
 
-class ListView final : public platform::ListView {
+class SongList final : public platform::ListView {
 public:
     void attach(HWND list) { hwnd_ = list; }
     HWND hwnd() const { return hwnd_; }
@@ -35,7 +35,7 @@ private:
     HWND hwnd_ = nullptr;
 };
 
-class Label final : public platform::Label {
+class StatusLabel final : public platform::Label {
 public:
     void attach(HWND label) { hwnd_ = label; }
     std::string text() const override;
@@ -45,7 +45,7 @@ private:
     HWND hwnd_ = nullptr;
 };
 
-class Button final : public platform::Button {
+class PushButton final : public platform::Button {
 public:
     void attach(HWND button) { hwnd_ = button; }
     std::string caption() const override;
@@ -57,7 +57,7 @@ private:
 
 // The control clamps its position to its range and cannot show an empty range, so the values
 // the logic wrote are kept here and only drawn by the control.
-class ProgressBar final : public platform::ProgressBar {
+class ProgressControl final : public platform::ProgressBar {
 public:
     void attach(HWND bar);
     int maximum() const override { return values_.maximum(); }
@@ -73,7 +73,7 @@ private:
 
 // A one-shot SetTimer re-armed on every tick for the next whole period since arming, so that
 // the delays of the message queue never add up.
-class Timer final : public platform::Timer {
+class SteadyTimer final : public platform::Timer {
 public:
     void attach(HWND owner, UINT_PTR id) {
         owner_ = owner;
@@ -92,7 +92,7 @@ private:
     TickSchedule schedule_;
 };
 
-class PopupMenu final : public platform::PopupMenu {
+class ContextMenu final : public platform::PopupMenu {
 public:
     // Builds the menu tree; false when the menus cannot be made.
     bool create(HWND owner);
@@ -119,12 +119,12 @@ public:
     // Places the children and picks the message font for this DPI (96: the table's pixels).
     void applyDpi(UINT dpi);
 
-    ListView& list() { return list_; }
-    Label& label() { return label_; }
-    Button& button(Name name);
-    ProgressBar& progress() { return progress_; }
-    Timer& timer() { return timer_; }
-    PopupMenu& menu() { return menu_; }
+    SongList& songList() { return list_; }
+    StatusLabel& statusLabel() { return label_; }
+    PushButton& button(Name name);
+    ProgressControl& progress() { return progress_; }
+    SteadyTimer& timer() { return timer_; }
+    ContextMenu& menu() { return menu_; }
     const Dpi& dpi() const { return dpi_; }
 
     // A button's BN_CLICKED (WM_COMMAND parameters): the button's name.
@@ -136,12 +136,12 @@ public:
 private:
     Dpi dpi_;
     HWND parent_ = nullptr;
-    ListView list_;
-    Label label_;
-    std::array<Button, 4> buttons_;
-    ProgressBar progress_;
-    Timer timer_;
-    PopupMenu menu_;
+    SongList list_;
+    StatusLabel label_;
+    std::array<PushButton, 4> buttons_;
+    ProgressControl progress_;
+    SteadyTimer timer_;
+    ContextMenu menu_;
     UniqueFont font_;
 };
 

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win32/settings_store.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/win32_settings_store.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) return 2;
     const std::wstring mode = argv[1];
     const std::string file = melodane::win32::narrow(argv[2]);
-    melodane::win32::ProfileSettings settings;
+    melodane::win32::Win32SettingsStore settings;
     if (mode == L"loop") {
         for (int i = 0;; ++i) settings.write(file, "MP3", "x.mp3", i % 2 == 0 ? "1" : "0");
     }

@@ -5,8 +5,10 @@
 #include <iterator>
 
 #include "platform/win32/control_ids.h"
-#include "platform/win32/services.h"
+#include "platform/win32/tick_clock.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_hot_keys.h"
 
 namespace melodane::win32::test {
 

@@ -18,9 +18,11 @@
 #include "platform/win32/dpi.h"
 #include "platform/win32/mci_player.h"
 #include "platform/win32/resource_ids.h"
-#include "platform/win32/services.h"
-#include "platform/win32/settings_store.h"
+#include "platform/win32/tick_clock.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_hot_keys.h"
+#include "platform/win32/win32_settings_store.h"
 #include "tests/win32/test_host.h"
 #include "window/layout.h"
 
@@ -94,7 +96,7 @@ TEST(Win32Window, TheStatusLineAlwaysShowsTheTimeOfALongName) {
     while (longName.size() < 96) longName += "Festmarsch ";
     longName.resize(96);
     longName += ".mp3";
-    auto& label = host.controls().label();
+    auto& label = host.controls().statusLabel();
     HWND hwnd = GetDlgItem(host.hwnd(), controlId(Name::statusLabel));
     const auto shownWith = [&](const std::string& time) {
         label.setText("正在播放：" + longName + "   " + time);
@@ -146,7 +148,7 @@ TEST_P(Win32WindowAt96Dpi, ControlsSitWhereTheLayoutPutsThem) {
         EXPECT_EQ(font.lfHeight, metrics.lfMessageFont.lfHeight) << c.id;
         EXPECT_STREQ(font.lfFaceName, metrics.lfMessageFont.lfFaceName) << c.id;
     }
-    HWND list = host.controls().list().hwnd();
+    HWND list = host.controls().songList().hwnd();
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(list, GWL_STYLE));
     EXPECT_EQ(style & LVS_TYPEMASK, static_cast<DWORD>(LVS_REPORT));
     EXPECT_NE(style & LVS_SINGLESEL, 0u);
@@ -205,11 +207,11 @@ TEST(Win32Dpi, Windows7FallbacksMatchTheNewerFunctions) {
 TEST(Win32Window, PathColumnCannotBeDraggedOrDoubleClickedOpen) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
-    HWND list = host.controls().list().hwnd();
+    HWND list = host.controls().songList().hwnd();
     HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
     ASSERT_NE(header, nullptr);
-    host.controls().list().insertRow(0, "a song with a long name.mp3");
-    host.controls().list().setCell(0, 1, "C:\\a folder with a long name\\a song.mp3");
+    host.controls().songList().insertRow(0, "a song with a long name.mp3");
+    host.controls().songList().setCell(0, 1, "C:\\a folder with a long name\\a song.mp3");
     const auto notify = [&](UINT code, int item, HDITEMW* change = nullptr) {
         NMHEADERW n{};
         n.hdr.hwndFrom = header;
@@ -236,7 +238,7 @@ TEST(Win32Window, ControlsShowTheirInitialCaptions) {
     auto& controls = host.controls();
     EXPECT_EQ(controls.button(Name::playStopButton).caption(), "播放(→)");
     EXPECT_EQ(controls.button(Name::previousButton).caption(), "上一首(↑)");
-    EXPECT_EQ(controls.label().text(), "");
+    EXPECT_EQ(controls.statusLabel().text(), "");
     EXPECT_EQ(controls.progress().maximum(), 100);
     HWND bar = GetDlgItem(host.hwnd(), controlId(Name::progressBar));
     EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
@@ -293,9 +295,9 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     ASSERT_EQ(GetMenuItemCount(operations), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(menuText(operations, i), expected[i]);
     // Each item's command names it again.
-    EXPECT_EQ(PopupMenu::itemOf(static_cast<int>(GetMenuItemID(operations, 2))), Name::nextItem);
-    EXPECT_EQ(PopupMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 1))), Name::manualPlayItem);
-    EXPECT_EQ(PopupMenu::itemOf(controlId(Name::playStopButton)), std::nullopt);
+    EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(operations, 2))), Name::nextItem);
+    EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 1))), Name::manualPlayItem);
+    EXPECT_EQ(ContextMenu::itemOf(controlId(Name::playStopButton)), std::nullopt);
 }
 
 TEST(Win32Files, PatternMatchesTheLongNameOnly) {
@@ -324,7 +326,7 @@ TEST(Win32Files, PatternMatchesTheLongNameOnly) {
 }
 
 TEST(Win32Files, RunDirectoryIsTheProgramsFolder) {
-    FileSystem files;
+    Win32FileSystem files;
     const std::string folder = files.runDirectory();
     EXPECT_TRUE(files.fileExists(folder + "\\fixtures\\tone3s.mp3")) << folder;
 }
@@ -335,7 +337,7 @@ TEST(Win32Unicode, SongNamedOutsideTheCodePageIsFoundAndPlays) {
     const std::string folder = folders.make();
     const std::string name = "🎵 Ωmega 乙 Ünï.mp3";
     std::filesystem::copy_file(pathOf(fixture("tone3s.mp3")), pathOf(folder + "\\" + name));
-    FileSystem files;
+    Win32FileSystem files;
     auto search = files.find(folder + "\\", "*.mp3");
     EXPECT_EQ(search->next(), name);
     EXPECT_EQ(search->next(), "");
@@ -365,7 +367,7 @@ TEST(Win32Settings, KeysOutsideTheAnsiCodePageAreNeitherWrittenNorLookedUp) {
     const UINT codePage = GetACP();
     if (codePage != 936 && codePage != 1252) GTEST_SKIP() << "code page " << codePage;
     TempFolders folders;
-    ProfileSettings settings;
+    Win32SettingsStore settings;
     for (const auto& c : cases) {
         const bool storable = codePage == 936 ? c.in936 : c.in1252;
         const std::string file = folders.make() + "\\sysmp3.ini";
@@ -388,7 +390,7 @@ TEST(Win32Settings, ValuesAreReadWhateverTheirLength) {
     const std::string file = folders.make() + "\\sysmp3.ini";
     const std::string value(3000, '7');
     writeBytes(file, "[MP3]\r\na.mp3=" + value + "\r\n");
-    ProfileSettings settings;
+    Win32SettingsStore settings;
     EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "0"), value);
 }
 
@@ -425,7 +427,7 @@ TEST(Win32Settings, HandWrittenFilesInEachEncodingAreReadAndUpdated) {
                          "[MP3]\r\nCaf\xE9.mp3=1\r\n\xC4.mp3=0\r\n" + tail});
     }
     TempFolders folders;
-    ProfileSettings settings;
+    Win32SettingsStore settings;
     for (const auto& c : cases) {
         const std::string file = folders.make() + "\\sysmp3.ini";
         writeBytes(file, c.before);
@@ -444,7 +446,7 @@ TEST(Win32Settings, AWriteReplacesTheFileWholeAndKeepsItsAttributes) {
     writeBytes(file, "[MP3]\r\na.mp3=1\r\n");
     const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
     ASSERT_TRUE(SetFileAttributesW(pathOf(file).c_str(), attributes));
-    ProfileSettings settings;
+    Win32SettingsStore settings;
     ASSERT_TRUE(settings.write(file, "MP3", "b.mp3", "1"));
     EXPECT_EQ(readBytes(file), std::string("[MP3]\r\na.mp3=1\r\nb.mp3=1\r\n"));
     EXPECT_EQ(
@@ -478,7 +480,7 @@ TEST(Win32Settings, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
     const std::string newText = "[MP3]\r\nx.mp3=1\r\n" + padding;
     writeBytes(file, oldText);
     const auto started = std::chrono::steady_clock::now();
-    ProfileSettings settings;
+    Win32SettingsStore settings;
     ASSERT_TRUE(settings.write(file, "MP3", "x.mp3", "1"));
     ASSERT_TRUE(settings.write(file, "MP3", "x.mp3", "0"));
     // Kills fall anywhere within a few writes' time, the start of the writer included.

@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "platform/win32/mci_player.h"
-#include "platform/win32/services.h"
-#include "platform/win32/settings_store.h"
+#include "platform/win32/tick_clock.h"
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_hot_keys.h"
+#include "platform/win32/win32_settings_store.h"
 #include "tests/contract/contract_tests.h"
 #include "tests/win32/test_host.h"
 
@@ -55,10 +57,10 @@ class Win32ContractBackend final : public contract::Backend {
 public:
     Win32ContractBackend() : hotKeys_(host_.hwnd()) {}
 
-    platform::ListView& list() override { return host_.controls().list(); }
+    platform::ListView& list() override { return host_.controls().songList(); }
     platform::ProgressBar& progress() override { return host_.controls().progress(); }
     platform::PopupMenu& menu() override { return host_.controls().menu(); }
-    platform::Label& label() override { return host_.controls().label(); }
+    platform::Label& label() override { return host_.controls().statusLabel(); }
     platform::Button& button() override { return host_.controls().button(Name::playStopButton); }
     platform::Timer& timer() override { return host_.controls().timer(); }
     int runFor(int milliseconds) override { return host_.runFor(milliseconds); }
@@ -97,10 +99,10 @@ public:
 private:
     ControlHost host_;
     MciPlayer player_;
-    ProfileSettings settings_;
-    FileSystem files_;
+    Win32SettingsStore settings_;
+    Win32FileSystem files_;
     TempFolders folders_;
-    HotKeyService hotKeys_;
+    Win32HotKeys hotKeys_;
     std::vector<std::unique_ptr<KeyHolder>> holders_;
 };
 

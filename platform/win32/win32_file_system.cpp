@@ -1,4 +1,4 @@
-#include "platform/win32/services.h"
+#include "platform/win32/win32_file_system.h"
 
 #include <vector>
 
@@ -6,8 +6,6 @@
 #include "platform/win32/utf.h"
 
 namespace melodane::win32 {
-
-// ---------------------------------------------------------------- file system
 
 std::wstring moduleFolder() {
     std::wstring path(MAX_PATH, L'\0');
@@ -27,9 +25,9 @@ std::wstring moduleFolder() {
     return path;
 }
 
-std::string FileSystem::runDirectory() const { return narrow(moduleFolder()); }
+std::string Win32FileSystem::runDirectory() const { return narrow(moduleFolder()); }
 
-bool FileSystem::fileExists(const std::string& path) const {
+bool Win32FileSystem::fileExists(const std::string& path) const {
     return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -88,12 +86,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<platform::FileSearch> FileSystem::find(const std::string& folder,
-                                                       const std::string& pattern) const {
+std::unique_ptr<platform::FileSearch> Win32FileSystem::find(const std::string& folder,
+                                                            const std::string& pattern) const {
     return std::make_unique<Search>(widen(folder), widen(pattern));
 }
 
-bool FileSystem::writeFile(const std::string& path, const std::string& bytes) {
+bool Win32FileSystem::writeFile(const std::string& path, const std::string& bytes) {
     UniqueFile file(validOrNull(CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr,
                                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
     if (!file) return false;
@@ -107,33 +105,6 @@ bool FileSystem::writeFile(const std::string& path, const std::string& bytes) {
         done += written;
     }
     return true;
-}
-
-// ---------------------------------------------------------------- hot keys
-
-HotKeyService::~HotKeyService() {
-    for (int id : registered_) UnregisterHotKey(owner_, id);
-}
-
-UINT virtualKeyOf(platform::ArrowKey key) {
-    switch (key) {
-        case platform::ArrowKey::Right: return VK_RIGHT;
-        case platform::ArrowKey::Left: return VK_LEFT;
-        case platform::ArrowKey::Up: return VK_UP;
-        case platform::ArrowKey::Down: return VK_DOWN;
-    }
-    return 0;
-}
-
-bool HotKeyService::registerKey(int id, platform::ArrowKey key) {
-    // MOD_NOREPEAT: a key held down runs its command once.
-    if (!RegisterHotKey(owner_, id, MOD_NOREPEAT, virtualKeyOf(key))) return false;
-    registered_.insert(id);
-    return true;
-}
-
-void HotKeyService::unregisterKey(int id) {
-    if (registered_.erase(id) > 0) UnregisterHotKey(owner_, id);
 }
 
 }  // namespace melodane::win32

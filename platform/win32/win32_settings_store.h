@@ -29,9 +29,9 @@ public:
 
 // A file that is ASCII so far takes the ANSI code page, as the profile functions write it, so
 // that other readers of the file keep working.
-class ProfileSettings final : public platform::SettingsStore {
+class Win32SettingsStore final : public platform::SettingsStore {
 public:
-    ProfileSettings();
+    Win32SettingsStore();
     using SettingsStore::write;
     std::string read(const std::string& file, const std::string& section, const std::string& key,
                      const std::string& fallback) override {

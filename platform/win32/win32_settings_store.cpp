@@ -1,4 +1,4 @@
-#include "platform/win32/settings_store.h"
+#include "platform/win32/win32_settings_store.h"
 
 #include "platform/ini/ini_text.h"
 #include "platform/win32/handles.h"
@@ -182,7 +182,7 @@ void Win32SettingsFiles::removeLeftovers(const std::string& path) {
     } while (FindNextFileW(search.get(), &found));
 }
 
-ProfileSettings::ProfileSettings()
+Win32SettingsStore::Win32SettingsStore()
     : store_(files_, ansi_, GetACP() == CP_UTF8 ? ini::Encoding::Utf8 : ini::Encoding::Legacy) {}
 
 }  // namespace melodane::win32

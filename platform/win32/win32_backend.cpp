@@ -1,0 +1,32 @@
+#include "platform/win32/win32_backend.h"
+
+namespace melodane::win32 {
+
+Win32Backend::Win32Backend()
+    : platform_{window_,
+                window_.controls().songList(),
+                window_.controls().button(Name::playStopButton),
+                window_.controls().button(Name::pauseButton),
+                window_.controls().statusLabel(),
+                window_.controls().progress(),
+                window_.controls().timer(),
+                window_.controls().menu(),
+                player_,
+                files_,
+                settings_,
+                hotKeys_,
+                clock_} {}
+
+int Win32Backend::run(App& app, int showCommand) {
+    window_.bind(&app);
+    int code = 1;
+    if (window_.create(showCommand)) {
+        code = runMessageLoop();
+    } else {
+        MessageBoxW(nullptr, L"无法创建主窗口。", L"Melodane", MB_OK | MB_ICONERROR);
+    }
+    window_.bind(nullptr);
+    return code;
+}
+
+}  // namespace melodane::win32

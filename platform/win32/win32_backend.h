@@ -1,0 +1,43 @@
+// Every platform service of the Windows program, owned in one place, in the order they must go
+// away: the window before the hot keys and the player it reports to.
+#pragma once
+
+#include "app/app.h"
+#include "platform/platform.h"
+#include "platform/win32/main_window.h"
+#include "platform/win32/mci_player.h"
+#include "platform/win32/tick_clock.h"
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_hot_keys.h"
+#include "platform/win32/win32_settings_store.h"
+
+namespace melodane::win32 {
+
+class Win32Backend {
+public:
+    Win32Backend();
+    Win32Backend(const Win32Backend&) = delete;
+    Win32Backend& operator=(const Win32Backend&) = delete;
+
+    platform::Platform& platform() { return platform_; }
+    MainWindow& window() { return window_; }
+    MciPlayer& player() { return player_; }
+    Win32FileSystem& files() { return files_; }
+    Win32SettingsStore& settings() { return settings_; }
+    Win32HotKeys& hotKeys() { return hotKeys_; }
+
+    // Shows the window, raises its created event, runs the message loop while the window is
+    // open and raises the destroying event once. The exit code.
+    int run(App& app, int showCommand);
+
+private:
+    MciPlayer player_;
+    Win32FileSystem files_;
+    Win32SettingsStore settings_;
+    Win32HotKeys hotKeys_;
+    TickClock clock_;
+    MainWindow window_{hotKeys_};
+    platform::Platform platform_;
+};
+
+}  // namespace melodane::win32
