@@ -2,11 +2,11 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
 
-CORE_PACKAGES := cmake g++ make googletest clang-format
+CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14
 # libFuzzer comes with clang's run-time library.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 PACKAGES := $(CORE_PACKAGES) $(FUZZ_PACKAGES)
-TEST_TARGETS := format-check test-core test-fuzz
+TEST_TARGETS := format-check tidy test-core test-fuzz
 
 .PHONY: all deps test test-core test-fuzz fuzz bench format-check tidy clean
 all: test
@@ -56,9 +56,11 @@ bench: deps
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
+# clang-tidy over every source file of the Linux build and its tests, findings as errors.
 tidy:
-	cmake -S . -B build/tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DMELODANE_TESTS=OFF
-	clang-tidy -p build/tidy --quiet $$(git ls-files 'app/*.cpp' 'window/*.cpp' 'songlist/*.cpp' 'playback/*.cpp' 'hotkeys/*.cpp' 'platform/ini/*.cpp')
+	cmake -S . -B build/tidy -DMELODANE_BACKEND=linux -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
+	run-clang-tidy-14 -p build/tidy -j $(JOBS) -quiet \
+	    '^$(CURDIR)/(app|window|songlist|playback|hotkeys|platform|tests|bench)/.*\.cpp$$'
 
 clean:
 	rm -rf build

@@ -161,7 +161,7 @@ TEST(IniEncoding, TheFileSaysWhatItIs) {
         {"\xEF\xBB\xBF", Encoding::Utf8Bom},
         {"\xEF\xBB\xBF[MP3]\r\n\xB8\xE8=1", Encoding::Utf8Bom},
         {"\xFF\xFE", Encoding::Utf16Le},
-        {"\xFF\xFE[\0", Encoding::Utf16Le},
+        {std::string("\xFF\xFE[\0", 4), Encoding::Utf16Le},
         {"[MP3]\r\n\xE4\xB9\x99.mp3=1", Encoding::Utf8},
         {"[MP3]\r\n\xD2\xD2.mp3=1", Encoding::Legacy},  // GBK
         {"[MP3]\r\nCaf\xE9.mp3=1", Encoding::Legacy},   // 1252
@@ -170,7 +170,7 @@ TEST(IniEncoding, TheFileSaysWhatItIs) {
         {"\xC0\xAF", Encoding::Legacy},                 // overlong
         {"\xF0\x9F\x8E\xB5", Encoding::Utf8},
         {"\xEF\xBB", Encoding::Legacy},
-        {"\xFE\xFF\0[", Encoding::Legacy},  // big-endian: not ours
+        {std::string("\xFE\xFF\0[", 4), Encoding::Legacy},  // big-endian: not ours
     };
     for (const auto& c : cases) {
         StringSource source(c.bytes);

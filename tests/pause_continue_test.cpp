@@ -64,7 +64,7 @@ TEST_F(PauseContinueTest, ContinueAfterAStopPlaysTheSongAgainWithItsWholeLength)
     while (b.tickTimer.running() && ticks < 400) {
         b.tick();
         ++ticks;
-        EXPECT_EQ(status().find("-"), std::string::npos) << status();
+        EXPECT_EQ(status().find('-'), std::string::npos) << status();
     }
     EXPECT_EQ(ticks, 185);
 

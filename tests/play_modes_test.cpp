@@ -82,6 +82,7 @@ TEST_F(PlayModesTest, TheLoadReadsTheFileOnce) {
         ini += std::to_string(i) + ".mp3=" + std::to_string(i % 2) + "\r\n";
     b.files.addFile("/music", "sysmp3.ini", ini);
     std::vector<std::pair<std::string, long long>> songs;
+    songs.reserve(50);
     for (int i = 0; i < 50; ++i) songs.emplace_back(std::to_string(i) + ".mp3", 1);
     start(songs);
     EXPECT_EQ(b.settings.sectionReads(), 1);
@@ -116,6 +117,7 @@ TEST_F(PlayModesTest, NamesThatDifferOnlyInCaseKeepTheirOwnEntries) {
         for (const auto& name : c.songs) again.addSong(name, 1);
         again.create();
         std::vector<std::string> shown;
+        shown.reserve(static_cast<size_t>(again.list.rowCount()));
         for (int row = 0; row < again.list.rowCount(); ++row)
             shown.push_back(again.list.cell(row, 2));
         std::vector<std::string> names = again.list.column(0);

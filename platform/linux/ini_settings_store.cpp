@@ -25,6 +25,7 @@ namespace {
 
 void* openConverter(const char* to, const char* from) {
     const iconv_t cd = iconv_open(to, from);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's own failure value
     return cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
 }
 

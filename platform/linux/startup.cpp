@@ -57,7 +57,7 @@ bool pluginInstalled(const std::string& file) {
     }
     folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms");
     for (const auto& folder : folders) {
-        if (::access((folder + "/" + file).c_str(), R_OK) == 0) return true;
+        if (::access((folder + '/').append(file).c_str(), R_OK) == 0) return true;
     }
     return false;
 }

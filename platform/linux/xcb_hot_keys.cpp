@@ -2,9 +2,16 @@
 
 #include <X11/keysym.h>
 // xkb.h names a struct member `explicit`, which C++ reserves.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit xkb_explicit
 #include <xcb/xkb.h>
 #undef explicit
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 #include <QTimer>
 #include <algorithm>

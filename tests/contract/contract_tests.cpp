@@ -52,6 +52,7 @@ TEST_P(ContractTest, ListInsertReturnsTheRowWhereTheNameLanded) {
         for (const auto& name : c.names) landed.push_back(list.insertRow(0, name));
         EXPECT_EQ(landed, c.landedAt) << c.names[0];
         std::vector<std::string> order;
+        order.reserve(static_cast<size_t>(list.rowCount()));
         for (int r = 0; r < list.rowCount(); ++r) order.push_back(list.cell(r, 0));
         EXPECT_EQ(order, c.finalOrder);
     }
@@ -456,10 +457,11 @@ TEST_P(ContractTest, WhatWritesCutShortLeftIsRemoved) {
     backend->writeRaw(leftover, "[MP3]\r\nhalf");
     const std::vector<std::string> kept = {"sysmp3.ini.tmp", "sysmp3.ini.tmp1-", "sysmp3.ini.tmp-1",
                                            "sysmp3.ini.tmp1-1.mp3", "other.ini.tmp1-1"};
-    for (const auto& name : kept) backend->writeRaw(folder + sep + name, "x");
+    const std::string inFolder = folder + sep;
+    for (const auto& name : kept) backend->writeRaw(inFolder + name, "x");
     settings.removeLeftovers(file);
     EXPECT_EQ(backend->readRaw(leftover), std::nullopt);
-    for (const auto& name : kept) EXPECT_EQ(backend->readRaw(folder + sep + name), "x") << name;
+    for (const auto& name : kept) EXPECT_EQ(backend->readRaw(inFolder + name), "x") << name;
     EXPECT_EQ(backend->readRaw(file), std::string("[MP3]\r\n"));
 }
 

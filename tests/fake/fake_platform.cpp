@@ -39,6 +39,7 @@ void FakeListView::ensureVisible(int row) {
 
 std::vector<std::string> FakeListView::column(int column) const {
     std::vector<std::string> out;
+    out.reserve(rows_.size());
     for (int r = 0; r < rowCount(); ++r) out.push_back(cell(r, column));
     return out;
 }
@@ -214,11 +215,9 @@ std::unique_ptr<platform::FileSearch> FakeFileSystem::find(const std::string& fo
     if (it != listings_.end()) {
         for (const auto& entry : it->second) {
             // Directory searches return "." and ".." whatever the pattern; the caller skips them.
-            if (entry.name == "." || entry.name == "..") {
+            const bool dots = entry.name == "." || entry.name == "..";
+            if (dots || (!entry.folder && matches(entry.name, pattern)))
                 names.push_back(entry.name);
-            } else if (!entry.folder && matches(entry.name, pattern)) {
-                names.push_back(entry.name);
-            }
         }
     }
     return std::make_unique<ListSearch>(std::move(names));

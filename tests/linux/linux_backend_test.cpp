@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <random>
 #include <thread>
@@ -35,6 +36,12 @@
 
 namespace melodane::linux_backend {
 namespace {
+
+// A round trip to the X server: every request sent before it has been handled.
+void syncWith(xcb_connection_t* c) {
+    const std::unique_ptr<xcb_get_input_focus_reply_t, void (*)(void*)> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+}
 
 namespace fs = std::filesystem;
 using testing::fixture;
@@ -193,7 +200,7 @@ TEST(LinuxProgram, TheStatusLineNamesThePlayingSongAndAlwaysShowsItsTime) {
     longName += ".mp3";
     ASSERT_EQ(longName.size(), 100u);
     for (const std::string& name : {std::string("1 a.mp3"), std::string("2 b.mp3"), longName}) {
-        writeRaw(dir + "/" + name, *readRaw(fixture("tone3s.mp3")));
+        writeRaw((dir + '/').append(name), *readRaw(fixture("tone3s.mp3")));
     }
     LinuxBackend backend(dir);
     App app(backend.platform());
@@ -308,7 +315,7 @@ private:
         xcb_test_fake_input(c_, type, code(keysym), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_aux_sync();
     }
-    void xcb_aux_sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    void xcb_aux_sync() { syncWith(c_); }
     xcb_connection_t* c_;
     KeyGrabber keys_;
 };
@@ -392,7 +399,7 @@ public:
                             static_cast<int16_t>(global.x()), static_cast<int16_t>(global.y()), 0);
         xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        syncWith(c_);
     }
 
 private:

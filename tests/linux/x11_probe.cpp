@@ -20,7 +20,7 @@ namespace {
 using namespace melodane::linux_backend;
 
 struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
+    void operator()(void* p) const { std::free(p); }  // NOLINT(cppcoreguidelines-*)
 };
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
