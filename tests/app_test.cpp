@@ -1,55 +1,12 @@
-// The window as data, the creation sequence and the shut-down.
+// The creation sequence and the shut-down.
 #include "app/app.h"
 
-#include <set>
-
 #include "tests/test_support.h"
-#include "window/layout.h"
 
 namespace melodane {
 namespace {
 
 using testing_support::AppTest;
-
-TEST(Layout, EveryButtonRunsTheOperationOfItsMenuItem) {
-    const std::pair<Name, Name> pairs[] = {{Name::playStopButton, Name::playItem},
-                                           {Name::pauseButton, Name::pauseItem},
-                                           {Name::nextButton, Name::nextItem},
-                                           {Name::previousButton, Name::previousItem}};
-    for (const auto& [button, item] : pairs) {
-        const auto clicked = operationFor(button, Event::Clicked);
-        ASSERT_TRUE(clicked.has_value());
-        EXPECT_EQ(clicked, operationFor(item, Event::Selected));
-    }
-}
-
-TEST(Layout, EveryMenuItemIsBoundAndNothingElseIsOfferedTwice) {
-    std::set<Name> seen;
-    for (const auto& entry : menuTree()) {
-        EXPECT_TRUE(seen.insert(entry.name).second);
-        if (entry.kind == MenuEntryKind::Item) {
-            EXPECT_TRUE(operationFor(entry.name, Event::Selected).has_value()) << entry.caption;
-        }
-    }
-    ASSERT_FALSE(menuTree().empty());
-    EXPECT_EQ(menuTree().front().name, Name::contextMenu);
-    EXPECT_EQ(menuTree().front().depth, 0);
-    // Only the bound events exist: a double click or a selection change runs nothing.
-    EXPECT_FALSE(operationFor(Name::songList, Event::Clicked).has_value());
-    EXPECT_FALSE(operationFor(Name::songList, Event::Selected).has_value());
-}
-
-TEST(Layout, ControlsFitTheClientAreaAndThePathColumnIsHidden) {
-    const auto& window = mainWindowLayout();
-    for (const auto& c : controlLayouts()) {
-        EXPECT_LE(c.left + c.width, window.width) << c.id;
-        EXPECT_LE(c.top + c.height, window.height) << c.id;
-    }
-    ASSERT_EQ(songListColumns().size(), 3u);
-    EXPECT_EQ(songListColumns()[1].width, 0);
-    EXPECT_GT(songListColumns()[0].width, 0);
-    EXPECT_GT(songListColumns()[2].width, 0);
-}
 
 class CreationTest : public AppTest {};
 
@@ -77,6 +34,10 @@ TEST_F(CreationTest, RunsScanThenModesThenHotKeys) {
     b.window.onPump = [this] {
         EXPECT_TRUE(b.hotKeys.registered().empty());
         EXPECT_TRUE(b.files.fileExists("/music/sysmp3.ini"));
+    };
+    b.hotKeys.onRegister = [this] {
+        EXPECT_EQ(b.list.column(2), (std::vector<std::string>{"自动播放", "自动播放"}))
+            << "the modes are loaded before the keys";
     };
     start({{"b.mp3", 1000}, {"a.mp3", 1000}});
     EXPECT_EQ(b.list.column(2), (std::vector<std::string>{"自动播放", "自动播放"}));

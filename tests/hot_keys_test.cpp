@@ -38,6 +38,24 @@ TEST_F(HotKeysTest, AKeyHeldElsewhereFailsAloneAndStillUsesUpItsId) {
     EXPECT_TRUE(b.hotKeys.registered().empty());
 }
 
+TEST(HotKeysDispatch, EachKeysIdRunsItsOperationAndTheIdOfAFailedKeyRunsNothing) {
+    for (const auto& failed : kHotKeyBindings) {
+        fake::FakeHotKeyService service;
+        service.holdElsewhere(failed.key);
+        HotKeys keys(service);
+        keys.registerAll();
+        for (const auto& binding : kHotKeyBindings) {
+            if (binding.key == failed.key) {
+                EXPECT_EQ(keys.idOf(binding.key), 0) << failed.arrow;
+            } else {
+                EXPECT_EQ(keys.dispatch(keys.idOf(binding.key)), binding.operation)
+                    << binding.arrow << " with " << failed.arrow << " taken";
+            }
+        }
+        EXPECT_EQ(keys.dispatch(0), std::nullopt) << failed.arrow << " taken";
+    }
+}
+
 TEST_F(HotKeysTest, TheStatusLineNamesTheKeysThatAreTaken) {
     struct Case {
         std::vector<ArrowKey> held;

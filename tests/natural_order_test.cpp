@@ -13,6 +13,9 @@ struct Pair {
 TEST(NaturalOrder, OrdersNamesAsAFileManagerShowsThem) {
     const Pair cases[] = {
         {"2 Einzug.mp3", "10 Auszug.mp3"},
+        {"002 x.mp3", "10 x.mp3"},  // zeros pad the number, they do not make it smaller
+        {"2 x.mp3", "010 x.mp3"},
+        {"09 x.mp3", "10 x.mp3"},
         {"a.mp3", "b.mp3"},
         {"a.mp3", "B.mp3"},
         {"A.mp3", "b.mp3"},

@@ -34,6 +34,13 @@ public:
     virtual platform::Timer& timer() = 0;
     // Runs the event loop for `milliseconds`; the number of timer ticks that came meanwhile.
     virtual int runFor(int milliseconds) = 0;
+    // Runs the event loop until `ticks` timer ticks have come, giving up after `timeoutMs`; the
+    // ticks that came. Slices shorter than any period the tests use: never one tick too many.
+    int runUntilTicks(int ticks, int timeoutMs) {
+        int seen = 0;
+        for (int waited = 0; seen < ticks && waited < timeoutMs; waited += 50) seen += runFor(50);
+        return seen;
+    }
 
     virtual platform::MediaPlayer& player() = 0;
     virtual MediaFixtures media() = 0;

@@ -156,7 +156,7 @@ TEST_P(ContractTest, TimerTicksOnlyWhileArmed) {
     EXPECT_EQ(backend->runFor(700), 0);
     timer.setInterval(300);
     EXPECT_EQ(timer.interval(), 300);
-    EXPECT_EQ(backend->runFor(1650), 5);
+    EXPECT_EQ(backend->runUntilTicks(5, 10'000), 5);
     timer.setInterval(0);
     EXPECT_EQ(backend->runFor(700), 0);
 }

@@ -290,6 +290,8 @@ public:
     // The registered keys by id.
     const std::map<int, platform::ArrowKey>& registered() const { return registered_; }
     std::vector<int> attempts() const { return attempts_; }
+    // Runs at every registration, before it is decided.
+    std::function<void()> onRegister;
 
 private:
     std::set<platform::ArrowKey> heldElsewhere_;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -328,8 +329,16 @@ protected:
         keyboard_.emplace(input_.get());
         hotKeys_.onPressed = [this](int id) { pressed_.push_back(id); };
     }
-    std::vector<int> pressesDuring(int milliseconds) {
-        runEventLoop(milliseconds);
+    // Runs the event loop until `count` presses have come, or 5 s; every press that came.
+    std::vector<int> presses(size_t count) {
+        for (int i = 0; i < 100 && pressed_.size() < count; ++i) runEventLoop(50);
+        return std::exchange(pressed_, {});
+    }
+    // Runs the event loop until the press of `id` has come, or 5 s; every press that came.
+    // Events keep their order, so what an earlier key brought has come before it.
+    std::vector<int> pressesUntil(int id) {
+        const auto seen = [&] { return std::find(pressed_.begin(), pressed_.end(), id); };
+        for (int i = 0; i < 100 && seen() == pressed_.end(); ++i) runEventLoop(50);
         return std::exchange(pressed_, {});
     }
 
@@ -345,39 +354,48 @@ TEST_F(HotKeyPresses, EachPressReachesItsIdOnce) {
     keyboard_->tap(XK_Right);
     keyboard_->tap(XK_Down);
     keyboard_->tap(XK_Right);
-    EXPECT_EQ(pressesDuring(300), (std::vector<int>{33001, 33004, 33001}));
+    EXPECT_EQ(presses(3), (std::vector<int>{33001, 33004, 33001}));
     keyboard_->tap(XK_Left);  // not registered
-    EXPECT_EQ(pressesDuring(200), std::vector<int>{});
+    keyboard_->tap(XK_Down);
+    EXPECT_EQ(pressesUntil(33004), std::vector<int>{33004});
     hotKeys_.unregisterKey(33001);
     keyboard_->tap(XK_Right);
-    EXPECT_EQ(pressesDuring(200), std::vector<int>{});
+    keyboard_->tap(XK_Down);
+    EXPECT_EQ(pressesUntil(33004), std::vector<int>{33004});
     hotKeys_.unregisterKey(33004);
 }
 
 TEST_F(HotKeyPresses, AHeldKeyRunsOnceWhateverItsAutoRepeat) {
     ASSERT_TRUE(hotKeys_.registerKey(33001, ArrowKey::Right));
+    ASSERT_TRUE(hotKeys_.registerKey(33004, ArrowKey::Down));
     keyboard_->down(XK_Right);
     runEventLoop(1500);  // well past the server's auto-repeat delay
     keyboard_->up(XK_Right);
-    EXPECT_EQ(pressesDuring(200), std::vector<int>{33001});
+    keyboard_->tap(XK_Down);  // comes after the release, so Right is up once it is here
+    EXPECT_EQ(pressesUntil(33004), (std::vector<int>{33001, 33004}));
     keyboard_->tap(XK_Right);
-    EXPECT_EQ(pressesDuring(200), std::vector<int>{33001}) << "the next press counts again";
+    EXPECT_EQ(presses(1), std::vector<int>{33001}) << "the next press counts again";
     hotKeys_.unregisterKey(33001);
+    hotKeys_.unregisterKey(33004);
 }
 
 TEST_F(HotKeyPresses, LockKeysDoNotMatterButOtherModifiersDo) {
     ASSERT_TRUE(hotKeys_.registerKey(33001, ArrowKey::Right));
+    ASSERT_TRUE(hotKeys_.registerKey(33004, ArrowKey::Down));
     for (const xcb_keysym_t lock : {XK_Num_Lock, XK_Caps_Lock}) {
         keyboard_->tap(lock);  // on
         keyboard_->tap(XK_Right);
         keyboard_->tap(lock);  // off again
-        EXPECT_EQ(pressesDuring(300), std::vector<int>{33001}) << lock;
+        keyboard_->tap(XK_Down);
+        EXPECT_EQ(pressesUntil(33004), (std::vector<int>{33001, 33004})) << lock;
     }
     keyboard_->down(XK_Shift_L);
     keyboard_->tap(XK_Right);
     keyboard_->up(XK_Shift_L);
-    EXPECT_EQ(pressesDuring(300), std::vector<int>{}) << "Shift+Right is not the hot key";
+    keyboard_->tap(XK_Down);
+    EXPECT_EQ(pressesUntil(33004), std::vector<int>{33004}) << "Shift+Right is not the hot key";
     hotKeys_.unregisterKey(33001);
+    hotKeys_.unregisterKey(33004);
 }
 
 TEST(HotKeysWithoutX, AreUnavailableAndTheRestRuns) {

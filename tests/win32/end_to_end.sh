@@ -88,6 +88,10 @@ if [[ -n $windows ]]; then
     echo "Wine set to Windows $told ($windows)"
 fi
 
+# Where 手动播放, the menu's second item, is clicked, from the menu's top-left corner.
+manual_item=$(field menu-item "$(probe menu-item 1)")
+[[ $manual_item == *,* ]] || fail "the menu's items could not be measured"
+
 # ---------------------------------------------------------------- first start, Right twice
 folder=$work/songs
 mkdir -p "$folder/folder.mp3"
@@ -114,7 +118,7 @@ cmp <(printf '[MP3]\r\n\r\n') "$folder/sysmp3.ini" || fail "settings file not th
 # Wine delivers hot keys only while one of its windows has the keyboard focus.
 window=$(xdotool search --sync --name '^Melodane$' | head -1)
 xdotool windowfocus --sync "$window"
-sleep 0.5
+wait_for focus yes || fail "the window did not get the focus"
 xdotool key Right
 report=$(probe wait-label "正在播放：1 Einzug 🎵.mp3   00:" 15) || fail "Right did not play: $report"
 echo "$report"
@@ -133,18 +137,22 @@ report=$(probe wait-label "正在播放：2 Rede.mp3   00:" 15) || fail "Down di
 echo "$report"
 countdown_within_song "$report" || fail "countdown not from the next song's length"
 
-# The right-click menu on a row: 手动播放 is its second item. Rows sit 15 pixels apart under
-# the header in Wine's message font; the selection read back proves the row was hit.
+# Clicks 手动播放 in the open menu, and waits until the menu has closed.
+choose_manual() {
+    local menu
+    menu=$(field menu-on-screen "$report")
+    xdotool mousemove $((${menu%,*} + ${manual_item%,*})) $((${menu#*,} + ${manual_item#*,})) click 1
+    wait_for menu closed || fail "the menu did not close on 手动播放"
+}
+# The right-click menu on a row, at the middle of the row; the selection read back proves the
+# row was hit.
 mark_manual() {  # row
-    local origin x y
-    origin=$(field list-on-screen "$report")
-    x=$((${origin%,*} + 40)) y=$((${origin#*,} + 24 + 15 * $1))
-    xdotool mousemove "$x" "$y" click 3
-    sleep 0.5
-    xdotool mousemove $((x + 30)) $((y + 29)) click 1
-    sleep 0.5
-    report=$(probe wait-label "" 1)
+    local rows height
+    rows=$(field rows-on-screen "$report") height=$(field row-height "$report")
+    xdotool mousemove $((${rows%,*} + 40)) $((${rows#*,} + height * $1 + height / 2)) click 3
+    wait_for menu open || fail "no menu on row $1"
     [[ $(field selected "$report") == "$1" ]] || fail "right click did not select row $1"
+    choose_manual
 }
 mark_manual 1
 grep -q $'^2 Rede.mp3=1\r$' "$folder/sysmp3.ini" || fail "手动播放 not written"
@@ -173,13 +181,11 @@ settings=$(cat "$folder/sysmp3.ini")
 
 # A right click on the blank space below the rows: the list view clears the selection and the
 # menu still opens, so that its 手动播放 then marks no song.
-origin=$(field list-on-screen "$report")
-x=$((${origin%,*} + 40)) y=$((${origin#*,} + 24 + 15 * 5 + 120))
-xdotool mousemove "$x" "$y" click 3
+rows=$(field rows-on-screen "$report") height=$(field row-height "$report")
+xdotool mousemove $((${rows%,*} + 40)) $((${rows#*,} + height * $(field rows "$report") + 120)) click 3
 wait_for menu open || fail "no menu on the blank space"
 [[ $(field selected "$report") == -1 ]] || fail "the blank space's right click kept row $(field selected "$report")"
-xdotool mousemove $((x + 30)) $((y + 29)) click 1
-wait_for menu closed || fail "the menu did not close on 手动播放"
+choose_manual
 [[ $(field selected "$report") == -1 ]] || fail "a row was selected by 手动播放"
 [[ $(cat "$folder/sysmp3.ini") == "$settings" ]] || fail "手动播放 on no row changed the settings file"
 

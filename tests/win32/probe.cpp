@@ -7,6 +7,8 @@
 //                                     "watching" first, once it looks
 //   probe wait-gone SECONDS           until no Melodane window is left
 //   probe close                       asks the window to close, as its close button does
+//   probe menu-item INDEX             where the context menu's item INDEX is clicked, from the
+//                                     menu's top-left corner: "menu-item=dx,dy"
 #include <windows.h>
 
 #include <commctrl.h>
@@ -15,7 +17,9 @@
 #include <string>
 
 #include "platform/win32/control_ids.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/window_controls.h"
 
 using namespace melodane;
 using namespace melodane::win32;
@@ -72,11 +76,21 @@ void printState(HWND window) {
     ClientToScreen(list, &origin);
     print("list-on-screen=" + std::to_string(origin.x) + "," + std::to_string(origin.y));
     print("rows=" + std::to_string(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)));
+    // The first row starts below the header; every row is as high as the list's item spacing.
+    RECT header{};
+    GetWindowRect(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), &header);
+    print("rows-on-screen=" + std::to_string(origin.x) + "," +
+          std::to_string(origin.y + header.bottom - header.top));
+    print("row-height=" + std::to_string(HIWORD(SendMessageW(list, LVM_GETITEMSPACING, TRUE, 0))));
     print("selected=" + std::to_string(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
                                                     LVNI_SELECTED)));
     // A pop-up menu is a window of the system's menu class while it is open.
     HWND menu = FindWindowW(L"#32768", nullptr);
     print(std::string("menu=") + (menu && IsWindowVisible(menu) ? "open" : "closed"));
+    print(std::string("focus=") + (GetForegroundWindow() == window ? "yes" : "no"));
+    RECT menuPlace{};
+    if (menu) GetWindowRect(menu, &menuPlace);
+    print("menu-on-screen=" + std::to_string(menuPlace.left) + "," + std::to_string(menuPlace.top));
     print("label=" + narrow(childText(window, Name::statusLabel)));
     print("button1=" + narrow(childText(window, Name::playStopButton)));
     print("button2=" + narrow(childText(window, Name::pauseButton)));
@@ -135,6 +149,52 @@ int waitGone(int seconds) {
     return 0;
 }
 
+// A menu of another process cannot be asked for its items' places, so the program's menu is
+// built here too, from the same table, and measured while it is open.
+struct MenuMeasure {
+    HMENU menu;
+    int index;
+    std::string result;
+};
+
+void CALLBACK measureOpenMenu(HWND owner, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
+    auto* measure = reinterpret_cast<MenuMeasure*>(GetWindowLongPtrW(owner, GWLP_USERDATA));
+    HWND window = FindWindowW(L"#32768", nullptr);
+    RECT item{};
+    RECT place{};
+    if (!window || !IsWindowVisible(window)) return;  // not open yet
+    KillTimer(owner, timer);
+    if (GetMenuItemRect(owner, measure->menu, static_cast<UINT>(measure->index), &item) &&
+        GetWindowRect(window, &place)) {
+        POINT center{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+        // Windows gives the item's place on the screen, Wine from the menu's corner.
+        if (!PtInRect(&place, center)) {
+            center.x += place.left;
+            center.y += place.top;
+        }
+        measure->result = "menu-item=" + std::to_string(center.x - place.left) + "," +
+                          std::to_string(center.y - place.top);
+    }
+    EndMenu();
+}
+
+int menuItem(int index) {
+    UniqueWindow owner(CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0,
+                                       0, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                       nullptr));
+    ContextMenu menu;
+    if (!owner || !menu.create(owner.get())) return 1;
+    MenuMeasure measure{menu.handle(), index, {}};
+    SetWindowLongPtrW(owner.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&measure));
+    SetForegroundWindow(owner.get());
+    SetTimer(owner.get(), 1, 50, &measureOpenMenu);
+    TrackPopupMenu(menu.handle(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_NONOTIFY | TPM_RETURNCMD, 100,
+                   100, 0, owner.get(), nullptr);
+    if (measure.result.empty()) return 1;
+    print(measure.result);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -142,12 +202,13 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"wait-label" && argc == 4) return waitLabel(argv[2], _wtoi(argv[3]));
     if (command == L"close-at-sight" && argc == 3) return closeAtSight(_wtoi(argv[2]));
     if (command == L"wait-gone" && argc == 3) return waitGone(_wtoi(argv[2]));
+    if (command == L"menu-item" && argc == 3) return menuItem(_wtoi(argv[2]));
     if (command == L"close" && argc == 2) {
         HWND window = mainWindow();
         return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     print(
         "usage: probe wait-label PREFIX SECONDS | close-at-sight SECONDS | wait-gone SECONDS |"
-        " close");
+        " close | menu-item INDEX");
     return 2;
 }
