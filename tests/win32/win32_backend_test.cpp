@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/layout.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/mci_player.h"
@@ -15,7 +17,54 @@
 
 namespace melodane::win32::test {
 
+using platform::MediaPlayer;
+
 namespace {
+
+// The player with its events on a test window, as the main window hosts it.
+struct HostedPlayer {
+    HostedPlayer() {
+        player.setEvents(
+            host.hwnd(),
+            [this] {
+                ++ended;
+                endedAt = GetTickCount64();
+            },
+            [this] { ++problemEvents; });
+        host.setMessageHook([this](UINT message, WPARAM wParam, LPARAM lParam) {
+            return player.handleMessage(message, wParam, lParam);
+        });
+    }
+    // Runs the window's events until `done` holds or the time is up; whether it holds.
+    bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+        const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+        while (!done()) {
+            if (GetTickCount64() >= deadline) return false;
+            host.runFor(10);
+        }
+        return true;
+    }
+    bool waitForEnds(int count, int timeoutMs = 5000) {
+        return runUntil([&] { return ended >= count; }, timeoutMs);
+    }
+    // Plays from `fromMs` and notes when.
+    void play(long long fromMs = -1) {
+        playedAt = GetTickCount64();
+        player.play(fromMs);
+    }
+    long long msFromPlayToEnd() const { return static_cast<long long>(endedAt - playedAt); }
+
+    ControlHost host;
+    MciPlayer player;
+    int ended = 0;
+    int problemEvents = 0;
+    ULONGLONG playedAt = 0;
+    ULONGLONG endedAt = 0;
+};
+
+// short1s.mp3 holds 1.5 s of sound (MCI reads 1567 ms with the encoder's padding); a few
+// milliseconds are left for the clocks' steps.
+constexpr long long kShortSongMs = 1500 - 30;
 
 std::string menuText(HMENU menu, int position) {
     wchar_t text[64] = {};
@@ -247,6 +296,205 @@ TEST(Win32Settings, ValuesAreReadWhateverTheirLength) {
     writeBytes(file, "[MP3]\r\na.mp3=" + value + "\r\n");
     ProfileSettings settings;
     EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "0"), value);
+}
+
+// ---------------------------------------------------------------- end of song
+
+struct EndCase {
+    const char* what;
+    std::function<void(HostedPlayer&)> run;  // leaves the last play in p.playedAt
+    int ends;                                // told in all
+};
+
+TEST(Win32Player, EndOfSongIsToldOncePerPlayThatReachesTheEnd) {
+    const std::string song = fixture("short1s.mp3");
+    const std::string other = fixture("tone3s.mp3");
+    const std::vector<EndCase> cases = {
+        {"played to its end", [](HostedPlayer& p) { p.play(); }, 1},
+        {"stopped halfway",
+         [](HostedPlayer& p) {
+             p.play();
+             p.host.runFor(500);
+             p.player.stop();
+         },
+         0},
+        {"another file opened halfway",
+         [&](HostedPlayer& p) {
+             p.play();
+             p.host.runFor(500);
+             p.player.open(other);
+         },
+         0},
+        {"paused halfway",
+         [](HostedPlayer& p) {
+             p.play();
+             p.host.runFor(500);
+             p.player.pauseToggle();
+         },
+         0},
+        {"restarted halfway",
+         [](HostedPlayer& p) {
+             p.play();
+             p.host.runFor(500);
+             p.play(0);
+         },
+         1},
+        {"played again after its end",
+         [](HostedPlayer& p) {
+             p.play();
+             ASSERT_TRUE(p.waitForEnds(1));
+             p.play();
+         },
+         2},
+        {"restarted after its end, before the end was seen",
+         [](HostedPlayer& p) {
+             p.play();
+             Sleep(2500);  // the end's notification waits in the queue
+             p.play(0);
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostedPlayer p;
+        ASSERT_TRUE(p.player.open(song));
+        c.run(p);
+        if (c.ends > 0) {
+            ASSERT_TRUE(p.waitForEnds(c.ends));
+            EXPECT_GE(p.msFromPlayToEnd(), kShortSongMs) << "told before the sound had played";
+        }
+        p.host.runFor(1500);
+        EXPECT_EQ(p.ended, c.ends);
+        EXPECT_EQ(p.problemEvents, 0);
+    }
+}
+
+TEST(Win32Player, EndOfSongAfterPauseAndResumeComesWhenTheRestHasPlayed) {
+    HostedPlayer p;
+    ASSERT_TRUE(p.player.open(fixture("short1s.mp3")));
+    p.play();
+    p.host.runFor(500);
+    p.player.pauseToggle();
+    p.host.runFor(1500);
+    EXPECT_EQ(p.ended, 0) << "while paused";
+    const ULONGLONG resumed = GetTickCount64();
+    p.player.pauseToggle();
+    ASSERT_TRUE(p.waitForEnds(1));
+    EXPECT_GE(static_cast<long long>(p.endedAt - resumed), kShortSongMs - 600);
+    p.host.runFor(1000);
+    EXPECT_EQ(p.ended, 1);
+}
+
+// ---------------------------------------------------------------- problems
+
+TEST(Win32Player, WhatIsNoPlayableFileCannotBeOpenedAndNothingBlocks) {
+    TempFolders folders;
+    const std::string folder = folders.make();
+    std::vector<std::string> paths = {
+        fixture("not-an-mp3.mp3"),
+        fixture("missing.mp3"),
+        "",
+        folder,
+        folder + "\\CON.mp3",
+        folder + "\\nul",
+        folder + "\\COM1.mp3",
+        "\\\\.\\NUL",
+        "\\\\.\\C:",
+        "//./NUL",
+        "\\\\?\\GLOBALROOT\\Device\\Null",
+        "CONOUT$",
+    };
+    // A FIFO beside the fixtures (made by the build where the host has them): opening it for
+    // reading would wait for a writer.
+    const std::string fifo = fixture("fifo.mp3");
+    if (FileSystem().fileExists(fixture("fifo-made"))) paths.push_back(fifo);
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        HostedPlayer p;
+        ASSERT_TRUE(p.player.open(fixture("tone3s.mp3")));
+        EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::None);
+        EXPECT_FALSE(p.player.open(path));
+        EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::CannotOpen);
+        EXPECT_EQ(p.player.state(), MediaPlayer::Other);
+        EXPECT_EQ(p.player.lengthSeconds(), 0);
+        EXPECT_FALSE(p.player.play(-1));
+        p.host.runFor(50);
+        EXPECT_EQ(p.problemEvents, 0) << "no file is open to have a problem";
+        ASSERT_TRUE(p.player.open(fixture("tone3s.mp3")));
+        EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::None);
+    }
+}
+
+// Run with Wine's audio drivers disabled (the win32_no_sound_output test); skipped where a
+// sound output is there.
+TEST(Win32NoSoundOutput, SongOpensWithoutOutputAndEveryPlayTriesAgain) {
+    if (waveOutGetNumDevs() != 0) GTEST_SKIP() << "a sound output is there";
+    HostedPlayer p;
+    EXPECT_TRUE(p.player.open(fixture("tone3s.mp3")));
+    EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::NoDevice);
+    EXPECT_EQ(p.player.state(), MediaPlayer::Other);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(p.player.play(-1));
+        EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::NoDevice);
+    }
+    p.host.runFor(300);
+    EXPECT_EQ(p.problemEvents, 0) << "the problem stayed what the open said";
+    EXPECT_EQ(p.ended, 0);
+    EXPECT_FALSE(p.player.open(fixture("missing.mp3")));
+    EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::CannotOpen);
+}
+
+// ---------------------------------------------------------------- hot keys
+
+// Wine repeats a held hot key with the keyboard, MOD_NOREPEAT or not.
+TEST(Win32HotKeys, HeldKeyRunsItsCommandOnceUntilItIsReleased) {
+    ControlHost host;
+    HotKeyService keys(host.hwnd());
+    host.setMessageHook([&](UINT message, WPARAM wParam, LPARAM) {
+        return message == WM_TIMER && keys.onTimer(wParam);
+    });
+    // Keys no desktop uses, so that the presses sent here change nothing else.
+    constexpr int kHeld = 33001, kOther = 33002;
+    constexpr WORD kHeldKey = VK_F20, kOtherKey = VK_F21;
+    ASSERT_TRUE(keys.registerKey(kHeld, kHeldKey));
+    ASSERT_TRUE(keys.registerKey(kOther, kOtherKey));
+    const auto send = [](WORD key, bool down) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        return SendInput(1, &input, sizeof(input)) == 1;
+    };
+    const auto runUntilReleased = [&](int id) {
+        for (int waited = 0; keys.isHeld(id) && waited < 2000; waited += 20) host.runFor(20);
+        return !keys.isHeld(id);
+    };
+
+    ASSERT_TRUE(send(kHeldKey, true));
+    EXPECT_TRUE(keys.takePress(kHeld)) << "the first press";
+    for (int repeat = 1; repeat <= 5; ++repeat) {
+        host.runFor(60);
+        EXPECT_FALSE(keys.takePress(kHeld)) << "repeat " << repeat << " of a held key";
+    }
+    EXPECT_TRUE(keys.takePress(kOther)) << "another key while the first is held";
+    send(kHeldKey, false);
+    EXPECT_TRUE(runUntilReleased(kHeld));
+    EXPECT_TRUE(runUntilReleased(kOther));
+    ASSERT_TRUE(send(kHeldKey, true));
+    EXPECT_TRUE(keys.takePress(kHeld)) << "pressed again after its release";
+    send(kHeldKey, false);
+    EXPECT_TRUE(runUntilReleased(kHeld));
+
+    // A key unregistered while held holds nothing when registered again.
+    ASSERT_TRUE(send(kHeldKey, true));
+    EXPECT_TRUE(keys.takePress(kHeld));
+    keys.unregisterKey(kHeld);
+    ASSERT_TRUE(keys.registerKey(kHeld, kHeldKey));
+    EXPECT_TRUE(keys.takePress(kHeld));
+    send(kHeldKey, false);
+    EXPECT_TRUE(runUntilReleased(kHeld));
+    keys.unregisterKey(kHeld);
+    keys.unregisterKey(kOther);
 }
 
 }  // namespace melodane::win32::test
