@@ -95,8 +95,23 @@ report=$(probe wait-label "状态:停止" 10) || fail "Right again did not stop:
 echo "$report"
 [[ $(field button1 "$report") == 播放 ]] || fail "button caption after stop"
 
+# Held for 2 s, Down moves one song: Wine repeats a held hot key, and the repeats are no presses.
+hold_seconds=2
+xdotool keydown Down
+report=$(probe wait-label "正在播放：2 Rede.mp3   00:" 15) ||
+    { xdotool keyup Down; fail "Down did not play the next song: $report"; }
+sleep $hold_seconds  # the key stays down meanwhile
+xdotool keyup Down
+report=$(probe wait-label "" 1)
+echo "$report"
+[[ $(field selected "$report") == 1 ]] || fail "Down held for ${hold_seconds} s moved more than one song"
+[[ $(field label "$report") == "正在播放：2 Rede.mp3   00:"* ]] || fail "another song plays after the held Down"
+countdown_within_song "$report" || fail "countdown not from the next song's length"
+# Released, the keys work again.
+xdotool key Up
+report=$(probe wait-label "正在播放：1 Einzug 🎵.mp3   00:" 15) || fail "Up after the held Down: $report"
 xdotool key Down
-report=$(probe wait-label "正在播放：2 Rede.mp3   00:" 15) || fail "Down did not play the next song: $report"
+report=$(probe wait-label "正在播放：2 Rede.mp3   00:" 15) || fail "Down after its release: $report"
 echo "$report"
 countdown_within_song "$report" || fail "countdown not from the next song's length"
 
