@@ -92,6 +92,27 @@ UniqueFile openRegularFile(const std::wstring& path) {
     return file;
 }
 
+FileBytes::FileBytes(UniqueFile file) : file_(std::move(file)) {
+    LARGE_INTEGER size{};
+    if (file_ && GetFileSizeEx(file_.get(), &size))
+        size_ = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t FileBytes::read(std::uint64_t offset, std::span<std::uint8_t> out) {
+    std::size_t done = 0;
+    while (file_ && done < out.size()) {
+        const std::uint64_t at = offset + done;
+        OVERLAPPED place{};
+        place.Offset = static_cast<DWORD>(at);
+        place.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(out.size() - done, 1 << 20));
+        DWORD got = 0;
+        if (!ReadFile(file_.get(), out.data() + done, chunk, &got, &place) || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
 MciDevice& MciDevice::operator=(MciDevice&& other) noexcept {
     if (this != &other) {
         close();
@@ -122,6 +143,7 @@ bool MciPlayer::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         const bool ours = device_ && (device == device_.id() || device == 0);
         if (ours && awaitingEnd_ && wParam == MCI_NOTIFY_SUCCESSFUL) {
             awaitingEnd_ = false;
+            endTold_ = true;
             if (songEnded_) songEnded_();
         } else if (ours && awaitingEnd_ && wParam == MCI_NOTIFY_FAILURE) {
             awaitingEnd_ = false;
@@ -153,6 +175,7 @@ void MciPlayer::closeDevice() {
     device_.close();
     started_ = false;
     awaitingEnd_ = false;
+    endTold_ = false;
     dropQueuedNotifications();
 }
 
@@ -169,11 +192,18 @@ bool MciPlayer::open(const std::string& path) {
     paused_ = false;
     problem_ = told_ = Problem::CannotOpen;
     std::wstring wide = widen(path);
-    if (!openRegularFile(wide)) return false;
+    {
+        UniqueFile file = openRegularFile(wide);
+        if (!file) return false;
+        FileBytes bytes(std::move(file));
+        exactMs_ = mp3LengthMs(bytes);
+    }
     path_ = std::move(wide);
     const MCIERROR error = openDevice();
-    if (error != 0 && !isOutputError(error)) {
+    // Without a sound output MCI opens nothing at all; a file with frames is still a song.
+    if (error != 0 && !(exactMs_ && isOutputError(error))) {
         path_.clear();
+        exactMs_.reset();
         return false;
     }
     problem_ = told_ = error == 0 ? Problem::None : Problem::NoDevice;
@@ -220,7 +250,7 @@ bool MciPlayer::play(long long fromMs) {
 bool MciPlayer::playFrom(long long fromMs) {
     DWORD_PTR mode = 0;
     const bool known = status(MCI_STATUS_MODE, mode);
-    if (started_ && known && mode == MCI_MODE_STOP) {
+    if (started_ && (endTold_ || (known && mode == MCI_MODE_STOP))) {
         // Stopped without a stop of ours: the file has played to its end. Wine's player then
         // keeps reporting "stopped" through every later play, so a fresh device plays instead
         // (from the start for -1, where the end position would end at once anyway).
@@ -246,6 +276,7 @@ bool MciPlayer::playFrom(long long fromMs) {
     }
     const MCIERROR error = sendError(device_.id(), MCI_PLAY, flags, &parameters);
     started_ = error == 0;
+    endTold_ = false;
     awaitingEnd_ = started_ && window_;
     if (error != 0 && isOutputError(error)) {
         closeDevice();
@@ -272,6 +303,7 @@ bool MciPlayer::stop() {
     if (!send(device_.id(), MCI_STOP, MCI_WAIT, &parameters)) return false;
     started_ = false;
     awaitingEnd_ = false;
+    endTold_ = false;
     dropQueuedNotifications();
     MCI_SEEK_PARMS seek{};
     if (send(device_.id(), MCI_SEEK, MCI_WAIT | MCI_SEEK_TO_START, &seek)) return true;
@@ -283,6 +315,8 @@ bool MciPlayer::stop() {
 int MciPlayer::state() {
     DWORD_PTR mode = 0;
     if (!device_ || !status(MCI_STATUS_MODE, mode)) return Other;
+    // Wine's player tells the end a moment before its graph stops.
+    if (endTold_ && mode == MCI_MODE_PLAY) return Stopped;
     switch (mode) {
         case MCI_MODE_PLAY: return Playing;
         case MCI_MODE_STOP: return Stopped;

@@ -12,6 +12,7 @@
 
 #include "platform/media_player.h"
 #include "platform/win32/handles.h"
+#include "playback/mp3_length.h"
 
 namespace melodane::win32 {
 
@@ -40,11 +41,26 @@ private:
 };
 
 // The song file itself, opened for reading only once it is known to be a regular file: a
-// device name, the device namespace or a FIFO is never opened, so nothing can block.
+// device name, the device namespace or a FIFO is never opened, so nothing can block. Others
+// may still read, write, rename or delete it meanwhile.
 UniqueFile openRegularFile(const std::wstring& path);
 
-// A file whose MCI device cannot be opened for want of a sound output still counts as open
-// (NoDevice): its length is known, and every play tries the device again.
+// A file's bytes by offset, for the length walk; reads do not move a file pointer.
+class FileBytes final : public ByteSource {
+public:
+    explicit FileBytes(UniqueFile file);
+    std::uint64_t size() const override { return size_; }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
+
+private:
+    UniqueFile file_;
+    std::uint64_t size_ = 0;
+};
+
+// The length comes from the file's frames (MCI's figure is an estimate for a VBR file without
+// a header or joined files), MCI's only where no frame is found. A file whose MCI device cannot
+// be opened for want of a sound output still counts as open (NoDevice): its length is known,
+// and every play tries the device again.
 class MciPlayer final : public platform::MediaPlayer {
 public:
     // MCI's notifications and the player's own messages go to `window`; the two events are
@@ -77,6 +93,7 @@ private:
     bool paused_ = false;
     bool started_ = false;      // played, and not stopped by us since
     bool awaitingEnd_ = false;  // a play whose end is to be told
+    bool endTold_ = false;      // the last play's end was told: the device is done with it
     Problem problem_ = Problem::None;
     Problem told_ = Problem::None;  // as the last event (or the open) left it
     HWND window_ = nullptr;

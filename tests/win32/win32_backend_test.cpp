@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "app/layout.h"
 #include "platform/win32/control_ids.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/mci_player.h"
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/services.h"
 #include "platform/win32/utf.h"
 #include "tests/win32/test_host.h"
@@ -72,12 +78,96 @@ std::string menuText(HMENU menu, int position) {
     return narrow(text);
 }
 
+// What the screen shows of a window, one colour per pixel, row by row.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<DWORD> pixels;
+    DWORD at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+Picture screenshotOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    Picture picture;
+    picture.width = r.right - r.left;
+    picture.height = r.bottom - r.top;
+    picture.pixels.resize(static_cast<size_t>(picture.width * picture.height));
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.width, picture.height);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, picture.width, picture.height, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(picture.height), picture.pixels.data(), &info,
+              DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+// The columns where two pictures of the same size differ; nothing when they are the same.
+std::optional<std::pair<int, int>> differingColumns(const Picture& a, const Picture& b) {
+    std::optional<std::pair<int, int>> span;
+    for (int x = 0; x < a.width; ++x) {
+        for (int y = 0; y < a.height; ++y) {
+            if (a.at(x, y) == b.at(x, y)) continue;
+            if (!span) span.emplace(x, x);
+            span->second = x;
+            break;
+        }
+    }
+    return span;
+}
+
 }  // namespace
 
-TEST(Win32Window, ControlsSitWhereTheLayoutPutsThemAt96Dpi) {
+TEST(Win32Window, TheStatusLineAlwaysShowsTheTimeOfALongName) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
-    if (GetDpiForWindow(host.hwnd()) != 96) GTEST_SKIP() << "the table's pixels hold at 96 DPI";
+    ShowWindow(host.hwnd(), SW_SHOWNOACTIVATE);
+    SetWindowPos(host.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    std::string longName = "3 ";
+    while (longName.size() < 96) longName += "Festmarsch ";
+    longName.resize(96);
+    longName += ".mp3";
+    auto& label = host.controls().label();
+    HWND hwnd = GetDlgItem(host.hwnd(), controlId(Name::标签1));
+    const auto shownWith = [&](const std::string& time) {
+        label.setText("正在播放：" + longName + "   " + time);
+        host.runFor(100);
+        UpdateWindow(hwnd);
+        return screenshotOf(hwnd);
+    };
+    const Picture before = shownWith("03:05");
+    EXPECT_EQ(label.text(), "正在播放：" + longName + "   03:05") << "the window text stays whole";
+    const Picture after = shownWith("48:27");
+    ASSERT_GT(before.width, 0);
+    // Only the time changed, so the columns that changed are where it is drawn.
+    const auto time = differingColumns(before, after);
+    ASSERT_TRUE(time.has_value()) << "the time is not drawn inside the label";
+    EXPECT_GT(time->first, before.width / 2) << "the time sits at the label's end";
+    EXPECT_LT(time->second, before.width);
+}
+
+// With the functions of Windows 10 and with those of Windows 7 alone.
+class Win32WindowAt96Dpi : public testing::TestWithParam<Dpi::Functions> {};
+
+TEST_P(Win32WindowAt96Dpi, ControlsSitWhereTheLayoutPutsThem) {
+    ControlHost host(GetParam());
+    ASSERT_TRUE(host.ok());
+    if (host.controls().dpi().forWindow(host.hwnd()) != 96) {
+        GTEST_SKIP() << "the table's pixels hold at 96 DPI";
+    }
+    NONCLIENTMETRICSW metrics{};
+    ASSERT_TRUE(host.controls().dpi().nonClientMetrics(metrics, 96));
     for (const auto& c : controlLayouts()) {
         HWND child = GetDlgItem(host.hwnd(), controlId(c.name));
         if (c.kind == ControlKind::Timer || c.kind == ControlKind::MediaPlayer) {
@@ -94,6 +184,11 @@ TEST(Win32Window, ControlsSitWhereTheLayoutPutsThemAt96Dpi) {
         EXPECT_EQ(r.bottom - r.top, c.height) << c.id;
         EXPECT_TRUE(IsWindowVisible(child) || !IsWindowVisible(host.hwnd())) << c.id;
         EXPECT_TRUE(IsWindowEnabled(child)) << c.id;
+        LOGFONTW font{};
+        const auto handle = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
+        ASSERT_TRUE(handle && GetObjectW(handle, sizeof(font), &font)) << c.id;
+        EXPECT_EQ(font.lfHeight, metrics.lfMessageFont.lfHeight) << c.id;
+        EXPECT_STREQ(font.lfFaceName, metrics.lfMessageFont.lfFaceName) << c.id;
     }
     HWND list = host.controls().list().hwnd();
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(list, GWL_STYLE));
@@ -105,6 +200,49 @@ TEST(Win32Window, ControlsSitWhereTheLayoutPutsThemAt96Dpi) {
         EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index++), 0),
                   column.width)
             << column.header;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, Win32WindowAt96Dpi,
+                         testing::Values(Dpi::Functions::Newest, Dpi::Functions::Windows7),
+                         [](const auto& param) {
+                             return param.param == Dpi::Functions::Newest ? "Newest" : "Windows7";
+                         });
+
+// Where Windows 7 lacks the DPI functions, what it has gives the same figures at the system's
+// DPI and scales the fonts to another.
+TEST(Win32Dpi, Windows7FallbacksMatchTheNewerFunctions) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    const Dpi newest;
+    const Dpi windows7(Dpi::Functions::Windows7);
+    HDC screen = GetDC(nullptr);
+    const auto system = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(windows7.forWindow(host.hwnd()), system);
+    EXPECT_EQ(newest.forWindow(host.hwnd()), system) << "one monitor at the system's DPI";
+
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    RECT fromNewest{0, 0, 360, 476};
+    RECT fromWindows7 = fromNewest;
+    ASSERT_TRUE(newest.adjustWindowRect(fromNewest, style, 0, system));
+    ASSERT_TRUE(windows7.adjustWindowRect(fromWindows7, style, 0, system));
+    EXPECT_TRUE(EqualRect(&fromNewest, &fromWindows7));
+    EXPECT_GT(fromWindows7.bottom - fromWindows7.top, 476) << "a caption above the client area";
+
+    NONCLIENTMETRICSW atSystem{};
+    ASSERT_TRUE(windows7.nonClientMetrics(atSystem, system));
+    ASSERT_NE(atSystem.lfMessageFont.lfHeight, 0);
+    for (const UINT dpi : {system, 120u, 144u, 192u}) {
+        NONCLIENTMETRICSW expected{}, fallback{};
+        ASSERT_TRUE(newest.nonClientMetrics(expected, dpi));
+        ASSERT_TRUE(windows7.nonClientMetrics(fallback, dpi));
+        EXPECT_EQ(fallback.lfMessageFont.lfHeight,
+                  MulDiv(atSystem.lfMessageFont.lfHeight, static_cast<int>(dpi),
+                         static_cast<int>(system)))
+            << dpi;
+        EXPECT_NEAR(fallback.lfMessageFont.lfHeight, expected.lfMessageFont.lfHeight, 1) << dpi;
+        EXPECT_STREQ(fallback.lfMessageFont.lfFaceName, expected.lfMessageFont.lfFaceName) << dpi;
     }
 }
 
@@ -385,6 +523,104 @@ TEST(Win32Player, EndOfSongAfterPauseAndResumeComesWhenTheRestHasPlayed) {
     EXPECT_EQ(p.ended, 1);
 }
 
+// ---------------------------------------------------------------- length
+
+// What MCI itself reads for a file's length, in milliseconds; -1 when it cannot open it.
+long long mciLengthMs(const std::string& path) {
+    const std::wstring wide = widen(path);
+    MCI_OPEN_PARMSW open{};
+    open.lpstrDeviceType = L"mpegvideo";
+    open.lpstrElementName = wide.c_str();
+    if (mciSendCommandW(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
+                        reinterpret_cast<DWORD_PTR>(&open)) != 0) {
+        return -1;
+    }
+    MciDevice device(open.wDeviceID);
+    MCI_SET_PARMS format{};
+    format.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
+    mciSendCommandW(device.id(), MCI_SET, MCI_WAIT | MCI_SET_TIME_FORMAT,
+                    reinterpret_cast<DWORD_PTR>(&format));
+    MCI_STATUS_PARMS status{};
+    status.dwItem = MCI_STATUS_LENGTH;
+    if (mciSendCommandW(device.id(), MCI_STATUS, MCI_WAIT | MCI_STATUS_ITEM,
+                        reinterpret_cast<DWORD_PTR>(&status)) != 0) {
+        return -1;
+    }
+    return static_cast<long long>(status.dwReturn);
+}
+
+// The length fixtures with their exact lengths (tests/fixtures/length/expected.txt): the
+// player's whole seconds are the file's own; MCI's figure only where no frame is found.
+TEST(Win32Player, LengthIsTheFilesOwnAndMcisOnlyWithoutFrames) {
+    const auto expected = readBytes(fixture("length\\expected.txt"));
+    ASSERT_TRUE(expected);
+    std::istringstream lines(*expected);
+    std::string name, length;
+    int checked = 0;
+    while (lines >> name >> length) {
+        SCOPED_TRACE(name);
+        const std::string path = fixture("length\\" + name);
+        const long long mci = mciLengthMs(path);
+        MciPlayer player;
+        if (length == "none") {
+            EXPECT_EQ(player.open(path), mci >= 0);
+            EXPECT_EQ(player.lengthSeconds(), mci >= 0 ? mci / 1000 : 0) << "MCI's figure";
+        } else {
+            ASSERT_TRUE(player.open(path));
+            EXPECT_EQ(player.lengthSeconds(), std::stoll(length) / 1000) << "MCI reads " << mci;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    // Where MCI estimates: a VBR file without a header, and two files joined.
+    for (const auto& [estimated, exactMs] :
+         {std::pair{"vbr-noheader-8k.mp3", 30672}, std::pair{"joined.mp3", 6599}}) {
+        SCOPED_TRACE(estimated);
+        const std::string path = fixture(std::string("length\\") + estimated);
+        MciPlayer player;
+        ASSERT_TRUE(player.open(path));
+        EXPECT_EQ(player.lengthSeconds(), exactMs / 1000);
+        const long long mci = mciLengthMs(path);
+        if (mci / 1000 == exactMs / 1000) {
+            ADD_FAILURE() << "MCI reads " << mci << " ms: no estimate here to tell apart";
+        }
+    }
+}
+
+// A file is read for its length while others read, write or rename it; the reads leave it as
+// it was.
+TEST(Win32Player, FileBytesReadByOffsetAndShareTheFile) {
+    TempFolders folders;
+    const std::string path = folders.make() + "\\song.mp3";
+    std::string content(300000, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+    writeBytes(path, content);
+    UniqueFile file = openRegularFile(widen(path));
+    ASSERT_TRUE(file);
+    FileBytes bytes(std::move(file));
+    EXPECT_EQ(bytes.size(), content.size());
+    struct Case {
+        std::uint64_t offset;
+        size_t length, expected;
+    };
+    const Case cases[] = {{0, 10, 10}, {123457, 70000, 70000}, {299990, 100, 10}, {400000, 5, 0}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> out(c.length);
+        EXPECT_EQ(bytes.read(c.offset, out), c.expected) << c.offset;
+        for (size_t i = 0; i < c.expected; ++i) {
+            ASSERT_EQ(out[i], static_cast<std::uint8_t>(content[c.offset + i])) << c.offset + i;
+        }
+    }
+    // Held open for reading, the file can still be written and renamed by others.
+    const std::wstring wide = widen(path);
+    UniqueFile writer(
+        validOrNull(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    EXPECT_TRUE(writer);
+    writer.reset();
+    EXPECT_TRUE(MoveFileExW(wide.c_str(), (wide + L".moved").c_str(), 0));
+}
+
 // ---------------------------------------------------------------- problems
 
 TEST(Win32Player, WhatIsNoPlayableFileCannotBeOpenedAndNothingBlocks) {
@@ -433,6 +669,7 @@ TEST(Win32NoSoundOutput, SongOpensWithoutOutputAndEveryPlayTriesAgain) {
     EXPECT_TRUE(p.player.open(fixture("tone3s.mp3")));
     EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::NoDevice);
     EXPECT_EQ(p.player.state(), MediaPlayer::Other);
+    EXPECT_EQ(p.player.lengthSeconds(), 3) << "from the file, with no device to ask";
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_FALSE(p.player.play(-1));
         EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::NoDevice);
@@ -440,8 +677,12 @@ TEST(Win32NoSoundOutput, SongOpensWithoutOutputAndEveryPlayTriesAgain) {
     p.host.runFor(300);
     EXPECT_EQ(p.problemEvents, 0) << "the problem stayed what the open said";
     EXPECT_EQ(p.ended, 0);
-    EXPECT_FALSE(p.player.open(fixture("missing.mp3")));
-    EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::CannotOpen);
+    // What holds no frame is no song, output or not.
+    for (const char* bad : {"missing.mp3", "not-an-mp3.mp3"}) {
+        EXPECT_FALSE(p.player.open(fixture(bad))) << bad;
+        EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::CannotOpen) << bad;
+        EXPECT_EQ(p.player.lengthSeconds(), 0) << bad;
+    }
 }
 
 // ---------------------------------------------------------------- hot keys
@@ -495,6 +736,29 @@ TEST(Win32HotKeys, HeldKeyRunsItsCommandOnceUntilItIsReleased) {
     EXPECT_TRUE(runUntilReleased(kHeld));
     keys.unregisterKey(kHeld);
     keys.unregisterKey(kOther);
+}
+
+}  // namespace melodane::win32::test
+
+namespace melodane::win32::test {
+
+TEST(Win32Resources, ProgramIconLoadsAtTheSystemsSizes) {
+    for (const auto& [x, y] :
+         {std::pair{SM_CXICON, SM_CYICON}, std::pair{SM_CXSMICON, SM_CYSMICON}}) {
+        const int width = GetSystemMetrics(x);
+        const int height = GetSystemMetrics(y);
+        const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
+                                                        MAKEINTRESOURCEW(MELODANE_ICON), IMAGE_ICON,
+                                                        width, height, LR_SHARED));
+        ASSERT_NE(icon, nullptr) << width << " " << GetLastError();
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP bitmap{};
+        GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
+        EXPECT_EQ(bitmap.bmWidth, width);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
 }
 
 }  // namespace melodane::win32::test
