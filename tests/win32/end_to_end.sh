@@ -247,6 +247,47 @@ probe close >/dev/null || fail "no window to close"
 probe wait-gone 10 >/dev/null || fail "the window did not close"
 stop_and_expect_clean_exit
 
+# ---------------------------------------------------------------- failures said
+# A song that cannot be opened is said, and the chain goes on; a FIFO among the songs is
+# refused without waiting for a writer.
+failing=$work/failing
+mkdir -p "$failing"
+cp "$fixtures/not-an-mp3.mp3" "$failing/1 broken.mp3"
+mkfifo "$failing/2 fifo.mp3"
+long_song "$failing/3 Rede.mp3" -b 64
+start "$failing"
+report=$(probe wait-label "就绪！" 60) || fail "no window with the failing songs: $report"
+[[ $(field rows "$report") == 3 ]] || fail "the FIFO is not listed as a song"
+window=$(xdotool search --sync --name '^Melodane$' | head -1)
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key Right
+report=$(probe wait-label "无法播放：1 broken.mp3" 15) || fail "the broken song not said: $report"
+report=$(probe wait-label "无法播放：2 fifo.mp3" 15) || fail "the FIFO not said: $report"
+report=$(probe wait-label "正在播放：3 Rede.mp3   00:" 15) || fail "the chain stopped at the FIFO: $report"
+echo "$report"
+probe close >/dev/null || fail "no window to close"
+probe wait-gone 10 >/dev/null || fail "the window did not close"
+stop_and_expect_clean_exit
+
+# Wine without its audio drivers has no sound output at all: the status line says so, and the
+# countdown still runs the song's length.
+silent=$work/silent
+mkdir -p "$silent"
+long_song "$silent/1 Einzug.mp3" -b 64
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,winepulse.drv,wineoss.drv=d" start "$silent"
+report=$(probe wait-label "就绪！" 60) || fail "no window without sound output: $report"
+window=$(xdotool search --sync --name '^Melodane$' | head -1)
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key Right
+report=$(probe wait-label "无法播放：没有声音输出" 15) || fail "no sound output not said: $report"
+echo "$report"
+[[ $(field button1 "$report") == 播放 ]] || fail "the play button says a song plays"
+probe close >/dev/null || fail "no window to close"
+probe wait-gone 10 >/dev/null || fail "the window did not close"
+stop_and_expect_clean_exit
+
 # ---------------------------------------------------------------- hand-over, recorded
 # Two songs that follow each other by themselves, 3.3 s and 3.0 s tones of different pitch,
 # played into a PulseAudio null sink of our own (Wine's MCI plays through winepulse when a
