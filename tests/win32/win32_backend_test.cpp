@@ -661,6 +661,38 @@ TEST(Win32Player, WhatIsNoPlayableFileCannotBeOpenedAndNothingBlocks) {
     }
 }
 
+// A file gone after it played: the next play needs a fresh device (Wine's player asks for one
+// after an end), cannot open it, and the change is told once, after the play has returned.
+TEST(Win32Player, ProblemThatComesWhileAFileIsOpenIsToldOnce) {
+    TempFolders folders;
+    const std::string path = folders.make() + "\\song.mp3";
+    std::filesystem::copy_file(pathOf(fixture("short1s.mp3")), pathOf(path));
+    HostedPlayer p;
+    ASSERT_TRUE(p.player.open(path));
+    p.play();
+    ASSERT_TRUE(p.waitForEnds(1));
+    std::error_code error;
+    std::filesystem::rename(pathOf(path), pathOf(path + ".gone"), error);
+    if (error) GTEST_SKIP() << "the player holds the file: " << error.message();
+    p.player.play(-1);
+    EXPECT_EQ(p.problemEvents, 0) << "told inside the play";
+    if (p.player.problem() == MediaPlayer::Problem::None) {
+        GTEST_SKIP() << "the player played on without opening the file again";
+    }
+    EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::CannotOpen);
+    ASSERT_TRUE(p.runUntil([&] { return p.problemEvents > 0; }, 2000));
+    p.player.play(-1);  // the same problem again: nothing new to tell
+    p.host.runFor(200);
+    EXPECT_EQ(p.problemEvents, 1);
+    std::filesystem::rename(pathOf(path + ".gone"), pathOf(path));
+    EXPECT_TRUE(p.player.play(-1)) << "back again";
+    EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::None);
+    ASSERT_TRUE(p.runUntil([&] { return p.problemEvents > 1; }, 2000));
+    p.player.stop();
+    p.host.runFor(200);
+    EXPECT_EQ(p.problemEvents, 2);
+}
+
 // Run with Wine's audio drivers disabled (the win32_no_sound_output test); skipped where a
 // sound output is there.
 TEST(Win32NoSoundOutput, SongOpensWithoutOutputAndEveryPlayTriesAgain) {
