@@ -517,13 +517,15 @@ TEST(Win32Player, EndOfSongAfterPauseAndResumeComesWhenTheRestHasPlayed) {
     ASSERT_TRUE(p.player.open(fixture("short1s.mp3")));
     p.play();
     p.host.runFor(500);
+    // At most this much had played when the pause came.
+    const auto played = static_cast<long long>(GetTickCount64() - p.playedAt);
     p.player.pauseToggle();
     p.host.runFor(1500);
     EXPECT_EQ(p.ended, 0) << "while paused";
     const ULONGLONG resumed = GetTickCount64();
     p.player.pauseToggle();
     ASSERT_TRUE(p.waitForEnds(1));
-    EXPECT_GE(static_cast<long long>(p.endedAt - resumed), kShortSongMs - 600);
+    EXPECT_GE(static_cast<long long>(p.endedAt - resumed), kShortSongMs - played);
     p.host.runFor(1000);
     EXPECT_EQ(p.ended, 1);
 }
