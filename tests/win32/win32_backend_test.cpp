@@ -668,6 +668,28 @@ TEST(Win32Player, WhatIsNoPlayableFileCannotBeOpenedAndNothingBlocks) {
     }
 }
 
+// Names that only look like devices, and the long-path form, are songs like any other.
+TEST(Win32Player, NamesNearDeviceNamesAndLongPathsOpen) {
+    TempFolders folders;
+    const std::string folder = folders.make();
+    for (const std::string name : {"CONCERT.mp3", "COM10.mp3", "nul tone.mp3", "LPT.mp3"}) {
+        std::filesystem::copy_file(pathOf(fixture("tone3s.mp3")), pathOf(folder + "\\" + name));
+    }
+    const std::vector<std::string> paths = {
+        folder + "\\CONCERT.mp3",
+        folder + "\\COM10.mp3",
+        folder + "\\nul tone.mp3",
+        folder + "\\LPT.mp3",
+        "\\\\?\\" + folder + "\\CONCERT.mp3",
+    };
+    for (const auto& path : paths) {
+        MciPlayer player;
+        EXPECT_TRUE(player.open(path)) << path;
+        EXPECT_EQ(player.problem(), MediaPlayer::Problem::None) << path;
+        EXPECT_EQ(player.lengthSeconds(), 3) << path;
+    }
+}
+
 // A file gone after it played: the next play needs a fresh device (Wine's player asks for one
 // after an end), cannot open it, and the change is told once, after the play has returned.
 TEST(Win32Player, ProblemThatComesWhileAFileIsOpenIsToldOnce) {
