@@ -36,7 +36,7 @@ private:
     Win32SettingsStore settings_;
     Win32HotKeys hotKeys_;
     TickClock clock_;
-    MainWindow window_{hotKeys_};
+    MainWindow window_{player_, hotKeys_};
     platform::Platform platform_;
 };
 

@@ -2,10 +2,6 @@
 
 namespace melodane::win32 {
 
-Win32HotKeys::~Win32HotKeys() {
-    for (int id : registered_) UnregisterHotKey(owner_, id);
-}
-
 UINT virtualKeyOf(platform::ArrowKey key) {
     switch (key) {
         case platform::ArrowKey::Right: return VK_RIGHT;
@@ -16,15 +12,49 @@ UINT virtualKeyOf(platform::ArrowKey key) {
     return 0;
 }
 
+Win32HotKeys::~Win32HotKeys() {
+    if (!held_.empty()) KillTimer(owner_, kReleaseTimerId);
+    for (const auto& [id, key] : registered_) UnregisterHotKey(owner_, id);
+}
+
 bool Win32HotKeys::registerKey(int id, platform::ArrowKey key) {
-    // MOD_NOREPEAT: a key held down runs its command once.
-    if (!RegisterHotKey(owner_, id, MOD_NOREPEAT, virtualKeyOf(key))) return false;
-    registered_.insert(id);
+    return registerVirtualKey(id, virtualKeyOf(key));
+}
+
+bool Win32HotKeys::registerVirtualKey(int id, UINT virtualKey) {
+    // MOD_NOREPEAT: a key held down runs its command once, where the system honours it.
+    if (!RegisterHotKey(owner_, id, MOD_NOREPEAT, virtualKey)) return false;
+    registered_[id] = virtualKey;
     return true;
 }
 
 void Win32HotKeys::unregisterKey(int id) {
-    if (registered_.erase(id) > 0) UnregisterHotKey(owner_, id);
+    if (registered_.erase(id) == 0) return;
+    UnregisterHotKey(owner_, id);
+    if (held_.erase(id) > 0 && held_.empty()) KillTimer(owner_, kReleaseTimerId);
+}
+
+bool Win32HotKeys::takePress(int id) {
+    if (!registered_.contains(id)) return true;  // not ours to judge
+    if (held_.contains(id)) return false;
+    held_.insert(id);
+    if (held_.size() == 1) SetTimer(owner_, kReleaseTimerId, kReleasePollMs, nullptr);
+    return true;
+}
+
+bool Win32HotKeys::onTimer(UINT_PTR timerId) {
+    if (timerId != kReleaseTimerId) return false;
+    releaseUpKeys();
+    return true;
+}
+
+void Win32HotKeys::releaseUpKeys() {
+    std::erase_if(held_, [this](int id) {
+        const auto key = registered_.find(id);
+        return key == registered_.end() ||
+               (GetAsyncKeyState(static_cast<int>(key->second)) & 0x8000) == 0;
+    });
+    if (held_.empty()) KillTimer(owner_, kReleaseTimerId);
 }
 
 }  // namespace melodane::win32

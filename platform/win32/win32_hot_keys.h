@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
 
 #include "platform/hot_key_service.h"
@@ -12,6 +13,8 @@ namespace melodane::win32 {
 // The virtual-key code of a key this program registers.
 UINT virtualKeyOf(platform::ArrowKey key);
 
+// A key held down runs its command once, also where MOD_NOREPEAT is not honoured (Wine repeats
+// the hot key with the keyboard): after a press the key's id is held until the key is seen up.
 class Win32HotKeys final : public platform::HotKeyService {
 public:
     explicit Win32HotKeys(HWND owner = nullptr) : owner_(owner) {}
@@ -21,11 +24,27 @@ public:
 
     void attach(HWND owner) { owner_ = owner; }
     bool registerKey(int id, platform::ArrowKey key) override;
+    // The same for any virtual-key code.
+    bool registerVirtualKey(int id, UINT virtualKey);
     void unregisterKey(int id) override;
 
+    // For WM_HOTKEY: true when the press is to run its command, false for a key that has not
+    // been released since its last press.
+    bool takePress(int id);
+    // For WM_TIMER: true when it was the release watch's timer.
+    bool onTimer(UINT_PTR timerId);
+    bool isHeld(int id) const { return held_.contains(id); }
+
+    // The owner's timer that watches held keys; the controls' timer has another id.
+    static constexpr UINT_PTR kReleaseTimerId = 0x4D48;
+    static constexpr UINT kReleasePollMs = 15;
+
 private:
+    void releaseUpKeys();
+
     HWND owner_;
-    std::set<int> registered_;
+    std::map<int, UINT> registered_;  // id -> virtual key
+    std::set<int> held_;
 };
 
 }  // namespace melodane::win32
