@@ -46,6 +46,7 @@ private:
 
 class FakeLabel final : public platform::Label {
 public:
+    explicit FakeLabel(std::string text = {}) : text_(std::move(text)) {}
     std::string text() const override { return text_; }
     void setText(const std::string& text) override { text_ = text, history_.push_back(text); }
     const std::vector<std::string>& history() const { return history_; }
@@ -110,6 +111,7 @@ private:
 
 class FakeWindow final : public platform::Window {
 public:
+    explicit FakeWindow(std::string title = {}) : title_(std::move(title)) {}
     std::string title() const override { return title_; }
     void setTitle(const std::string& title) override { title_ = title; }
     bool processPendingMessages() override;
@@ -327,11 +329,11 @@ struct FakeBackend {
     // without end notifications does.
     bool reportsSongEnd = true;
 
-    FakeWindow window;
+    FakeWindow window{std::string(mainWindowLayout().initialTitle)};
     FakeListView list;
     FakeButton playStopButton{captionOf(Name::playStopButton)};
     FakeButton pauseButton{captionOf(Name::pauseButton)};
-    FakeLabel label;
+    FakeLabel label{captionOf(Name::statusLabel)};
     FakeProgressBar progressBar{controlLayout(Name::progressBar).rangeMax};
     FakeTimer tickTimer;
     FakePopupMenu menu;
