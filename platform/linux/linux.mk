@@ -1,6 +1,6 @@
-# The Linux program (Qt 6 window, libmpg123 + SDL2 player, X11 key grabs): its packages, its
+# The Linux program (Qt 6 window, libmpg123 + PulseAudio player, X11 key grabs): its packages, its
 # sanitized test build, and `make run` on a demo folder.
-LINUX_PACKAGES := pkg-config qt6-base-dev libmpg123-dev libsdl2-dev libxcb1-dev \
+LINUX_PACKAGES := pkg-config qt6-base-dev libmpg123-dev libpulse-dev libxcb1-dev \
     libxcb-keysyms1-dev libxcb-xkb-dev libxcb-xtest0-dev fonts-wqy-microhei \
     xvfb xauth xdotool pulseaudio pulseaudio-utils sox lame
 PACKAGES += $(LINUX_PACKAGES)

@@ -1,5 +1,5 @@
 // Every platform service of the Linux program, owned in one place, in the order they must go
-// away: the hot keys and the player before the window, SDL after the player.
+// away: the hot keys and the player before the window, mpg123 after the player.
 #pragma once
 
 #include "app/app.h"
@@ -17,6 +17,9 @@ namespace melodane::linux_backend {
 class LinuxBackend {
 public:
     explicit LinuxBackend(std::string runDirectory);
+    ~LinuxBackend();
+    LinuxBackend(const LinuxBackend&) = delete;
+    LinuxBackend& operator=(const LinuxBackend&) = delete;
 
     platform::Platform& platform() { return platform_; }
     MainWindow& window() { return window_; }

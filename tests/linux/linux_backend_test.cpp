@@ -1,6 +1,7 @@
 // What the Linux backend adds beyond the shared contract: the program on the real window from
 // start to close, key presses from the X server, lock keys and auto-repeat, files that are
 // not what they seem, and a timer that keeps its schedule.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <xcb/xtest.h>
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "platform/linux/linux_backend.h"
@@ -25,6 +27,7 @@ namespace fs = std::filesystem;
 using testing::fixture;
 using testing::readRaw;
 using testing::runEventLoop;
+using testing::runEventLoopUntil;
 using testing::ScopedEnv;
 using testing::TempFolders;
 using testing::writeRaw;
@@ -339,14 +342,152 @@ TEST(LinuxPlayer, PlayingFromBeyondTheEndEndsAtOnce) {
     EXPECT_EQ(player.state(), platform::MediaPlayer::Stopped);
 }
 
-TEST(LinuxPlayer, WithoutAnAudioDeviceOpenFails) {
-    const ScopedEnv noDevice("SDL_AUDIODRIVER", "no-such-driver");
+// What the player tells the window thread, and when.
+class PlayerEvents {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit PlayerEvents(Mp3Player& player) : player_(player) {
+        player.onEnded = [this] { ended_.push_back(Clock::now()); };
+        player.onProblemChanged = [this] { problems_.push_back(player_.problem()); };
+    }
+    ~PlayerEvents() {
+        player_.onEnded = nullptr;
+        player_.onProblemChanged = nullptr;
+    }
+    PlayerEvents(const PlayerEvents&) = delete;
+    PlayerEvents& operator=(const PlayerEvents&) = delete;
+    int endings() const { return static_cast<int>(ended_.size()); }
+    bool waitForEnd(int milliseconds) {
+        const size_t before = ended_.size();
+        return runEventLoopUntil([&] { return ended_.size() > before; }, milliseconds);
+    }
+    Clock::time_point lastEnd() const { return ended_.back(); }
+    const std::vector<platform::MediaPlayer::Problem>& problems() const { return problems_; }
+
+private:
+    Mp3Player& player_;
+    std::vector<Clock::time_point> ended_;
+    std::vector<platform::MediaPlayer::Problem> problems_;
+};
+
+long long msSince(std::chrono::steady_clock::time_point start,
+                  std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now()) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+}
+
+TEST(LinuxPlayer, TheEndComesOnceWhenTheLastSampleHasPlayed) {
     AudioSystem audio;
     Mp3Player player(audio);
-    EXPECT_FALSE(player.open(fixture("tone3s.mp3")));
-    EXPECT_EQ(player.state(), platform::MediaPlayer::Other);
-    EXPECT_EQ(player.lengthSeconds(), 0);
-    EXPECT_FALSE(player.play(-1));
+    PlayerEvents events(player);
+    ASSERT_TRUE(player.open(fixture("short1s.mp3")));  // 1.5 s
+    const auto started = std::chrono::steady_clock::now();
+    player.play(-1);
+    runEventLoop(1000);
+    const auto at = player.played();
+    ASSERT_TRUE(at.has_value());
+    EXPECT_NEAR(static_cast<double>(at->positionUs) / 1000, 1000, 150)
+        << "the position follows the sound";
+
+    ASSERT_TRUE(events.waitForEnd(3000));
+    // Not when the decoder ran dry, a buffer earlier: when the device has played it all.
+    EXPECT_GE(msSince(started, events.lastEnd()), 1450);
+    EXPECT_LE(msSince(started, events.lastEnd()), 1800);
+    EXPECT_EQ(player.state(), platform::MediaPlayer::Stopped);
+    EXPECT_FALSE(player.played().has_value());
+    EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
+    runEventLoop(300);
+    EXPECT_EQ(events.endings(), 1);
+    EXPECT_TRUE(events.problems().empty());
+}
+
+TEST(LinuxPlayer, NoEndForAPlayThatWasStoppedPausedOrReplaced) {
+    AudioSystem audio;
+    Mp3Player player(audio);
+    PlayerEvents events(player);
+    struct Case {
+        const char* what;
+        std::function<void()> cut;
+    };
+    const std::vector<Case> cases = {
+        {"stopped", [&] { player.stop(); }},
+        {"paused", [&] { player.pauseToggle(); }},
+        {"another file opened", [&] { player.open(fixture("tone3s.mp3")); }},
+        {"played again from the start", [&] { player.play(0); }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(player.open(fixture("short1s.mp3")));
+        player.play(-1);
+        runEventLoop(1350);  // the last samples are written, not yet played
+        c.cut();
+        runEventLoop(600);
+        EXPECT_EQ(events.endings(), 0) << c.what;
+        player.stop();
+    }
+    // A paused song ends once it has played the rest.
+    ASSERT_TRUE(player.open(fixture("short1s.mp3")));
+    player.play(-1);
+    runEventLoop(1000);
+    player.pauseToggle();
+    runEventLoop(700);
+    EXPECT_EQ(events.endings(), 0);
+    const auto resumed = std::chrono::steady_clock::now();
+    player.pauseToggle();
+    ASSERT_TRUE(events.waitForEnd(2000));
+    EXPECT_GE(msSince(resumed, events.lastEnd()), 400);
+    EXPECT_LE(msSince(resumed, events.lastEnd()), 800);
+}
+
+TEST(LinuxPlayer, WithoutASoundServerTheSongRunsOnInSilenceAndEndsOnTime) {
+    const ScopedEnv noServer("PULSE_SERVER", "unix:/nonexistent/melodane-test-socket");
+    AudioSystem audio;
+    Mp3Player player(audio);
+    PlayerEvents events(player);
+    ASSERT_TRUE(player.open(fixture("short1s.mp3")));
+    EXPECT_EQ(player.lengthSeconds(), 1);
+    EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(player.play(-1));
+    EXPECT_EQ(player.state(), platform::MediaPlayer::Playing);
+    EXPECT_TRUE(runEventLoopUntil([&] { return !events.problems().empty(); }, 1000));
+    EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::NoDevice);
+    ASSERT_TRUE(events.waitForEnd(3000));
+    EXPECT_NEAR(static_cast<double>(msSince(started, events.lastEnd())), 1500, 150)
+        << "the song's own time";
+    EXPECT_EQ(player.state(), platform::MediaPlayer::Stopped);
+    EXPECT_EQ(events.problems(), std::vector<platform::MediaPlayer::Problem>{
+                                     platform::MediaPlayer::Problem::NoDevice});
+    // The next open starts afresh; its play finds the server still missing.
+    ASSERT_TRUE(player.open(fixture("short1s.mp3")));
+    EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
+    player.play(-1);
+    EXPECT_TRUE(runEventLoopUntil([&] { return events.problems().size() == 2; }, 1000));
+    EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::NoDevice);
+    player.stop();
+}
+
+TEST(LinuxPlayer, ASongThatIsNotARegularFileCannotOpenAndNeverBlocks) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    ASSERT_EQ(::mkfifo((dir + "/fifo.mp3").c_str(), 0600), 0);
+    fs::create_directory(dir + "/folder.mp3");
+    writeRaw(dir + "/gone.mp3", *readRaw(fixture("tone3s.mp3")));
+    fs::remove(dir + "/gone.mp3");  // vanished since the scan
+    fs::create_symlink(dir + "/fifo.mp3", dir + "/link-to-fifo.mp3");
+    AudioSystem audio;
+    Mp3Player player(audio);
+    for (const std::string name : {"fifo.mp3", "folder.mp3", "gone.mp3", "link-to-fifo.mp3"}) {
+        const std::string path = dir + "/" + name;
+        ASSERT_TRUE(player.open(fixture("tone3s.mp3")));
+        auto opening = std::async(std::launch::async, [&] { return player.open(path); });
+        if (opening.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+            ADD_FAILURE() << name << ": open blocks";
+            UniqueFd writer(::open((dir + "/fifo.mp3").c_str(), O_WRONLY));  // lets it go on
+        }
+        EXPECT_FALSE(opening.get()) << name;
+        EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::CannotOpen) << name;
+        EXPECT_EQ(player.state(), platform::MediaPlayer::Other) << name;
+    }
+    EXPECT_FALSE(player.open("/dev/zero"));
 }
 
 // ---------------------------------------------------------------- settings file

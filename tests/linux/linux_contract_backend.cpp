@@ -1,5 +1,6 @@
 // The Linux backend under the shared contract cases: the real window's controls, the real
-// player on SDL's dummy driver, real files, and key grabs on the X server the tests run on.
+// player on a private sound server's null sink, real files, and key grabs on the X server the
+// tests run on.
 #include <optional>
 
 #include "platform/linux/linux_backend.h"
