@@ -622,6 +622,41 @@ TEST(LinuxTimer, TicksStayOnTheScheduleFromArming) {
     EXPECT_LT(lateness.count(), 20);
 }
 
+TEST(LinuxTimer, WhileASongPlaysTheTicksKeepToTheSound) {
+    using Clock = SteadyTimer::Clock;
+    struct Case {
+        const char* what;
+        int soundPer10Ms;  // how far the sound moves in 10 ms of the steady clock
+        long long firstTicksMs;
+    };
+    // A device whose clock runs 20 % slow, and one that hangs: then the steady schedule.
+    for (const Case& c : {Case{"slow device", 8, 125}, Case{"stalled device", 0, 100}}) {
+        SteadyTimer timer;
+        const auto start = Clock::now();
+        bool playing = true;
+        timer.audioClock = [&]() -> std::optional<AudioPosition> {
+            if (!playing) return std::nullopt;
+            const long long us =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+            return AudioPosition{7, 5'000'000 + us * c.soundPer10Ms / 10};
+        };
+        std::vector<long long> at;
+        timer.onTick = [&] { at.push_back(msSince(start)); };
+        timer.setInterval(100);
+        ASSERT_TRUE(runEventLoopUntil([&] { return at.size() >= 5; }, 3000)) << c.what;
+        playing = false;  // stopped: the ticks go on from where the sound was
+        ASSERT_TRUE(runEventLoopUntil([&] { return at.size() >= 8; }, 3000)) << c.what;
+        timer.setInterval(0);
+        for (size_t k = 0; k < at.size(); ++k) {
+            const long long expected =
+                k < 5 ? c.firstTicksMs * static_cast<long long>(k + 1)
+                      : c.firstTicksMs * 5 + 100 * static_cast<long long>(k - 4);
+            EXPECT_GE(at[k], expected - 1) << c.what << ", tick " << k + 1;
+            EXPECT_LT(at[k], expected + 25) << c.what << ", tick " << k + 1;
+        }
+    }
+}
+
 TEST(LinuxTimer, AnotherIntervalWrittenInsideATickRestartsFromThere) {
     SteadyTimer timer;
     int ticks = 0;
