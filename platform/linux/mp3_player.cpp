@@ -7,7 +7,10 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+
+#include "playback/mp3_length.h"
 
 namespace melodane::linux_backend {
 
@@ -42,13 +45,32 @@ void Mp3Decoder::HandleDeleter::operator()(mpg123_handle* h) const {
 
 namespace {
 
-// The length in milliseconds: the info header's frame count, else a walk over the frames.
-long long quickLengthMs(mpg123_handle* h, long rate) {
-    long padding = -1;  // known from an encoder's info header
-    double unused = 0;
-    if (mpg123_getstate(h, MPG123_ENC_PADDING, &padding, &unused) != MPG123_OK || padding < 0) {
-        if (mpg123_scan(h) != MPG123_OK) return 0;
+// The file's bytes for the length, read beside the decoder without moving its offset.
+class FileBytes final : public ByteSource {
+public:
+    FileBytes(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done,
+                                        static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
     }
+
+private:
+    int fd_;
+    std::uint64_t size_;
+};
+
+// The exact length from the file's frames; mpg123's estimate only where they give none.
+long long lengthMsOf(int fd, std::uint64_t size, mpg123_handle* h, long rate) {
+    FileBytes bytes(fd, size);
+    if (const auto exact = mp3LengthMs(bytes)) return *exact;
     const off_t samples = mpg123_length(h);
     return samples > 0 ? static_cast<long long>(samples) * 1000 / rate : 0;
 }
@@ -93,7 +115,7 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const std::string& path, LengthCach
     if (const auto known = lengths.find(identity); known != lengths.end()) {
         lengthMs = known->second;
     } else {
-        lengthMs = quickLengthMs(h, rate);
+        lengthMs = lengthMsOf(fd.get(), static_cast<std::uint64_t>(st.st_size), h, rate);
         if (lengthMs <= 0) return nullptr;
         lengths.emplace(identity, lengthMs);
     }
