@@ -6,8 +6,17 @@
 //                                   "first <length of the first> gap <silence between> second
 //                                   <length of the second>"; exit code 1 when there are not two
 //   audio_probe onset FILE.raw      prints the milliseconds until the first sound, or "none"
+//   audio_probe latency MONITOR FILE.mp3 RUNS
+//                                   prints the milliseconds from open+play to the first sound
+//                                   on the monitor, min and median, next to a bare client of
+//                                   the sound server that connects and writes a tone
+#include <pulse/simple.h>
+
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +24,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/mp3_player.h"
@@ -102,6 +112,126 @@ int onset(const char* path) {
     return 0;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Reads the monitor in 1 ms pieces and keeps the time the first loud one arrived.
+class Listener {
+public:
+    explicit Listener(const char* monitor) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.fragsize = kMsSamples * 2;
+        int error = 0;
+        in_ = pa_simple_new(nullptr, "audio_probe", PA_STREAM_RECORD, monitor, "listen", &spec,
+                            nullptr, &attr, &error);
+        if (in_ != nullptr) thread_ = std::thread([this] { run(); });
+    }
+    ~Listener() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (in_ != nullptr) pa_simple_free(in_);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    bool ok() const { return in_ != nullptr; }
+    void arm() {
+        heard_ = Clock::time_point{};
+        armed_ = true;
+    }
+    std::optional<Clock::time_point> heard() const {
+        if (armed_) return std::nullopt;
+        return heard_;
+    }
+
+private:
+    void run() {
+        std::vector<std::int16_t> piece(kMsSamples);
+        while (!stop_) {
+            int error = 0;
+            if (pa_simple_read(in_, piece.data(), piece.size() * 2, &error) < 0) return;
+            const auto now = Clock::now();
+            if (!armed_) continue;
+            for (const std::int16_t v : piece) {
+                if (std::abs(static_cast<int>(v)) > kSilence) {
+                    heard_ = now;
+                    armed_ = false;
+                    break;
+                }
+            }
+        }
+    }
+    pa_simple* in_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> armed_{false};
+    Clock::time_point heard_;
+};
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::optional<double> waitHeard(const Listener& listener, Clock::time_point from) {
+    const auto limit = from + std::chrono::seconds(3);
+    while (Clock::now() < limit) {
+        if (const auto at = listener.heard()) return ms(*at - from);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return std::nullopt;
+}
+
+void printFigures(const char* what, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) {
+        std::printf("%s: no sound\n", what);
+        return;
+    }
+    std::printf("%s: min %.1f ms, median %.1f ms over %zu runs\n", what, v.front(), v[v.size() / 2],
+                v.size());
+}
+
+int latency(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const char* monitor = argv[2];
+    const char* file = argv[3];
+    const int runs = std::atoi(argv[4]);
+    Listener listener(monitor);
+    if (!listener.ok()) return 2;
+    melodane::linux_backend::AudioSystem audio;
+    melodane::linux_backend::Mp3Player player(audio);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // connected, and quiet
+    std::vector<double> ours, bare;
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    std::vector<std::int16_t> tone(kRate / 5);
+    for (size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<std::int16_t>(
+            8000 * std::sin(2 * M_PI * 440 * static_cast<double>(i) / kRate));
+    }
+    for (int run = 0; run < runs; ++run) {
+        listener.arm();
+        auto from = Clock::now();
+        player.open(file);
+        player.play(-1);
+        if (const auto heard = waitHeard(listener, from)) ours.push_back(*heard);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        player.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+        listener.arm();
+        from = Clock::now();
+        int error = 0;
+        pa_simple* out = pa_simple_new(nullptr, "audio_probe", PA_STREAM_PLAYBACK, nullptr, "bare",
+                                       &spec, nullptr, nullptr, &error);
+        if (out == nullptr) return 2;
+        pa_simple_write(out, tone.data(), tone.size() * 2, &error);
+        if (const auto heard = waitHeard(listener, from)) bare.push_back(*heard);
+        pa_simple_free(out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    printFigures("open+play to first sound", ours);
+    printFigures("bare client to first sound", bare);
+    return 0;
+}
+
 int chain(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     melodane::linux_backend::AudioSystem audio;
@@ -132,6 +262,7 @@ int main(int argc, char** argv) {
     if (mode == "chain" && argc == 4) return chain(argc, argv);
     if (mode == "tones" && argc == 3) return tones(argv[2]);
     if (mode == "onset" && argc == 3) return onset(argv[2]);
+    if (mode == "latency" && argc == 5) return latency(argc, argv);
     std::fprintf(stderr,
                  "usage: audio_probe chain A.mp3 B.mp3 | tones FILE.raw | onset FILE.raw\n");
     return 2;
