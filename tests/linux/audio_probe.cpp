@@ -179,14 +179,16 @@ std::optional<double> waitHeard(const Listener& listener, Clock::time_point from
     return std::nullopt;
 }
 
+// The first run apart: only it measures the file's length.
 void printFigures(const char* what, std::vector<double> v) {
-    std::sort(v.begin(), v.end());
     if (v.empty()) {
         std::printf("%s: no sound\n", what);
         return;
     }
-    std::printf("%s: min %.1f ms, median %.1f ms over %zu runs\n", what, v.front(), v[v.size() / 2],
-                v.size());
+    const double first = v.front();
+    std::sort(v.begin(), v.end());
+    std::printf("%s: first %.1f ms, min %.1f ms, median %.1f ms over %zu runs\n", what, first,
+                v.front(), v[v.size() / 2], v.size());
 }
 
 int latency(int argc, char** argv) {
