@@ -17,6 +17,9 @@ inline constexpr std::string_view kStopped = "状态:停止";
 inline constexpr std::string_view kPausedStatus = "状态:暂停";
 inline constexpr std::string_view kNowPlaying = "正在播放：";
 inline constexpr std::string_view kNowPlayingGap = "   ";
+inline constexpr std::string_view kCannotPlay = "无法播放：";
+inline constexpr std::string_view kNoSoundOutput = "无法播放：没有声音输出";
+inline constexpr std::string_view kKeysTaken = " 被占用";
 
 inline constexpr std::string_view kPlay = "播放";
 inline constexpr std::string_view kStop = "停止";
@@ -29,5 +32,7 @@ inline constexpr std::string_view kUnknownMode = "未知";
 inline constexpr std::string_view kNoMode = "0";
 inline constexpr std::string_view kAutoValue = "0";
 inline constexpr std::string_view kManualValue = "1";
+// The mark holds for this run only: the settings file did not take it.
+inline constexpr std::string_view kModeNotSaved = "模式未保存：";
 
 }  // namespace melodane::text

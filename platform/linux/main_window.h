@@ -39,6 +39,16 @@ private:
     QTreeWidget& tree_;
 };
 
+// Draws its text elided in the middle when it is too wide, so that both ends (the countdown)
+// stay in view; text() and what a screen reader hears stay the whole text.
+class ElidingLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class StatusLabel final : public platform::Label {
 public:
     explicit StatusLabel(QLabel& label) : label_(label) {}
@@ -88,6 +98,7 @@ public:
     // Raised when the user chooses an item.
     std::function<void(Name)> onSelected;
     QMenu& root() { return menus_.front(); }
+    std::list<QMenu>& menus() { return menus_; }
 
 private:
     std::list<QMenu> menus_;  // the hidden top level first, then the submenus
@@ -125,8 +136,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The four bare arrows run their hot keys' commands while the menu is open.
+    bool menuKeyFilter(QEvent* event);
+
     QTreeWidget tree_;
-    QLabel label_;
+    ElidingLabel label_;
     QProgressBar bar_;
     std::deque<QPushButton> buttonWidgets_;
     std::map<Name, PushButton> buttons_;
@@ -137,6 +151,7 @@ private:
     SteadyTimer timer_;
 
     App* app_ = nullptr;
+    std::set<int> menuKeysHeld_;  // arrow keys pressed while the menu is open
     std::string title_;
     bool creating_ = false;
     bool closeRequested_ = false;

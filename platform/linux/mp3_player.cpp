@@ -17,11 +17,11 @@ namespace melodane::linux_backend {
 namespace {
 
 // The stream asks for this much in all and is refilled in steps of kRefillUs, so the
-// program wakes about ten times a second. The output device itself is asked to hold only
+// program wakes about five times a second. The output device itself is asked to hold only
 // what is left over, about 15 ms, so that what the server reports as played is what was
 // heard, and a new song reaches the device at once. Stop and pause drop or hold the buffer,
 // so its size is never heard.
-constexpr pa_usec_t kRefillUs = 100'000;
+constexpr pa_usec_t kRefillUs = 200'000;
 constexpr pa_usec_t kTargetUs = 2 * kRefillUs + 30'000;
 constexpr pa_usec_t kStartUs = 10'000;
 // While the sound server is gone, how often it is looked for again.

@@ -51,7 +51,7 @@ void FakeTimer::setInterval(int milliseconds) {
     if (interval_ > 0) ++periodsStarted_;
 }
 
-int FakeTimer::elapse(int milliseconds) {
+int FakeTimer::elapse(long long milliseconds) {
     if (interval_ <= 0) return 0;
     sincePeriodStart_ += milliseconds;
     const auto ticks = sincePeriodStart_ / interval_;
@@ -83,6 +83,8 @@ bool FakeMediaPlayer::open(const std::string& path) {
     const auto it = media_.find(path);
     problem_ = Problem::CannotOpen;
     if (path.empty() || it == media_.end()) return false;
+    problem_ = Problem::NoDevice;
+    if (!device_) return false;
     problem_ = Problem::None;
     isOpen_ = true;
     openPath_ = path;
@@ -92,9 +94,9 @@ bool FakeMediaPlayer::open(const std::string& path) {
 
 bool FakeMediaPlayer::play(long long fromMs) {
     if (!isOpen_) return false;
-    if (fromMs >= 0) positionMs_ = std::min(fromMs, media_[openPath_]);
+    if (fromMs >= 0) positionMs_ = std::min(fromMs, lengthOfOpen());
     pauseFlag_ = false;
-    state_ = positionMs_ >= media_[openPath_] ? Stopped : Playing;
+    state_ = positionMs_ >= lengthOfOpen() ? Stopped : Playing;
     return true;
 }
 
@@ -116,21 +118,36 @@ bool FakeMediaPlayer::stop() {
     return true;
 }
 
-void FakeMediaPlayer::advance(long long ms) {
-    if (state_ != Playing) return;
+bool FakeMediaPlayer::advance(long long ms) {
+    if (state_ != Playing || !device_) return false;
     positionMs_ += ms;
-    if (positionMs_ >= media_[openPath_]) {
-        positionMs_ = media_[openPath_];
-        state_ = Stopped;
-    }
+    if (positionMs_ < lengthOfOpen()) return false;
+    positionMs_ = lengthOfOpen();
+    state_ = Stopped;
+    return true;
+}
+
+std::optional<long long> FakeMediaPlayer::untilEnd() const {
+    if (state_ != Playing || !device_) return std::nullopt;
+    return lengthOfOpen() - positionMs_;
 }
 
 void FakeMediaPlayer::finish() {
-    if (state_ == Playing) advance(media_[openPath_]);
+    if (state_ == Playing) advance(lengthOfOpen());
+}
+
+bool FakeMediaPlayer::setDeviceAvailable(bool available) {
+    if (device_ == available) return false;
+    device_ = available;
+    if (!isOpen_) return false;
+    problem_ = available ? Problem::None : Problem::NoDevice;
+    return true;
 }
 
 int FakeMediaPlayer::lengthSeconds() {
-    return isOpen_ ? static_cast<int>(media_[openPath_] / 1000) : 0;
+    if (!isOpen_) return 0;
+    const auto misread = reported_.find(openPath_);
+    return static_cast<int>((misread != reported_.end() ? misread->second : lengthOfOpen()) / 1000);
 }
 
 namespace {
@@ -219,20 +236,79 @@ bool FakeFileSystem::writeFile(const std::string& path, const std::string& bytes
     return true;
 }
 
-std::string FakeSettingsStore::read(const std::string& file, const std::string& section,
-                                    const std::string& key, const std::string& fallback) {
-    if (file.empty() || section.empty() || key.empty()) return {};
-    if (!ini::isStorableKey(key)) return fallback;
-    const auto bytes = files_.contents(file);
-    if (!bytes) return fallback;
-    return ini::lookup(*bytes, section, key).value_or(fallback);
+void FakeFileSystem::removeFile(const std::string& path) {
+    if (files_.erase(path) == 0) return;
+    const std::size_t cut = path.rfind(separator_);
+    if (cut == std::string::npos) return;
+    auto& listing = listings_[path.substr(0, cut + separator_.size())];
+    const std::string name = path.substr(cut + separator_.size());
+    std::erase_if(listing, [&](const Entry& e) { return !e.folder && e.name == name; });
 }
 
-bool FakeSettingsStore::write(const std::string& file, const std::string& section,
-                              const std::string& key, const std::string& value) {
-    if (file.empty() || section.empty() || !ini::isStorableKey(key)) return false;
-    return files_.writeFile(
-        file, ini::withValue(files_.contents(file).value_or(""), section, key, value));
+std::vector<std::string> FakeFileSystem::namesIn(const std::string& folder) const {
+    std::vector<std::string> names;
+    const auto it = listings_.find(folderKey(folder));
+    if (it == listings_.end()) return names;
+    for (const auto& entry : it->second) {
+        if (!entry.folder) names.push_back(entry.name);
+    }
+    return names;
+}
+
+namespace {
+
+class FakeSource final : public ini::ByteSource {
+public:
+    explicit FakeSource(std::string bytes) : bytes_(std::move(bytes)), source_(bytes_) {}
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+        return source_.read(buffer, size);
+    }
+    bool rewind() override { return source_.rewind(); }
+
+private:
+    std::string bytes_;
+    ini::StringSource source_;
+};
+
+class FakePending final : public ini::PendingFile {
+public:
+    FakePending(FakeFileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
+    bool write(std::string_view bytes) override {
+        bytes_.append(bytes);
+        return true;
+    }
+    bool commit() override { return files_.writeFile(path_, bytes_); }
+
+private:
+    FakeFileSystem& files_;
+    std::string path_;
+    std::string bytes_;
+};
+
+}  // namespace
+
+ini::FileAccess::Opened FakeFileAccess::open(const std::string& path,
+                                             std::unique_ptr<ini::ByteSource>& source) {
+    if (files_.unreadable(path)) return Opened::Failed;
+    auto bytes = files_.contents(path);
+    if (!bytes) return Opened::Missing;
+    source = std::make_unique<FakeSource>(std::move(*bytes));
+    return Opened::Yes;
+}
+
+std::unique_ptr<ini::PendingFile> FakeFileAccess::create(const std::string& path) {
+    if (files_.readOnly(path)) return nullptr;
+    return std::make_unique<FakePending>(files_, path);
+}
+
+void FakeFileAccess::removeLeftovers(const std::string& path) {
+    const std::size_t cut = path.rfind(files_.separator());
+    if (cut == std::string::npos) return;
+    const std::string folder = path.substr(0, cut + files_.separator().size());
+    const std::string name = path.substr(folder.size());
+    for (const auto& other : files_.namesIn(folder)) {
+        if (ini::isLeftoverName(other, name)) files_.removeFile(folder + other);
+    }
 }
 
 bool FakeHotKeyService::registerKey(int id, int virtualKey) {
@@ -259,13 +335,30 @@ void FakeBackend::close() {
     destroyed = true;
 }
 
-bool FakeBackend::tick() {
-    clock.advance(1000);
-    player.advance(1000);
-    if (destroyed || !timer.running()) return false;
-    app.onTick();
-    return true;
+int FakeBackend::advance(long long ms) {
+    int ticks = 0;
+    while (ms > 0) {
+        long long step = ms;
+        if (const auto end = player.untilEnd()) step = std::min(step, *end);
+        if (timer.running()) step = std::min(step, timer.untilTick());
+        const bool wasRunning = timer.running();
+        const int periods = timer.periodsStarted();
+        clock.advance(step);
+        const bool ended = player.advance(step);
+        const int due = timer.elapse(step);
+        ms -= step;
+        if (destroyed) continue;
+        if (ended && reportsSongEnd) app.onSongEnded();
+        // A timer the end event stopped or re-armed has no tick due at this instant.
+        if (due > 0 && wasRunning && timer.running() && timer.periodsStarted() == periods) {
+            app.onTick();
+            ++ticks;
+        }
+    }
+    return ticks;
 }
+
+bool FakeBackend::tick() { return advance(1000) > 0; }
 
 int FakeBackend::tickWhileRunning(int limit) {
     int n = 0;
@@ -285,6 +378,14 @@ void FakeBackend::pressKey(int virtualKey) {
 void FakeBackend::addSong(const std::string& name, long long lengthMs) {
     files.addFile(files.runDirectory(), name);
     player.addMedia(pathOf(name), lengthMs);
+}
+
+void FakeBackend::loseDevice() {
+    if (player.setDeviceAvailable(false) && !destroyed) app.onPlayerProblem();
+}
+
+void FakeBackend::regainDevice() {
+    if (player.setDeviceAvailable(true) && !destroyed) app.onPlayerProblem();
 }
 
 std::string FakeBackend::pathOf(const std::string& name) const {

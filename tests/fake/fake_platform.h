@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "platform/ini/ini_file_store.h"
 #include "platform/platform.h"
 
 namespace melodane::fake {
@@ -81,7 +82,9 @@ public:
     // How often a fresh period was started: a re-arm with the same interval starts none.
     int periodsStarted() const { return periodsStarted_; }
     // Lets `milliseconds` of virtual time pass; the number of ticks that fell due.
-    int elapse(int milliseconds);
+    int elapse(long long milliseconds);
+    // Milliseconds until the next tick is due; only while running.
+    long long untilTick() const { return interval_ - sincePeriodStart_; }
 
 private:
     int interval_ = 0;
@@ -123,10 +126,22 @@ class FakeMediaPlayer final : public platform::MediaPlayer {
 public:
     // A file the player can open and play; its length in milliseconds.
     void addMedia(const std::string& path, long long lengthMs) { media_[path] = lengthMs; }
-    // Lets the open file play `ms` further; reaching its end leaves it stopped (state 2).
-    void advance(long long ms);
+    // The player reads this file's length as `reportedMs`, as an estimate can, while the file
+    // still plays its whole length.
+    void misreadLength(const std::string& path, long long reportedMs) {
+        reported_[path] = reportedMs;
+    }
+    // Lets the open file play `ms` further; reaching its end leaves it stopped (state 2). True
+    // when this reached the end of a file that was playing.
+    bool advance(long long ms);
+    // Milliseconds until the playing file reaches its end; nothing while it does not play on.
+    std::optional<long long> untilEnd() const;
     // The open file plays to its end.
     void finish();
+    // The sound output. Without one an open fails with NoDevice; losing it stalls the playing
+    // file, which goes on where it was once the output is back. True when problem() changed
+    // while a file is open, which is when the player reports it.
+    bool setDeviceAvailable(bool available);
     std::string openPath() const { return openPath_; }
     long long positionMs() const { return positionMs_; }
     bool pauseFlag() const { return pauseFlag_; }
@@ -141,7 +156,10 @@ public:
     Problem problem() const override { return problem_; }
 
 private:
+    long long lengthOfOpen() const { return media_.at(openPath_); }
+
     std::map<std::string, long long> media_;
+    std::map<std::string, long long> reported_;
     std::string openPath_;
     bool isOpen_ = false;
     int state_ = Other;
@@ -149,6 +167,7 @@ private:
     bool pauseFlag_ = false;
     int opens_ = 0;
     Problem problem_ = Problem::None;
+    bool device_ = true;
 };
 
 // Virtual time: it moves only when a test lets it.
@@ -174,6 +193,21 @@ public:
     void addDotEntries(const std::string& folder);
     // Every write fails from now on, as on a read-only folder.
     void failWrites(bool fail) { failWrites_ = fail; }
+    // The file keeps its bytes, and the settings store can no longer replace it.
+    void makeReadOnly(const std::string& path, bool readOnly = true) {
+        if (readOnly) {
+            readOnly_.insert(path);
+        } else {
+            readOnly_.erase(path);
+        }
+    }
+    // The file exists, but opening it fails, as for a file without read permission.
+    void makeUnreadable(const std::string& path) { unreadable_.insert(path); }
+    bool readOnly(const std::string& path) const { return readOnly_.count(path) != 0; }
+    bool unreadable(const std::string& path) const { return unreadable_.count(path) != 0; }
+    void removeFile(const std::string& path);
+    // The bare names of the files in a folder (which ends in the separator).
+    std::vector<std::string> namesIn(const std::string& folder) const;
     std::optional<std::string> contents(const std::string& path) const;
     int writes() const { return writes_; }
 
@@ -195,21 +229,52 @@ private:
     std::string separator_;
     std::map<std::string, std::vector<Entry>> listings_;
     std::map<std::string, std::string> files_;
+    std::set<std::string> readOnly_;
+    std::set<std::string> unreadable_;
     bool failWrites_ = false;
     int writes_ = 0;
 };
 
-// The settings service on the fake file system's bytes, in the profile functions' dialect.
-class FakeSettingsStore final : public platform::SettingsStore {
+// The fake file system as the shared settings store reaches a file: a write goes to a new file
+// that replaces the old one whole when it is committed.
+class FakeFileAccess final : public ini::FileAccess {
 public:
-    explicit FakeSettingsStore(FakeFileSystem& files) : files_(files) {}
-    std::string read(const std::string& file, const std::string& section, const std::string& key,
-                     const std::string& fallback) override;
-    bool write(const std::string& file, const std::string& section, const std::string& key,
-               const std::string& value) override;
+    explicit FakeFileAccess(FakeFileSystem& files) : files_(files) {}
+    Opened open(const std::string& path, std::unique_ptr<ini::ByteSource>& source) override;
+    std::unique_ptr<ini::PendingFile> create(const std::string& path) override;
+    void removeLeftovers(const std::string& path) override;
 
 private:
     FakeFileSystem& files_;
+};
+
+// The settings service on the fake file system's bytes: the shared store of the backends, with
+// ISO 8859-1 as its legacy code page and UTF-8 for files that are ASCII so far, as on Linux.
+class FakeSettingsStore final : public platform::SettingsStore {
+public:
+    explicit FakeSettingsStore(FakeFileSystem& files) : access_(files) {}
+    using SettingsStore::write;
+    std::string read(const std::string& file, const std::string& section, const std::string& key,
+                     const std::string& fallback) override {
+        return store_.read(file, section, key, fallback);
+    }
+    std::vector<platform::SettingsEntry> readSection(const std::string& file,
+                                                     const std::string& section) override {
+        ++sectionReads_;
+        return store_.readSection(file, section);
+    }
+    bool write(const std::string& file, const std::string& section, const std::string& key,
+               const std::string& value, platform::KeyMatch match) override {
+        return store_.write(file, section, key, value, match);
+    }
+    void removeLeftovers(const std::string& file) override { store_.removeLeftovers(file); }
+    int sectionReads() const { return sectionReads_; }
+
+private:
+    FakeFileAccess access_;
+    ini::Latin1CodePage legacy_;
+    ini::IniFileStore store_{access_, legacy_, ini::Encoding::Utf8};
+    int sectionReads_ = 0;
 };
 
 class FakeHotKeyService final : public platform::HotKeyService {
@@ -235,7 +300,11 @@ struct FakeBackend {
     // The window's life: create it (runs the creation sequence), then close it.
     void create();
     void close();
-    // One second passes: the player plays on, and the timer ticks if it runs.
+    // Lets `ms` of virtual time pass, event by event: at each instant the clock moves, the
+    // player plays on and reports the end of its file (App::onSongEnded), then the timer ticks
+    // if a period of it ran out. The number of ticks delivered.
+    int advance(long long ms);
+    // One second passes; true when the timer ticked in it.
     bool tick();
     // Ticks until the timer stops or `limit` ticks have come; returns the number delivered.
     int tickWhileRunning(int limit);
@@ -243,6 +312,12 @@ struct FakeBackend {
     void pressKey(int virtualKey);
     void addSong(const std::string& name, long long lengthMs);
     std::string pathOf(const std::string& name) const;
+    // The sound output goes away or comes back, reported as the player reports it.
+    void loseDevice();
+    void regainDevice();
+    // False: the player only stops at the end of a file and never reports it, as a player
+    // without end notifications does.
+    bool reportsSongEnd = true;
 
     FakeWindow window;
     FakeListView list;

@@ -3,21 +3,34 @@
 // not what they seem, and a timer that keeps its schedule.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <xcb/xtest.h>
 
 #include <X11/keysym.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <optional>
+#include <random>
 #include <thread>
 
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/startup.h"
+#include "platform/linux/xcb_hot_keys.h"
+#include "tests/linux/linux_contract_backend.h"
 #include "tests/linux/linux_test_support.h"
 
 namespace melodane::linux_backend {
@@ -133,14 +146,92 @@ TEST(LinuxProgram, RightClickMenuAndButtonsReachTheLogic) {
     EXPECT_EQ(window.songList().cell(1, 2), "自动播放");
     contextMenuEvent(rows, QContextMenuEvent::Mouse);
     EXPECT_FALSE(automatic->isChecked());
+    EXPECT_TRUE(manual->isChecked()) << "a manual song shows its mark";
     window.menu().root().hide();
 
     auto* play = window.findChildren<QPushButton*>().front();
     ASSERT_EQ(play->text().toStdString(), "播放(→)");
-    play->click();  // a file that does not play: the display still follows the play branch
-    EXPECT_EQ(window.statusLabel().text(), "正在播放：a.mp3   00:00");
-    EXPECT_EQ(play->text().toStdString(), "停止");
+    play->click();  // a file that does not play: said so, and the chain goes on
+    EXPECT_EQ(window.statusLabel().text(), "无法播放：a.mp3");
+    EXPECT_EQ(play->text().toStdString(), "播放") << "nothing plays";
     EXPECT_EQ(window.timer().interval(), 1000);
+    window.close();
+    window.bind(nullptr);
+}
+
+// Runs the event loop until `done` holds, for at most `milliseconds`.
+template <typename Done>
+bool runUntil(Done done, int milliseconds) {
+    for (int waited = 0; !done(); waited += 20) {
+        if (waited >= milliseconds) return false;
+        runEventLoop(20);
+    }
+    return true;
+}
+
+QImage grabbed(QWidget& widget) { return widget.grab().toImage(); }
+
+// The columns where two pictures of the same size differ; nothing when they are the same.
+std::optional<std::pair<int, int>> differingColumns(const QImage& a, const QImage& b) {
+    std::optional<std::pair<int, int>> span;
+    for (int x = 0; x < a.width(); ++x) {
+        for (int y = 0; y < a.height(); ++y) {
+            if (a.pixel(x, y) == b.pixel(x, y)) continue;
+            if (!span) span.emplace(x, x);
+            span->second = x;
+            break;
+        }
+    }
+    return span;
+}
+
+TEST(LinuxProgram, TheStatusLineNamesThePlayingSongAndAlwaysShowsItsTime) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    std::string longName = "3 ";
+    while (longName.size() < 96) longName += "Festmarsch ";
+    longName.resize(96);
+    longName += ".mp3";
+    ASSERT_EQ(longName.size(), 100u);
+    for (const std::string& name : {std::string("1 a.mp3"), std::string("2 b.mp3"), longName}) {
+        writeRaw(dir + "/" + name, *readRaw(fixture("tone3s.mp3")));
+    }
+    LinuxBackend backend(dir);
+    App app(backend.platform());
+    MainWindow& window = backend.window();
+    window.bind(&app);
+    ASSERT_TRUE(window.create());
+    auto& label = *window.findChild<QLabel*>();
+    const auto shown = [&] {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&label);
+        return std::pair(label.text().toStdString(),
+                         accessible ? accessible->text(QAccessible::Name).toStdString() : "");
+    };
+
+    window.songList().setCurrentRow(0);
+    app.onClicked(Name::按钮1);
+    window.songList().setCurrentRow(1);
+    ASSERT_TRUE(runUntil([&] { return label.text().endsWith("00:02"); }, 3000))
+        << label.text().toStdString();
+    const std::string playing = "正在播放：1 a.mp3   00:02";
+    EXPECT_EQ(window.statusLabel().text(), playing) << "the song that plays, not the selected";
+    EXPECT_EQ(shown(), std::pair(playing, playing));
+
+    app.onClicked(Name::按钮3);  // the next row after the selected one: the long name
+    const std::string whole = "正在播放：" + longName + "   00:03";
+    ASSERT_EQ(window.statusLabel().text(), whole);
+    EXPECT_EQ(shown(), std::pair(whole, whole)) << "read back whole, though drawn elided";
+    ASSERT_GT(label.fontMetrics().horizontalAdvance(label.text()), label.width())
+        << "the name is long enough to push the time out";
+    const QImage before = grabbed(label);
+    ASSERT_TRUE(runUntil([&] { return label.text().endsWith("00:02"); }, 3000));
+    const QImage after = grabbed(label);
+    ASSERT_EQ(before.size(), after.size());
+    // Only the time changed, so the columns that changed are where it is drawn.
+    const auto time = differingColumns(before, after);
+    ASSERT_TRUE(time.has_value()) << "the time is not drawn inside the label";
+    EXPECT_GT(time->first, before.width() / 2) << "the time sits at the label's end";
+    EXPECT_LT(time->second, before.width());
     window.close();
     window.bind(nullptr);
 }
@@ -289,6 +380,213 @@ TEST(HotKeysWithoutX, AreUnavailableAndTheRestRuns) {
     EXPECT_FALSE(keys.available());
     EXPECT_FALSE(keys.registerKey(33001, 0x27));
     keys.unregisterKey(33001);
+}
+
+// ---------------------------------------------------------------- the window under X input
+
+// The mouse of the X server, through XTEST, as a user's.
+class FakeMouse {
+public:
+    explicit FakeMouse(xcb_connection_t* c) : c_(c) {}
+    void rightClickAt(QPoint global) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(),
+                            static_cast<int16_t>(global.x()), static_cast<int16_t>(global.y()), 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+
+private:
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+    xcb_connection_t* c_;
+};
+
+bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) runEventLoop(50);
+    return done();
+}
+
+// The real program on the X server: hot keys wired as run() wires them.
+class ProgramUnderX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        input_ = connectToDisplay();
+        if (!input_) GTEST_SKIP() << "no X server";
+        dir_ = folders_.make();
+        std::filesystem::copy_file(fixture("tone3s.mp3"), dir_ + "/1 a.mp3");
+        std::filesystem::copy_file(fixture("tone3s.mp3"),
+                                   dir_ + "/2 b.mp3");  // none ends meanwhile
+        backend_.emplace(dir_);
+        app_.emplace(backend_->platform());
+        backend_->window().bind(&*app_);
+        backend_->hotKeys().onPressed = [this](int id) { app_->onHotKey(id); };
+        ASSERT_TRUE(backend_->window().create());
+        if (!backend_->hotKeys().available()) GTEST_SKIP() << "no key grabs here";
+        keyboard_.emplace(input_.get());
+        mouse_.emplace(input_.get());
+        // The window must be mapped where its widgets say before the mouse goes there.
+        ASSERT_TRUE(eventually([&] { return backend_->window().isVisible(); }));
+        runEventLoop(300);
+    }
+    void TearDown() override {
+        if (!backend_) return;
+        backend_->window().menu().root().hide();
+        backend_->window().close();
+        backend_->hotKeys().onPressed = nullptr;
+        backend_->window().bind(nullptr);
+    }
+    QPoint rowsPoint(int y) {
+        return backend_->window().tree().viewport()->mapToGlobal(QPoint(40, y));
+    }
+    QString playCaption() {
+        return backend_->window().findChildren<QPushButton*>().front()->text();
+    }
+
+    TempFolders folders_;
+    std::string dir_;
+    std::optional<LinuxBackend> backend_;
+    std::optional<App> app_;
+    XcbConnection input_;
+    std::optional<FakeKeyboard> keyboard_;
+    std::optional<FakeMouse> mouse_;
+};
+
+TEST_F(ProgramUnderX, ArrowKeysRunTheirCommandsWhileTheMenuIsOpen) {
+    MainWindow& window = backend_->window();
+    const int rowHeight = window.tree().visualItemRect(window.tree().topLevelItem(0)).height();
+    mouse_->rightClickAt(rowsPoint(rowHeight / 2));  // on the first row
+    ASSERT_TRUE(eventually([&] { return window.menu().root().isVisible(); }));
+    EXPECT_EQ(window.songList().currentRow(), 0) << "a right-click on a row selects it";
+
+    keyboard_->tap(XK_Right);
+    EXPECT_TRUE(eventually([&] { return playCaption().toStdString() == "停止"; }))
+        << "Right plays while the menu has the keyboard";
+    keyboard_->tap(XK_Down);
+    EXPECT_TRUE(eventually([&] { return window.songList().currentRow() == 1; }));
+    keyboard_->down(XK_Up);  // held past the auto-repeat delay: once
+    runEventLoop(1200);
+    keyboard_->up(XK_Up);
+    runEventLoop(200);
+    EXPECT_EQ(window.songList().currentRow(), 0) << "a held Up moves one song";
+    EXPECT_TRUE(window.menu().root().isVisible()) << "the menu stays open";
+    EXPECT_EQ(window.menu().root().activeAction(), nullptr) << "the arrows do not move in it";
+}
+
+TEST_F(ProgramUnderX, ARightClickBelowTheRowsSelectsNoneBeforeTheMenuOpens) {
+    MainWindow& window = backend_->window();
+    window.songList().setCurrentRow(1);
+    mouse_->rightClickAt(rowsPoint(window.tree().viewport()->height() - 10));
+    ASSERT_TRUE(eventually([&] { return window.menu().root().isVisible(); }));
+    EXPECT_EQ(window.songList().currentRow(), -1);
+    QAction* manual = menuAction(window.menu().root(), "手动播放");
+    ASSERT_NE(manual, nullptr);
+    EXPECT_FALSE(menuAction(window.menu().root(), "自动播放")->isChecked()) << "no row, no mark";
+    manual->trigger();  // on no row: nothing to mark
+    EXPECT_EQ(window.songList().cell(0, 2), "自动播放");
+    EXPECT_EQ(window.songList().cell(1, 2), "自动播放");
+}
+
+TEST(HotKeysOffscreen, TakeNoKeyBesideAnXDisplay) {
+    const XcbConnection other = connectToDisplay();
+    if (!other) GTEST_SKIP() << "no X server";
+    auto keys = hotKeysFor("offscreen");
+    EXPECT_FALSE(keys->available());
+    EXPECT_FALSE(keys->registerKey(33001, 0x27));
+    KeyGrabber grabber(other.get());
+    EXPECT_TRUE(grabber.grab(grabber.keycodesOf(XK_Right))) << "Right is free for others";
+    grabber.ungrab(grabber.keycodesOf(XK_Right));
+}
+
+// ---------------------------------------------------------------- program folder
+
+TEST(ProgramFolder, AnInstalledProgramAsksForTheSongFolder) {
+    struct Case {
+        FolderFacts facts;
+        bool asks;
+    };
+    const Case cases[] = {
+        {{.holdsSongs = true, .writable = true, .installFolder = false}, false},
+        {{.holdsSongs = true, .writable = false, .installFolder = true}, false},
+        {{.holdsSongs = false, .writable = true, .installFolder = false}, false},
+        {{.holdsSongs = false, .writable = false, .installFolder = false}, true},
+        {{.holdsSongs = false, .writable = true, .installFolder = true}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shouldAskForFolder(c.facts), c.asks)
+            << c.facts.holdsSongs << c.facts.writable << c.facts.installFolder;
+    }
+    TempFolders folders;
+    const std::string empty = folders.make();
+    EXPECT_FALSE(factsOf(empty).holdsSongs);
+    EXPECT_TRUE(factsOf(empty).writable);
+    writeRaw(empty + "/sysmp3.ini", "[MP3]\r\n\r\n");
+    EXPECT_TRUE(factsOf(empty).holdsSongs);
+    const std::string songs = folders.make();
+    writeRaw(songs + "/Einzug.MP3", "x");
+    EXPECT_TRUE(factsOf(songs).holdsSongs);
+    EXPECT_FALSE(factsOf(songs).installFolder);
+}
+
+TEST(ProgramFolder, FolderArgumentsBecomeAbsoluteWithoutATrailingSlash) {
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(absoluteFolder("/music/feier/"), "/music/feier");
+    EXPECT_EQ(absoluteFolder("/music//feier/./"), "/music/feier");
+    EXPECT_EQ(absoluteFolder("feier"), here + "/feier");
+    EXPECT_EQ(absoluteFolder("/"), "");
+}
+
+TEST(ProgramFolder, TheDialogRemembersTheLastFolderInTheUsersConfig) {
+    TempFolders folders;
+    const std::string config = folders.make();
+    const std::string first = folders.make();
+    const std::string second = folders.make();
+    const ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
+
+    // Answers the dialog once it is up: `choose` empty cancels it. `opened`: the folder it
+    // opened at.
+    struct Answer {
+        std::string choose;
+        std::string opened;
+        QTimer poll;
+        explicit Answer(std::string folder) : choose(std::move(folder)) {
+            QObject::connect(&poll, &QTimer::timeout, [this] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (dialog == nullptr) return;
+                poll.stop();
+                opened = dialog->directory().absolutePath().toStdString();
+                if (choose.empty()) {
+                    dialog->reject();
+                    return;
+                }
+                // In a folder with nothing selected, "Choose" takes that folder.
+                dialog->setDirectory(QString::fromStdString(choose));
+                QMetaObject::invokeMethod(dialog, "accept");  // what its button does
+            });
+            poll.start(50);
+        }
+    };
+    {
+        const Answer answer(first);
+        EXPECT_EQ(askForSongFolder(), first);
+    }
+    {
+        const Answer answer(second);
+        EXPECT_EQ(askForSongFolder(), second);
+        EXPECT_EQ(answer.opened, first) << "opens at the folder chosen last";
+    }
+    {
+        const Answer answer("");
+        EXPECT_EQ(askForSongFolder(), std::nullopt) << "cancelled";
+        EXPECT_EQ(answer.opened, second);
+    }
+    const auto saved = readRaw(config + "/Melodane/melodane.ini");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(saved->find(second), std::string::npos);
+    for (const auto& song : {first, second}) {
+        EXPECT_EQ(std::distance(fs::directory_iterator(song), fs::directory_iterator()), 0)
+            << "nothing written into the song folder";
+    }
 }
 
 // ---------------------------------------------------------------- media player
@@ -541,6 +839,98 @@ TEST(LinuxSettings, AFileThatCannotBeReadOrWrittenIsLeftAlone) {
     EXPECT_FALSE(fs::exists(dir + "/x.ini"));
 }
 
+// Written by hand as a Chinese Windows writes it: GBK, where 乙 is D2 D2 and 甲 BC D7.
+TEST(LinuxSettings, FilesFromAChineseWindowsAreReadAndUpdatedInGbk) {
+    TempFolders folders;
+    const std::string file = folders.make() + "/sysmp3.ini";
+    const std::string before = "[MP3]\r\n\xD2\xD2.mp3=1\r\nb.mp3=1\r\n\r\n[\xBC\xD7]\r\nx=1\r\n";
+    writeRaw(file, before);
+    IniSettingsStore settings;
+    EXPECT_EQ(settings.read(file, "MP3", "乙.mp3", "?"), "1");
+    EXPECT_TRUE(settings.write(file, "MP3", "甲.mp3", "0"));
+    EXPECT_TRUE(settings.write(file, "MP3", "乙.mp3", "0"));
+    EXPECT_EQ(
+        readRaw(file),
+        std::string(
+            "[MP3]\r\n\xD2\xD2.mp3=0\r\nb.mp3=1\r\n\xBC\xD7.mp3=0\r\n\r\n[\xBC\xD7]\r\nx=1\r\n"));
+    EXPECT_EQ(settings.read(file, "甲", "x", "?"), "1");
+    EXPECT_FALSE(settings.write(file, "MP3", "한.mp3", "1")) << "not in GBK";
+}
+
+// A FIFO opened for reading waits for a writer: the start-up hung on one named sysmp3.ini.
+TEST(LinuxSettings, AFifoIsNeverOpenedNorWaitedFor) {
+    TempFolders folders;
+    const std::string file = folders.make() + "/sysmp3.ini";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    auto done = std::async(std::launch::async, [&file] {
+        IniSettingsStore settings;
+        settings.removeLeftovers(file);
+        return std::make_tuple(settings.read(file, "MP3", "a.mp3", "fallback"),
+                               settings.readSection(file, "MP3").size(),
+                               settings.write(file, "MP3", "a.mp3", "1"));
+    });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Lets the blocked open return, so that the test ends.
+        const int unblock = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+        done.wait();
+        ::close(unblock);
+        FAIL() << "the store waited on a FIFO";
+    }
+    const auto [value, entries, written] = done.get();
+    EXPECT_EQ(value, "fallback");
+    EXPECT_EQ(entries, 0u);
+    EXPECT_FALSE(written);
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+}
+
+// A write killed at any moment leaves the old file or the new one, never a part of either, and
+// the next start removes what the killed writer left beside it.
+TEST(LinuxSettings, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    const std::string file = dir + "/sysmp3.ini";
+    std::string padding;
+    for (int i = 0; padding.size() < (6u << 20); ++i) {
+        padding += "Lied " + std::to_string(i) + ".mp3=1\r\n";
+    }
+    const std::string oldText = "[MP3]\r\nx.mp3=0\r\n" + padding;
+    const std::string newText = "[MP3]\r\nx.mp3=1\r\n" + padding;
+    writeRaw(file, oldText);
+    // Kills fall anywhere within a few writes' time.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(IniSettingsStore().write(file, "MP3", "x.mp3", "1"));
+    ASSERT_TRUE(IniSettingsStore().write(file, "MP3", "x.mp3", "0"));
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - started)
+                          .count() *
+                      2;
+    std::mt19937 random(7);
+    int sawOld = 0, sawNew = 0;
+    for (int round = 0; round < 20; ++round) {
+        IniSettingsStore settings;
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            for (int i = 0;; ++i) settings.write(file, "MP3", "x.mp3", i % 2 == 0 ? "1" : "0");
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % span));
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        const auto now = readRaw(file);
+        ASSERT_TRUE(now) << "round " << round;
+        const bool isOld = *now == oldText;
+        const bool isNew = *now == newText;
+        EXPECT_TRUE(isOld || isNew) << "round " << round << ": " << now->size() << " bytes";
+        sawOld += isOld, sawNew += isNew;
+    }
+    std::printf("kills: %d left the old file, %d the new one\n", sawOld, sawNew);
+    IniSettingsStore().removeLeftovers(file);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+        << "the killed writers' new files are gone";
+}
+
 // ---------------------------------------------------------------- file search
 
 TEST(LinuxFiles, PatternsMatchNamesWithoutRegardToCase) {
@@ -673,3 +1063,8 @@ TEST(LinuxTimer, AnotherIntervalWrittenInsideATickRestartsFromThere) {
 
 }  // namespace
 }  // namespace melodane::linux_backend
+
+namespace melodane::contract {
+INSTANTIATE_TEST_SUITE_P(Linux, ContractTest,
+                         testing::Values(BackendFactory(&linux_backend::makeLinuxBackend)));
+}  // namespace melodane::contract

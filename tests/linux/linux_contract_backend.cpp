@@ -1,9 +1,18 @@
 // The Linux backend under the shared contract cases: the real window's controls, the real
-// player on a private sound server's null sink, real files, and key grabs on the X server the
-// tests run on.
+// player on a private sound server's null sink, real files, and the hot keys of the test program's display:
+// key grabs on the X server, or the fake portal on Wayland's behalf.
+#include "tests/linux/linux_contract_backend.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDBusInterface>
 #include <optional>
 
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/portal_hot_keys.h"
+#include "platform/linux/xcb_hot_keys.h"
 #include "tests/contract/contract_tests.h"
 #include "tests/linux/linux_test_support.h"
 
@@ -13,9 +22,10 @@ namespace {
 
 using testing::fixture;
 
-class LinuxContractBackend final : public contract::Backend {
+class LinuxContractBackend : public contract::Backend {
 public:
-    LinuxContractBackend() : backend_(executableFolder()) {
+    explicit LinuxContractBackend(std::unique_ptr<LinuxHotKeys> hotKeys = {})
+        : backend_(executableFolder(), std::move(hotKeys)) {
         backend_.window().timer().onTick = [this] { ++ticks_; };
     }
 
@@ -47,6 +57,21 @@ public:
     void makeSubfolder(const std::string& folder, const std::string& name) override {
         std::filesystem::create_directory(folder + "/" + name);
     }
+    std::optional<std::string> legacyBytes(const std::string& utf8) override {
+        return GbkCodePage().fromUtf8(utf8);
+    }
+    bool asciiFilesTakeUtf8() override { return true; }
+    void setReadOnly(const std::string& path, bool readOnly) override {
+        ::chmod(path.c_str(), readOnly ? 0444 : 0644);
+    }
+    std::string leftoverOfAGoneWriter(const std::string&) override {
+        // A process that has ended and been reaped: its id names no running writer.
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return ini::leftoverName("sysmp3.ini", static_cast<unsigned long>(child), 0);
+    }
     platform::HotKeyService& hotKeys() override { return backend_.hotKeys(); }
     bool holdKeyElsewhere(int virtualKey) override {
         other_ = connectToDisplay();
@@ -55,7 +80,7 @@ public:
         return otherGrabs_->grab(otherGrabs_->keycodesOf(keysymOfVirtualKey(virtualKey)));
     }
 
-private:
+protected:
     testing::TempFolders folders_;
     LinuxBackend backend_;
     int ticks_ = 0;
@@ -63,15 +88,31 @@ private:
     std::optional<KeyGrabber> otherGrabs_;
 };
 
+// "Another program" is the user, who declines that shortcut in the portal's dialog.
+class PortalContractBackend final : public LinuxContractBackend {
+public:
+    PortalContractBackend() : LinuxContractBackend(std::make_unique<PortalHotKeys>()) {}
+    bool holdKeyElsewhere(int virtualKey) override {
+        const char* shortcut = virtualKey == 0x27   ? "play-stop"
+                               : virtualKey == 0x25 ? "pause-continue"
+                               : virtualKey == 0x26 ? "previous-song"
+                                                    : "next-song";
+        QDBusInterface control(QStringLiteral("org.freedesktop.portal.Desktop"),
+                               QStringLiteral("/org/melodane/FakePortal"),
+                               QStringLiteral("org.melodane.FakePortal"));
+        return control.call(QStringLiteral("Refuse"), QStringList{QString::fromLatin1(shortcut)})
+                   .type() == QDBusMessage::ReplyMessage;
+    }
+};
+
+}  // namespace
+
 std::unique_ptr<contract::Backend> makeLinuxBackend() {
     return std::make_unique<LinuxContractBackend>();
 }
 
-}  // namespace
+std::unique_ptr<contract::Backend> makePortalBackend() {
+    return std::make_unique<PortalContractBackend>();
+}
 
 }  // namespace melodane::linux_backend
-
-namespace melodane::contract {
-INSTANTIATE_TEST_SUITE_P(Linux, ContractTest,
-                         testing::Values(BackendFactory(&linux_backend::makeLinuxBackend)));
-}  // namespace melodane::contract
