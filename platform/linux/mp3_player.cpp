@@ -234,6 +234,7 @@ public:
         if (output_ == Output::Lost) lostFromUs_ = positionUs(Playing);
         cork(true);
         drainedAtUs_ = 0;  // the device may give back what it held
+        lastCheckUs_ = -1;
         cancel(endTimer_);
         cancel(retryTimer_);
     }
@@ -346,8 +347,13 @@ private:
             // stands still there: what the device held then has played since.
             left -= steadyUs() - drainedAtUs_;
         }
-        const bool stuck = at == lastCheckUs_ && left < 100'000;
+        // Without word of the drain, a time that has stopped short of the end (it moved less
+        // than half as fast as the clock since the last look) means the same.
+        const long long now = steadyUs();
+        const bool stuck = lastCheckUs_ >= 0 && now - lastCheckAtUs_ >= 5000 &&
+                           (at - lastCheckUs_) * 2 < now - lastCheckAtUs_ && left < 100'000;
         lastCheckUs_ = at;
+        lastCheckAtUs_ = now;
         if (left <= 1000 || stuck) {
             finish();
             return;
@@ -632,8 +638,9 @@ private:
     long long startUs_ = 0;  // the song's position at the stream's first sample
     std::uint64_t framesWritten_ = 0;
     bool decodedToEnd_ = false;
-    long long drainedAtUs_ = 0;  // when the server ran out of the last samples
-    long long lastCheckUs_ = -1;
+    long long drainedAtUs_ = 0;   // when the server ran out of the last samples
+    long long lastCheckUs_ = -1;  // the position at the last look for the end, and when
+    long long lastCheckAtUs_ = 0;
     long long lastUs_ = 0;    // the position last read from the stream,
     long long lastAtUs_ = 0;  // and when, on the steady clock
     long long lostFromUs_ = 0;
