@@ -17,11 +17,11 @@ namespace melodane::linux_backend {
 namespace {
 
 // The stream asks for this much in all and is refilled in steps of kRefillUs, so the
-// program wakes about five times a second. The output device itself is asked to hold only
-// what is left over, about 15 ms, so that what the server reports as played is what was
-// heard, and a new song reaches the device at once. Stop and pause drop or hold the buffer,
-// so its size is never heard.
-constexpr pa_usec_t kRefillUs = 200'000;
+// program wakes about three times a second. What is left over, 30 ms, is what the server asks
+// the output device to hold: little enough that what the server reports as played is what was
+// heard and that a new song reaches the device at once, and enough that the server itself
+// wakes seldom. Stop and pause drop or hold the buffer, so its size is never heard.
+constexpr pa_usec_t kRefillUs = 400'000;
 constexpr pa_usec_t kTargetUs = 2 * kRefillUs + 30'000;
 constexpr pa_usec_t kStartUs = 10'000;
 // While the sound server is gone, how often it is looked for again.
@@ -510,9 +510,8 @@ private:
         attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRefillUs, &spec));
         attr.fragsize = static_cast<uint32_t>(-1);
         corked_ = status_ == Paused;
-        const auto flags =
-            static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY |
-                                           (corked_ ? PA_STREAM_START_CORKED : 0));
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
+                                                          (corked_ ? PA_STREAM_START_CORKED : 0));
         if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) {
             lose(startUs_);
         }

@@ -192,12 +192,11 @@ recorded_at_least() { [[ $(recorded "$1") -ge $2 ]]; }
 bytes_for() { awk -v s="$1" 'BEGIN { printf "%d", s * 88200 }'; }
 
 # The first tone lasts its full length within 20 ms; at most 50 ms of silence follow it.
-handover() {  # recording, what, assert
+handover() {  # recording, what
     local figures first gap second
     figures=$("$audio_probe" tones "$1") || fail "$2: two tones not found in the recording"
     read -r _ first _ gap _ second <<<"$figures"
     echo "hand-over figures ($2): first tone $first ms of 3300, silence $gap ms, then $second ms"
-    [[ $3 == assert ]] || return 0
     ((first >= 3280 && first <= 3320)) || fail "$2: the first tone lasted $first ms, not 3300"
     ((gap <= 50)) || fail "$2: $gap ms of silence between the songs"
     pass "$2: the first song played whole, $gap ms of silence before the next"
@@ -209,7 +208,7 @@ start_recording "$work/chain.raw"
 timeout 30 "$audio_probe" chain "$work/a.mp3" "$work/b.mp3" || fail "the player's chain did not end"
 eventually recorded_at_least "$work/chain.raw" $(($(recorded "$work/chain.raw") + $(bytes_for 0.2)))
 stop_recording
-handover "$work/chain.raw" player assert
+handover "$work/chain.raw" player
 
 # The program: three songs that follow each other automatically.
 app=$work/handover
@@ -225,7 +224,7 @@ eventually keys_held || fail "the second program did not grab the keys"
 start_recording "$work/program.raw"
 xdotool key Right
 eventually recorded_at_least "$work/program.raw" "$(bytes_for 7.5)" || fail "no recording"
-handover "$work/program.raw" program "${MELODANE_E2E_PROGRAM_HANDOVER:-print}"
+handover "$work/program.raw" program
 
 # The third song plays; its sound server dies and a new one starts on the same socket.
 kill "$pulse_pid"
