@@ -59,9 +59,11 @@ start_pulse() {
     eventually pactl info || fail "pulseaudio did not start: $(cat "$work/pulse.log")"
     pulse_up_ms=$(ms_now)
     pactl set-default-sink e2e
-    # An idle null sink renders two seconds of silence ahead, which a new stream cannot
-    # rewind. A listener on its monitor keeps it at a short latency, as a sound card is; the
-    # silence rendered before is used up first.
+}
+# An idle null sink renders two seconds of silence ahead, which a new stream cannot rewind. A
+# listener on its monitor keeps it at a short latency, as a sound card is; the silence
+# rendered before is used up first.
+listen() {
     parec -d e2e.monitor --latency-msec=20 >/dev/null 2>&1 &
     pids+=($!)
     eventually short_latency || fail "the null sink keeps a long latency"
@@ -71,6 +73,7 @@ short_latency() {
     pactl list sinks | awk '/Latency:/ { exit !($2 < 100000) }'
 }
 start_pulse
+listen
 
 # ---- the program's folder: songs, and no settings file
 app=$work/app
@@ -231,13 +234,17 @@ kill "$pulse_pid"
 wait "$pulse_pid" 2>/dev/null || true
 stop_recording
 start_pulse
+program_stream() { pactl list short sink-inputs | grep -q .; }
+eventually program_stream || fail "the program did not connect to the new sound server"
+echo "the program plays to the new server $(($(ms_now) - pulse_up_ms)) ms after it took clients"
+listen
 start_recording "$work/back.raw"
 recording_from_ms=$(ms_now)
 sound_back() { [[ $("$audio_probe" onset "$work/back.raw") != none ]]; }
 eventually sound_back || fail "no sound after the sound server came back: $(cat "$work/melodane2.log")"
 kill -0 "$melodane_pid" 2>/dev/null || fail "the program ended with its sound server"
 back_ms=$((recording_from_ms - pulse_up_ms + $("$audio_probe" onset "$work/back.raw")))
-pass "sound again at most $back_ms ms after the new server took clients"
+pass "sound again at most $back_ms ms after the new server took clients (its null sink first plays out what it rendered ahead)"
 stop_recording
 
 "$probe" close "$(main_window)"
