@@ -67,6 +67,10 @@ TEST(TickSchedule, TicksWholePeriodsAfterArmingWhateverTheWakeUps) {
     EXPECT_TRUE(s.wake(10'100));
     EXPECT_FALSE(s.wake(10'100));
     EXPECT_EQ(s.dueUs(), 11'000);
+    s.shift(-400);
+    EXPECT_EQ(s.dueUs(), 10'600);
+    EXPECT_TRUE(s.wake(10'600));
+    EXPECT_EQ(s.dueUs(), 11'600) << "the periods after a shift keep their length";
     s.arm(10'500, 2'000);
     EXPECT_EQ(s.dueUs(), 12'500) << "arming again starts a fresh period";
 }

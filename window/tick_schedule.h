@@ -20,6 +20,9 @@ public:
         ++ticks_;
         return true;
     }
+    // Every tick still to come moves by `deltaUs`, as when the clock it is kept on is tied
+    // to another.
+    void shift(long long deltaUs) { armedAtUs_ += deltaUs; }
 
 private:
     long long armedAtUs_ = 0;

@@ -2,15 +2,6 @@
 
 namespace melodane::linux_backend {
 
-namespace {
-
-long long nowUs() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(SteadyTimer::Clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
 SteadyTimer::SteadyTimer() {
     wakeUp_.setSingleShot(true);
     wakeUp_.setTimerType(Qt::PreciseTimer);
@@ -23,18 +14,54 @@ void SteadyTimer::setInterval(int milliseconds) {
     interval_ = next;
     wakeUp_.stop();
     if (interval_ == 0) return;
-    schedule_.arm(nowUs(), interval_ * 1000LL);
+    const auto sound = audioClock ? audioClock() : std::nullopt;
+    tiedAt_ = Clock::now();
+    tiedUs_ = sound ? sound->us : 0;
+    tiedPlay_ = sound ? std::optional(sound->play) : std::nullopt;
+    schedule_.arm(tiedUs_, interval_ * 1000LL);
     scheduleNext();
 }
 
+SteadyTimer::Clock::time_point SteadyTimer::due() const {
+    return tiedAt_ + std::chrono::microseconds(schedule_.dueUs() - tiedUs_);
+}
+
+long long SteadyTimer::soundUs(Clock::time_point now) const {
+    return tiedUs_ + std::chrono::duration_cast<std::chrono::microseconds>(now - tiedAt_).count();
+}
+
+void SteadyTimer::follow(Clock::time_point now) {
+    const auto sound = audioClock ? audioClock() : std::nullopt;
+    if (!sound) {
+        tiedPlay_.reset();
+        return;
+    }
+    if (tiedPlay_ != sound->play) {
+        // Another play, or sound again after none: the due time stays, now on this sound.
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due() - now);
+        tiedAt_ = now;
+        tiedUs_ = sound->us;
+        tiedPlay_ = sound->play;
+        schedule_.shift(sound->us + left.count() - schedule_.dueUs());
+        return;
+    }
+    // Only a sound that moves leads; one that stalls leaves the steady schedule in charge.
+    if (sound->us > tiedUs_) {
+        tiedAt_ = now;
+        tiedUs_ = sound->us;
+    }
+}
+
 void SteadyTimer::scheduleNext() {
-    const long long waitUs = schedule_.dueUs() - nowUs();
-    // Rounded up: a wake-up before the due time would only wait again.
-    wakeUp_.start(std::chrono::milliseconds(waitUs > 0 ? (waitUs + 999) / 1000 : 0));
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due() - Clock::now());
+    wakeUp_.start(wait.count() > 0 ? wait : std::chrono::milliseconds(0));
 }
 
 void SteadyTimer::fire() {
-    if (!schedule_.wake(nowUs())) {  // woke a little early: never tick before the due time
+    const auto now = Clock::now();
+    follow(now);
+    // Woke early, or the sound is behind: never tick before the due time.
+    if (!schedule_.wake(soundUs(now))) {
         scheduleNext();
         return;
     }
