@@ -46,6 +46,7 @@ public:
         std::string path;
         off_t size = 0;
         long long mtimeNs = 0;
+        // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy sees the 0 of the defaulted <=>
         auto operator<=>(const Identity&) const = default;
     };
     // Lengths already measured in this run.

@@ -799,7 +799,7 @@ TEST(LinuxPlayer, ASongThatIsNotARegularFileCannotOpenAndNeverBlocks) {
     AudioSystem audio;
     Mp3Player player(audio);
     for (const std::string name : {"fifo.mp3", "folder.mp3", "gone.mp3", "link-to-fifo.mp3"}) {
-        const std::string path = dir + "/" + name;
+        const std::string path = (dir + '/').append(name);
         ASSERT_TRUE(player.open(fixture("tone3s.mp3")));
         auto opening = std::async(std::launch::async, [&] { return player.open(path); });
         if (opening.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
