@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "app/layout.h"
-#include "songlist/natural_order.h"
+#include "songlist/sorted_insert.h"
 
 namespace melodane::linux_backend {
 
@@ -46,20 +46,13 @@ int SongList::rowCount() const { return tree_.topLevelItemCount(); }
 
 int SongList::insertRow(int /*position*/, const std::string& caption) {
     // Qt's own sorting knows no natural order; each row goes straight to its place instead.
-    int low = 0, high = rowCount();
-    while (low < high) {
-        const int mid = low + (high - low) / 2;
-        if (naturalCompare(caption, cell(mid, 0)) < 0) {
-            high = mid;
-        } else {
-            low = mid + 1;
-        }
-    }
+    // The tree lays its rows out again only when the scan lets events run, not per insert.
+    const int at = sortedInsertIndex(rowCount(), caption, [this](int row) { return cell(row, 0); });
     auto row = std::make_unique<QTreeWidgetItem>();
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    tree_.insertTopLevelItem(low, row.release());
-    setCell(low, 0, caption);
-    return low;
+    tree_.insertTopLevelItem(at, row.release());
+    setCell(at, 0, caption);
+    return at;
 }
 
 std::string SongList::cell(int row, int column) const {

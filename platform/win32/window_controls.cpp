@@ -7,7 +7,7 @@
 
 #include "platform/win32/control_ids.h"
 #include "platform/win32/utf.h"
-#include "songlist/natural_order.h"
+#include "songlist/sorted_insert.h"
 
 namespace melodane::win32 {
 
@@ -78,24 +78,23 @@ int ListView::rowCount() const {
 }
 
 int ListView::insertRow(int /*position*/, const std::string& caption) {
-    // The list view's own sorting knows nothing of the natural order: find the place here.
-    int low = 0;
-    int high = rowCount();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (naturalCompare(cell(middle, 0), caption) <= 0) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
+    // The list view's own sorting knows nothing of the natural order: find the place here,
+    // in the names kept beside the control rather than one LVM_GETITEMTEXT per comparison.
     std::wstring text = widen(caption);
+    std::string shown = narrow(text);  // what cell() will read back
+    const int at = sortedInsertIndex(
+        static_cast<int>(names_.size()), shown,
+        [this](int row) -> const std::string& { return names_[static_cast<size_t>(row)]; });
     LVITEMW item{};
     item.mask = LVIF_TEXT;
-    item.iItem = low;
+    item.iItem = at;
     item.pszText = text.data();
-    return static_cast<int>(
-        SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    const int landed =
+        static_cast<int>(SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    if (landed >= 0 && landed <= static_cast<int>(names_.size())) {
+        names_.insert(names_.begin() + landed, std::move(shown));
+    }
+    return landed;
 }
 
 std::string ListView::cell(int row, int column) const {
@@ -119,6 +118,9 @@ std::string ListView::cell(int row, int column) const {
 void ListView::setCell(int row, int column, const std::string& text) {
     if (!exists(row) || column < 0 || column >= columnCount()) return;
     std::wstring wide = widen(text);
+    if (column == 0 && row < static_cast<int>(names_.size())) {
+        names_[static_cast<size_t>(row)] = narrow(wide);
+    }
     LVITEMW item{};
     item.iSubItem = column;
     item.pszText = wide.data();

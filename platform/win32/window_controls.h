@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/layout.h"
 #include "platform/controls.h"
@@ -30,6 +32,7 @@ public:
 private:
     bool exists(int row) const { return row >= 0 && row < rowCount(); }
     HWND hwnd_ = nullptr;
+    std::vector<std::string> names_;  // column 0 of every row, as cell() reads it back
 };
 
 class Label final : public platform::Label {
