@@ -1,0 +1,49 @@
+// Any bytes: no crash, no undefined behaviour, and never more length than the bytes can hold.
+// A frame holds at most about a millisecond per byte (8 kbit/s), so a length above the size in
+// bytes, with a little slack for frame sizes rounded down, is a fault.
+//   clang++-14 -std=c++20 -fsanitize=fuzzer,address,undefined -I. \
+//       tests/fuzz/mp3_length_fuzz.cpp playback/mp3_length.cpp -o mp3_length_fuzz
+//   ./mp3_length_fuzz -max_total_time=20 new-corpus tests/fuzz/corpus/mp3_length
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include "playback/mp3_length.h"
+
+namespace {
+
+// Says it is longer than it is, as a file that shrank after its size was taken.
+class ShrunkSource final : public melodane::ByteSource {
+public:
+    ShrunkSource(std::span<const std::uint8_t> bytes, std::uint64_t claimed)
+        : bytes_(bytes), claimed_(claimed) {}
+    std::uint64_t size() const override { return claimed_; }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        if (offset >= bytes_.size()) return 0;
+        const std::size_t n = std::min<std::size_t>(out.size(), bytes_.size() - offset);
+        std::memcpy(out.data(), bytes_.data() + offset, n);
+        return n;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::uint64_t claimed_;
+};
+
+bool withinBound(const std::optional<long long>& ms, std::size_t size) {
+    return !ms || (*ms >= 0 && *ms <= static_cast<long long>(size) * 101 / 100 + 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    if (!withinBound(melodane::mp3LengthMs(bytes), size)) std::abort();
+    ShrunkSource shrunk(bytes, size + (size ? data[0] * 16u : 0u));
+    if (!withinBound(melodane::mp3LengthMs(shrunk), size)) std::abort();
+    return 0;
+}
