@@ -45,6 +45,11 @@ void App::creationSequence() {
     }
     loadPlayModes(p_);
     hotKeys_.registerAll();
+    const std::string taken = hotKeys_.takenKeys();
+    if (!taken.empty()) {
+        p_.statusLabel.setText(std::string(text::kReady) + " " + taken +
+                               std::string(text::kKeysTaken));
+    }
 }
 
 void App::shutDown() { hotKeys_.releaseAll(); }

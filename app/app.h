@@ -25,8 +25,8 @@ public:
     void onListRightClick() { raise(Name::超级列表框1, Event::RightClick); }
     int onHotKey(int id, int second = 0) { return raise(Name::标签1, Event::Notify, id, second); }
     // From the media player (platform/media_player.h).
-    void onSongEnded() {}
-    void onPlayerProblem() {}
+    void onSongEnded() { playback_.songEnded(); }
+    void onPlayerProblem() { playback_.playerProblem(); }
 
     void run(Operation operation);
 

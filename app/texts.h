@@ -17,6 +17,9 @@ inline constexpr std::string_view kStopped = "状态:停止";
 inline constexpr std::string_view kPausedStatus = "状态:暂停";
 inline constexpr std::string_view kNowPlaying = "正在播放：";
 inline constexpr std::string_view kNowPlayingGap = "   ";
+inline constexpr std::string_view kCannotPlay = "无法播放：";
+inline constexpr std::string_view kNoSoundOutput = "无法播放：没有声音输出";
+inline constexpr std::string_view kKeysTaken = " 被占用";
 
 inline constexpr std::string_view kPlay = "播放";
 inline constexpr std::string_view kStop = "停止";

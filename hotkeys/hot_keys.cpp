@@ -16,6 +16,14 @@ void HotKeys::releaseAll() {
     }
 }
 
+std::string HotKeys::takenKeys() const {
+    std::string taken;
+    for (const auto& binding : kHotKeyBindings) {
+        if (ids_[static_cast<int>(binding.key)] == 0) taken += binding.arrow;
+    }
+    return taken;
+}
+
 std::optional<Operation> HotKeys::dispatch(int id) const {
     // Only ids this program handed out are hot keys; 0 is the id of a key that failed.
     if (id < kFirstHotKeyId || id >= nextId_) return std::nullopt;

@@ -28,6 +28,7 @@ std::string nowPlayingText(std::string_view name, std::int32_t minutes, std::int
 
 void Playback::playStop() {
     if (p_.player.state() == platform::MediaPlayer::Playing && state_.forceStart == 0) {
+        if (startedAtMs_ && p_.clock.nowMs() - *startedAtMs_ < kDoublePressMs) return;
         p_.player.stop();
         stopControls();
     } else {
@@ -38,19 +39,24 @@ void Playback::playStop() {
 
 void Playback::play() {
     state_.forceStart = 0;
-    if (p_.songList.currentRow() == -1) {
-        p_.songList.setCurrentRow(0);
+    auto& list = p_.songList;
+    if (list.currentRow() == -1) {
+        list.setCurrentRow(0);
         revealCurrentRow();
     }
-    p_.player.open(p_.songList.cell(p_.songList.currentRow(), 1));
+    playingPath_ = list.cell(list.currentRow(), 1);
+    p_.player.open(playingPath_);
     p_.player.play(-1);
+    startedAtMs_ = p_.clock.nowMs();
+    forgetEnd();
     p_.timer.setInterval(1000);
     const int length = p_.player.lengthSeconds();
     p_.progress.setMaximum(length);
     p_.progress.setPosition(0);
     setCountdown(length);
-    showNowPlaying();
-    p_.button1.setCaption(std::string(text::kStop));
+    playingName_ = list.cell(list.currentRow(), 0);
+    showPlaying();
+    showPlayButton();
 }
 
 void Playback::pauseContinue() {
@@ -66,40 +72,69 @@ void Playback::pauseContinue() {
     } else {
         const int played = p_.progress.position();
         p_.player.play(static_cast<long long>(played) * 1000);
+        // A new play: its end is still to come, and a tail gets its full grace again.
+        soundEnded_ = false;
+        tailTicks_ = 0;
         p_.timer.setInterval(1000);
         p_.button2.setCaption(std::string(text::kPause));
         // After a stop or the end of a song the bar is back at 0, so the song has its whole
         // length to go again; while paused this equals the frozen countdown.
         setCountdown(std::max(0, p_.player.lengthSeconds() - played));
-        showNowPlaying();
+        showPlaying();
     }
+    showPlayButton();
     revealCurrentRow();
 }
 
 void Playback::tick() {
-    if (state_.secondsLeft == 0) {
-        state_.secondsLeft = 59;
-        state_.minutesLeft -= 1;
+    if (!inTail_) {
+        countDown();
+        showPlaying();
+        p_.progress.setPosition(p_.progress.position() + 1);
+        if (p_.progress.position() < p_.progress.maximum()) return;
+        inTail_ = true;
+        tailTicks_ = 0;
     } else {
-        state_.secondsLeft -= 1;
+        ++tailTicks_;
+        showPlaying();
     }
-    showNowPlaying();
+    // The count is full; the song ends once its sound has, or when the player keeps playing
+    // past any length a rounding could explain.
+    if (soundEnded_ || p_.player.state() != platform::MediaPlayer::Playing ||
+        tailTicks_ >= kTailTicks) {
+        endOfSong();
+    }
+}
 
-    p_.progress.setPosition(p_.progress.position() + 1);
-    if (p_.progress.position() < p_.progress.maximum()) return;
+void Playback::songEnded() {
+    // A player that plays has not ended: this end is of a file it played before.
+    if (p_.player.state() == platform::MediaPlayer::Playing) return;
+    soundEnded_ = true;
+    // The count was full already: hand over now, not at the next tick.
+    if (inTail_ && p_.timer.interval() > 0) endOfSong();
+}
 
+void Playback::playerProblem() {
+    if (p_.timer.interval() > 0) showPlaying();
+}
+
+void Playback::endOfSong() {
     p_.progress.setPosition(0);
     p_.timer.setInterval(0);
+    forgetEnd();
     auto& list = p_.songList;
     if (list.cell(list.currentRow() + 1, 2) == text::kAutoPlay) {
         list.setCurrentRow(list.currentRow() + 1);
         list.ensureVisible(list.currentRow());
         list.setFocus();
-        // The ending song may still report playing for the fraction of a second the length
-        // dropped; the flag makes play/stop start the next one all the same.
+        // A player that never reported its end may still play; the flag starts the next
+        // song all the same.
         state_.forceStart = 1;
         playStop();
     } else {
+        // Only a player that outlived its grace still plays here; the display says stopped,
+        // so the player must be.
+        if (p_.player.state() == platform::MediaPlayer::Playing) p_.player.stop();
         p_.statusLabel.setText(std::string(text::kStopped));
         p_.button1.setCaption(std::string(text::kPlay));
         list.setCurrentRow(list.currentRow() + 1);
@@ -129,9 +164,25 @@ void Playback::previous() {
 
 void Playback::stopControls() {
     p_.timer.setInterval(0);
+    forgetEnd();
     p_.statusLabel.setText(std::string(text::kStopped));
     p_.button1.setCaption(std::string(text::kPlay));
     p_.progress.setPosition(0);
+}
+
+void Playback::forgetEnd() {
+    inTail_ = false;
+    tailTicks_ = 0;
+    soundEnded_ = false;
+}
+
+void Playback::countDown() {
+    if (state_.secondsLeft > 0) {
+        state_.secondsLeft -= 1;
+    } else if (state_.minutesLeft > 0) {
+        state_.secondsLeft = 59;
+        state_.minutesLeft -= 1;
+    }
 }
 
 void Playback::setCountdown(int totalSeconds) {
@@ -139,9 +190,27 @@ void Playback::setCountdown(int totalSeconds) {
     state_.secondsLeft = totalSeconds % 60;
 }
 
-void Playback::showNowPlaying() {
-    const std::string name = p_.songList.cell(p_.songList.currentRow(), 0);
-    p_.statusLabel.setText(nowPlayingText(name, state_.minutesLeft, state_.secondsLeft));
+void Playback::showPlaying() {
+    std::string shown;
+    switch (p_.player.problem()) {
+        case platform::MediaPlayer::Problem::NoDevice: shown = text::kNoSoundOutput; break;
+        case platform::MediaPlayer::Problem::CannotOpen:
+            // With no path there was no song to fail: an empty list plays "nothing".
+            if (!playingPath_.empty()) {
+                shown = std::string(text::kCannotPlay) + playingName_;
+                break;
+            }
+            [[fallthrough]];
+        case platform::MediaPlayer::Problem::None:
+            shown = nowPlayingText(playingName_, state_.minutesLeft, state_.secondsLeft);
+            break;
+    }
+    p_.statusLabel.setText(shown);
+}
+
+void Playback::showPlayButton() {
+    const bool playing = p_.player.state() == platform::MediaPlayer::Playing;
+    p_.button1.setCaption(std::string(playing ? text::kStop : text::kPlay));
 }
 
 void Playback::revealCurrentRow() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,14 @@ struct PlayerState {
 // "正在播放：" + name + "   " + MM:SS, each the last two characters of "0" + the decimal value.
 std::string nowPlayingText(std::string_view name, std::int32_t minutes, std::int32_t seconds);
 
-// Every playback command: play/stop, pause/continue, the one-second tick, next and previous.
+// A play/stop that would stop a song started less than this long ago is a bounce or a double
+// tap, not a stop.
+inline constexpr long long kDoublePressMs = 500;
+// How many ticks a song may go on playing after its count is full before it is ended anyway.
+inline constexpr int kTailTicks = 3;
+
+// Every playback command: play/stop, pause/continue, the one-second tick, next and previous,
+// and what the player reports of its sound.
 class Playback {
 public:
     explicit Playback(platform::Platform& p) : p_(p) {}
@@ -27,18 +35,34 @@ public:
     void tick();
     void next();
     void previous();
+    // The player has played the last sample of the open file.
+    void songEnded();
+    // The player's problem() changed.
+    void playerProblem();
 
     const PlayerState& state() const { return state_; }
 
 private:
     void play();
+    void endOfSong();
     void stopControls();
+    void forgetEnd();
+    void countDown();
     void setCountdown(int totalSeconds);
-    void showNowPlaying();
+    void showPlaying();
+    void showPlayButton();
     void revealCurrentRow();
 
     platform::Platform& p_;
     PlayerState state_;
+    // The song the last play started, kept whatever row is selected since.
+    std::string playingName_;
+    std::string playingPath_;
+    std::optional<long long> startedAtMs_;
+    // The count reached the maximum while the player still played: the tail is playing.
+    bool inTail_ = false;
+    int tailTicks_ = 0;
+    bool soundEnded_ = false;  // songEnded() came for the current play
 };
 
 }  // namespace melodane

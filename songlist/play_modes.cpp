@@ -39,8 +39,9 @@ void markSelectedSong(platform::Platform& p, bool manual) {
 }
 
 void showContextMenu(platform::Platform& p) {
-    const bool automatic = p.songList.cell(p.songList.currentRow(), 2) == text::kAutoPlay;
-    p.menu.setChecked(Name::自动播放, automatic);
+    const std::string mode = p.songList.cell(p.songList.currentRow(), 2);
+    p.menu.setChecked(Name::自动播放, mode == text::kAutoPlay);
+    p.menu.setChecked(Name::手动播放, mode == text::kManualPlay);
     p.menu.popupAtCursor();
 }
 

@@ -20,7 +20,7 @@ void loadPlayModes(platform::Platform& p);
 // written and no row changes.
 void markSelectedSong(platform::Platform& p, bool manual);
 
-// Checks 自动播放 when the selected row plays automatically, then pops up the menu.
+// Checks 自动播放 or 手动播放 by the selected row's mode, then pops up the menu.
 void showContextMenu(platform::Platform& p);
 
 }  // namespace melodane

@@ -1,5 +1,7 @@
 #include "hotkeys/hot_keys.h"
 
+#include <algorithm>
+
 #include "tests/test_support.h"
 
 namespace melodane {
@@ -34,6 +36,33 @@ TEST_F(HotKeysTest, AKeyHeldElsewhereFailsAloneAndStillUsesUpItsId) {
     EXPECT_TRUE(b.hotKeys.registered().empty());
 }
 
+TEST_F(HotKeysTest, TheStatusLineNamesTheKeysThatAreTaken) {
+    struct Case {
+        std::vector<int> held;
+        const char* status;
+    };
+    const Case cases[] = {
+        {{}, "就绪！"},
+        {{0x26, 0x28}, "就绪！ ↑↓ 被占用"},
+        {{0x28, 0x27}, "就绪！ →↓ 被占用"},
+        {{0x25}, "就绪！ ← 被占用"},
+        {{0x28, 0x26, 0x25, 0x27}, "就绪！ →←↑↓ 被占用"},
+    };
+    for (const auto& c : cases) {
+        fake::FakeBackend fresh;
+        for (int key : c.held) fresh.hotKeys.holdElsewhere(key);
+        fresh.addSong("a.mp3", 60'000);
+        fresh.create();
+        EXPECT_EQ(fresh.label.text(), c.status);
+        EXPECT_EQ(fresh.list.cell(0, 2), "自动播放") << "the modes were loaded first";
+        // The keys that were free still work.
+        fresh.pressKey(0x27);
+        const bool rightFree = std::find(c.held.begin(), c.held.end(), 0x27) == c.held.end();
+        EXPECT_EQ(fresh.player.state(), rightFree ? MediaPlayer::Playing : MediaPlayer::Other)
+            << c.status;
+    }
+}
+
 TEST_F(HotKeysTest, EachKeyRunsTheCommandOfItsButton) {
     start({{"a.mp3", 60'000}, {"b.mp3", 60'000}, {"c.mp3", 60'000}});
     b.pressKey(0x27);  // Right: play
@@ -48,7 +77,8 @@ TEST_F(HotKeysTest, EachKeyRunsTheCommandOfItsButton) {
     b.pressKey(0x26);  // Up: previous
     b.pressKey(0x26);
     EXPECT_EQ(b.player.openPath(), "/music/c.mp3");
-    b.pressKey(0x27);  // Right: stop
+    b.advance(kDoublePressMs);  // a stop right after the start would be taken for a bounce
+    b.pressKey(0x27);           // Right: stop
     EXPECT_EQ(playerState(), MediaPlayer::Stopped);
     EXPECT_EQ(status(), "状态:停止");
 }

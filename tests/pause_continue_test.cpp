@@ -24,7 +24,7 @@ TEST_F(PauseContinueTest, PauseFreezesAndContinueGoesOnFromTheCountedSecond) {
     EXPECT_EQ(b.timer.interval(), 0);
     EXPECT_EQ(status(), "状态:暂停");
     EXPECT_EQ(b.button2.caption(), "继续");
-    EXPECT_EQ(b.button1.caption(), "停止");
+    EXPECT_EQ(b.button1.caption(), "播放") << "play would start the selected song anew";
 
     b.app.onMenuSelected(Name::暂停);
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
@@ -38,13 +38,14 @@ TEST_F(PauseContinueTest, PauseFreezesAndContinueGoesOnFromTheCountedSecond) {
     EXPECT_EQ(playerState(), MediaPlayer::Paused);
 }
 
-TEST_F(PauseContinueTest, ContinueShowsTheNameOfTheRowSelectedMeanwhile) {
+TEST_F(PauseContinueTest, ContinueNamesThePausedSongWhateverIsSelectedMeanwhile) {
     playFirstFor(3);
     b.app.onClicked(Name::按钮2);
     b.list.setCurrentRow(1);
     b.app.onClicked(Name::按钮2);
     EXPECT_EQ(b.player.openPath(), "/music/a.mp3") << "the paused song goes on";
-    EXPECT_EQ(status(), "正在播放：b.mp3   03:02");
+    EXPECT_EQ(status(), "正在播放：a.mp3   03:02");
+    EXPECT_EQ(b.list.currentRow(), 1) << "the selection stays the operator's";
 }
 
 TEST_F(PauseContinueTest, ContinueAfterAStopPlaysTheSongAgainWithItsWholeLength) {
@@ -56,7 +57,7 @@ TEST_F(PauseContinueTest, ContinueAfterAStopPlaysTheSongAgainWithItsWholeLength)
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
     EXPECT_EQ(b.player.positionMs(), 0);
     EXPECT_EQ(status(), "正在播放：a.mp3   03:05");
-    EXPECT_EQ(b.button1.caption(), "播放") << "continue never changes the play button";
+    EXPECT_EQ(b.button1.caption(), "停止") << "the button says what pressing it does";
 
     // The countdown and the bar now agree: the song ends at 00:00, not below it.
     int ticks = 0;
@@ -67,11 +68,23 @@ TEST_F(PauseContinueTest, ContinueAfterAStopPlaysTheSongAgainWithItsWholeLength)
     }
     EXPECT_EQ(ticks, 185);
 
+    EXPECT_EQ(b.button1.caption(), "播放");
     b.app.onClicked(Name::按钮1);
     EXPECT_EQ(playerState(), MediaPlayer::Playing) << "the song ended, so play starts again";
 }
 
-TEST_F(PauseContinueTest, ContinueAfterAManualEndPlaysTheEndedSongUnderTheNewRowsName) {
+TEST_F(PauseContinueTest, ThePlayButtonStopsASongThatContinueStarted) {
+    playFirstFor(10);
+    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::按钮2);
+    ASSERT_EQ(b.button1.caption(), "停止");
+    b.app.onClicked(Name::按钮1);  // continue is no start: no double-press guard either
+    EXPECT_EQ(playerState(), MediaPlayer::Stopped);
+    EXPECT_EQ(b.button1.caption(), "播放");
+    EXPECT_EQ(status(), "状态:停止");
+}
+
+TEST_F(PauseContinueTest, ContinueAfterAManualEndPlaysTheEndedSongUnderItsOwnName) {
     b.files.addFile("/music", "sysmp3.ini", "[MP3]\r\nb.mp3=1\r\n");
     playFirstFor(185);
     ASSERT_EQ(b.list.currentRow(), 1);
@@ -79,7 +92,7 @@ TEST_F(PauseContinueTest, ContinueAfterAManualEndPlaysTheEndedSongUnderTheNewRow
     b.app.onClicked(Name::按钮2);
     EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
     EXPECT_EQ(b.player.positionMs(), 0);
-    EXPECT_EQ(status(), "正在播放：b.mp3   03:05");
+    EXPECT_EQ(status(), "正在播放：a.mp3   03:05");
 }
 
 TEST_F(PauseContinueTest, ContinueWithNoFileOpenDoesNothing) {

@@ -74,19 +74,21 @@ TEST_F(PlayModesTest, ASongWhoseNameTheFileCannotHoldKeepsEveryOtherEntry) {
     EXPECT_EQ(b.list.cell(1, 2), "手动播放");
 }
 
-TEST_F(PlayModesTest, TheCheckMarkShowsWhetherTheSelectedSongPlaysByItself) {
+TEST_F(PlayModesTest, TheCheckMarkShowsTheSelectedSongsMode) {
     b.files.addFile("/music", "sysmp3.ini", "[MP3]\r\nb.mp3=1\r\nc.mp3=2\r\n");
     start({{"a.mp3", 1}, {"b.mp3", 1}, {"c.mp3", 1}});
     struct Case {
         int row;
-        bool checked;
+        bool automatic, manual;
     };
-    const Case cases[] = {{0, true}, {1, false}, {2, false}, {-1, false}, {0, true}};
+    const Case cases[] = {{0, true, false},   {1, false, true}, {2, false, false},
+                          {-1, false, false}, {1, false, true}, {0, true, false}};
     for (const auto& c : cases) {
         b.list.setCurrentRow(c.row);
         const int popups = b.menu.popups();
         b.app.onListRightClick();
-        EXPECT_EQ(b.menu.isChecked(Name::自动播放), c.checked) << c.row;
+        EXPECT_EQ(b.menu.isChecked(Name::自动播放), c.automatic) << c.row;
+        EXPECT_EQ(b.menu.isChecked(Name::手动播放), c.manual) << c.row;
         EXPECT_EQ(b.menu.popups(), popups + 1);
     }
 }
@@ -98,6 +100,7 @@ TEST_F(PlayModesTest, ARowStillAtItsScanValueIsNotChecked) {
     b.list.setCurrentRow(0);
     showContextMenu(b.platform);
     EXPECT_FALSE(b.menu.isChecked(Name::自动播放));
+    EXPECT_FALSE(b.menu.isChecked(Name::手动播放));
 }
 
 }  // namespace

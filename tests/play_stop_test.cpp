@@ -98,8 +98,8 @@ TEST_F(PlayStopTest, AnEmptyListPlaysNothingButArmsTheTimer) {
     EXPECT_EQ(b.list.currentRow(), -1);
     EXPECT_EQ(playerState(), MediaPlayer::Other);
     EXPECT_EQ(b.progress.maximum(), 0);
-    EXPECT_EQ(status(), "正在播放：   00:00");
-    EXPECT_EQ(b.button1.caption(), "停止");
+    EXPECT_EQ(status(), "正在播放：   00:00") << "no song, so none failed";
+    EXPECT_EQ(b.button1.caption(), "播放") << "nothing plays";
     EXPECT_EQ(b.timer.interval(), 1000);
 }
 
@@ -112,13 +112,74 @@ TEST_F(PlayStopTest, ASongThatDoesNotOpenEndsAtTheFirstTick) {
     b.app.onClicked(Name::按钮3);  // next: the broken row
     EXPECT_EQ(b.list.currentRow(), 1);
     EXPECT_EQ(playerState(), MediaPlayer::Other) << "the previous file is closed";
-    EXPECT_EQ(status(), "正在播放：gone.mp3   00:00");
+    EXPECT_EQ(status(), "无法播放：gone.mp3");
     EXPECT_EQ(b.progress.maximum(), 0);
-    EXPECT_EQ(b.button1.caption(), "停止");
+    EXPECT_EQ(b.button1.caption(), "播放") << "nothing plays";
     EXPECT_TRUE(b.tick());
     EXPECT_EQ(b.timer.interval(), 0);
     EXPECT_EQ(status(), "状态:停止");
     EXPECT_EQ(b.button1.caption(), "播放");
+}
+
+TEST_F(PlayStopTest, AStopWithinHalfASecondOfTheStartIsIgnoredFromEverySource) {
+    struct Case {
+        const char* source;
+        long long afterMs;
+        bool stops;
+    };
+    const Case cases[] = {{"button", 0, false},   {"menu", 0, false},  {"key", 0, false},
+                          {"button", 499, false}, {"key", 499, false}, {"button", 500, true},
+                          {"menu", 500, true},    {"key", 1'200, true}};
+    for (const auto& c : cases) {
+        fake::FakeBackend fresh;
+        fresh.addSong("a.mp3", 60'000);
+        fresh.create();
+        fresh.pressKey(0x27);
+        fresh.advance(c.afterMs);
+        const std::string source = c.source;
+        if (source == "button") fresh.app.onClicked(Name::按钮1);
+        if (source == "menu") fresh.app.onMenuSelected(Name::播放);
+        if (source == "key") fresh.pressKey(0x27);
+        const auto label = source + " after " + std::to_string(c.afterMs) + " ms";
+        EXPECT_EQ(fresh.player.state(), c.stops ? MediaPlayer::Stopped : MediaPlayer::Playing)
+            << label;
+        EXPECT_EQ(fresh.label.text(), c.stops ? "状态:停止" : "正在播放：a.mp3   01:00") << label;
+        EXPECT_EQ(fresh.button1.caption(), c.stops ? "播放" : "停止") << label;
+        EXPECT_EQ(fresh.timer.running(), !c.stops) << label;
+    }
+}
+
+TEST_F(PlayStopTest, TheGuardHoldsOnlyForTheStopOfTheSongJustStarted) {
+    start({{"a.mp3", 60'000}, {"b.mp3", 60'000}});
+    b.list.setCurrentRow(0);
+    b.app.onClicked(Name::按钮1);
+    b.app.onClicked(Name::按钮3);  // next is not guarded
+    EXPECT_EQ(b.player.openPath(), "/music/b.mp3");
+    b.app.onClicked(Name::按钮4);  // nor is previous
+    EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
+    b.app.onClicked(Name::按钮2);  // nor pause
+    EXPECT_EQ(playerState(), MediaPlayer::Paused);
+    b.app.onClicked(Name::按钮1);  // play from paused starts the song anew
+    b.app.onClicked(Name::按钮1);  // and a stop right after it is a bounce
+    EXPECT_EQ(playerState(), MediaPlayer::Playing);
+    b.advance(kDoublePressMs);
+    b.app.onClicked(Name::按钮1);
+    ASSERT_EQ(playerState(), MediaPlayer::Stopped);
+    b.app.onClicked(Name::按钮1);  // a start right after a stop is not guarded
+    EXPECT_EQ(playerState(), MediaPlayer::Playing);
+}
+
+TEST_F(PlayStopTest, ASongTheChainStartedCountsAsJustStarted) {
+    start({{"a.mp3", 2'000}, {"b.mp3", 60'000}});
+    b.list.setCurrentRow(0);
+    b.app.onClicked(Name::按钮1);
+    b.advance(2'000);
+    ASSERT_EQ(b.player.openPath(), "/music/b.mp3");
+    b.pressKey(0x27);  // meant for the song that just ended
+    EXPECT_EQ(playerState(), MediaPlayer::Playing);
+    b.advance(kDoublePressMs);
+    b.pressKey(0x27);
+    EXPECT_EQ(playerState(), MediaPlayer::Stopped);
 }
 
 TEST(NowPlayingText, ShowsTheLastTwoCharactersOfEachValue) {

@@ -39,12 +39,18 @@ TEST_F(TickTest, TheCountdownRunsWithTheBarAndEndsTheSongAtZero) {
     EXPECT_EQ(b.timer.interval(), 0);
 }
 
-TEST_F(TickTest, AnAutomaticNextSongStartsAtOnceEvenWhileThePlayerStillPlays) {
+TEST_F(TickTest, AnAutomaticNextSongStartsWhenTheSoundOfTheLastOneEnds) {
     start({{"a.mp3", 2'600}, {"b.mp3", 65'000}});
     play(0);
     const int periods = b.timer.periodsStarted();
     b.tick();
     b.tick();  // the bar is full at 2 s while 0.6 s of the file are still to play
+    EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
+    EXPECT_EQ(status(), "正在播放：a.mp3   00:00");
+    EXPECT_TRUE(b.timer.running());
+    b.advance(599);
+    EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
+    b.advance(1);
     ASSERT_EQ(b.player.openPath(), "/music/b.mp3");
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
     EXPECT_EQ(b.list.currentRow(), 1);
@@ -92,12 +98,12 @@ TEST_F(TickTest, ARowNotYetLoadedDoesNotFollowOn) {
     EXPECT_EQ(b.list.currentRow(), 1);
 }
 
-TEST_F(TickTest, TheRowSelectedNowNamesTheSongAndDecidesWhatFollows) {
+TEST_F(TickTest, ThePlayingSongKeepsItsNameAndTheRowSelectedNowDecidesWhatFollows) {
     startWithModes("[MP3]\r\nc.mp3=1\r\n", {{"a.mp3", 3'000}, {"b.mp3", 3'000}, {"c.mp3", 3'000}});
     play(0);
     b.list.setCurrentRow(1);
     b.tick();
-    EXPECT_EQ(status(), "正在播放：b.mp3   00:02");
+    EXPECT_EQ(status(), "正在播放：a.mp3   00:02") << "the song that plays";
     b.tickWhileRunning(10);
     EXPECT_EQ(b.list.currentRow(), 2) << "the row after the newly selected one";
     EXPECT_EQ(status(), "状态:停止");
@@ -108,7 +114,7 @@ TEST_F(TickTest, WithTheSelectionClearedRowZeroDecides) {
     play(1);
     b.list.setCurrentRow(-1);
     b.tick();
-    EXPECT_EQ(status(), "正在播放：   00:02");
+    EXPECT_EQ(status(), "正在播放：b.mp3   00:02");
     b.tickWhileRunning(10);
     EXPECT_EQ(b.list.currentRow(), 0);
     EXPECT_EQ(status(), "状态:停止");
@@ -127,6 +133,7 @@ TEST_F(TickTest, NoTickComesWhileTheTimerIsStopped) {
     start({{"a.mp3", 10'000}});
     EXPECT_FALSE(b.tick());
     play(0);
+    b.advance(kDoublePressMs);
     b.app.onClicked(Name::按钮1);
     EXPECT_FALSE(b.tick());
 }

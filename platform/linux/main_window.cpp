@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyle>
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -111,6 +113,14 @@ void SongList::ensureVisible(int row) {
 void SongList::setFocus() { tree_.setFocus(Qt::OtherFocusReason); }
 
 // ---------------------------------------------------------------- simple controls
+
+void ElidingLabel::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+    style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()),
+                          palette(), isEnabled(), shown, foregroundRole());
+}
 
 void StatusLabel::setText(const std::string& text) {
     text_ = text;

@@ -39,6 +39,16 @@ private:
     QTreeWidget& tree_;
 };
 
+// Draws its text elided in the middle when it is too wide, so that both ends (the countdown)
+// stay in view; text() and what a screen reader hears stay the whole text.
+class ElidingLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class StatusLabel final : public platform::Label {
 public:
     explicit StatusLabel(QLabel& label) : label_(label) {}
@@ -126,7 +136,7 @@ protected:
 
 private:
     QTreeWidget tree_;
-    QLabel label_;
+    ElidingLabel label_;
     QProgressBar bar_;
     std::deque<QPushButton> buttonWidgets_;
     std::map<Name, PushButton> buttons_;

@@ -13,14 +13,16 @@ namespace melodane::win32 {
 
 namespace {
 
-std::string windowText(HWND window) {
+std::wstring wideWindowText(HWND window) {
     const int length = GetWindowTextLengthW(window);
     if (length <= 0) return {};
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     const int copied = GetWindowTextW(window, text.data(), length + 1);
     text.resize(static_cast<size_t>(std::max(copied, 0)));
-    return narrow(text);
+    return text;
 }
+
+std::string windowText(HWND window) { return narrow(wideWindowText(window)); }
 
 void setWindowText(HWND window, const std::string& text) {
     SetWindowTextW(window, widen(text).c_str());
@@ -67,6 +69,80 @@ LRESULT CALLBACK keepHiddenColumnsHidden(HWND list, UINT message, WPARAM wParam,
         RemoveWindowSubclass(list, &keepHiddenColumnsHidden, id);
     }
     return DefSubclassProc(list, message, wParam, lParam);
+}
+
+// What fits `width` of `text` in the label's font: the text itself, or both its ends around an
+// ellipsis, so that the countdown at the end stays in view. Never splits a surrogate pair.
+std::wstring elidedInTheMiddle(HDC dc, const std::wstring& text, int width) {
+    const auto fits = [&](const std::wstring& candidate) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, candidate.c_str(), static_cast<int>(candidate.size()), &size);
+        return size.cx <= width;
+    };
+    const auto keeping = [&](size_t kept) {
+        size_t head = (kept + 1) / 2;
+        size_t tail = kept - head;
+        if (head > 0 && IS_HIGH_SURROGATE(text[head - 1])) --head;
+        if (tail > 0 && IS_LOW_SURROGATE(text[text.size() - tail])) --tail;
+        return text.substr(0, head) + L"\u2026" + text.substr(text.size() - tail);
+    };
+    if (text.empty() || fits(text)) return text;
+    size_t low = 0;  // characters kept that still fit
+    size_t high = text.size() - 1;
+    while (low < high) {
+        const size_t middle = low + (high - low + 1) / 2;
+        if (fits(keeping(middle))) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return keeping(low);
+}
+
+void paintStatusLine(HWND label, HDC dc) {
+    RECT area{};
+    GetClientRect(label, &area);
+    // The colours and the brush the parent gives a static control.
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(label), WM_CTLCOLORSTATIC,
+                                                       reinterpret_cast<WPARAM>(dc),
+                                                       reinterpret_cast<LPARAM>(label)));
+    FillRect(dc, &area, brush ? brush : GetSysColorBrush(COLOR_3DFACE));
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+    const HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    const std::wstring shown = elidedInTheMiddle(dc, wideWindowText(label), area.right - area.left);
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &area,
+              DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (oldFont) SelectObject(dc, oldFont);
+}
+
+// The status line draws a measured copy of its text; its window text, which a screen reader
+// reads, stays whole.
+LRESULT CALLBACK drawStatusLineElided(HWND label, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR id, DWORD_PTR /*data*/) {
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT paint{};
+            HDC dc = BeginPaint(label, &paint);
+            paintStatusLine(label, dc);
+            EndPaint(label, &paint);
+            return 0;
+        }
+        case WM_PRINTCLIENT: paintStatusLine(label, reinterpret_cast<HDC>(wParam)); return 0;
+        case WM_SETTEXT:
+        case WM_ENABLE: {
+            // Some statics draw their whole text at once here; only the copy may show.
+            SendMessageW(label, WM_SETREDRAW, FALSE, 0);
+            const LRESULT result = DefSubclassProc(label, message, wParam, lParam);
+            SendMessageW(label, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(label, nullptr, TRUE);
+            return result;
+        }
+        case WM_NCDESTROY: RemoveWindowSubclass(label, &drawStatusLineElided, id); break;
+        default: break;
+    }
+    return DefSubclassProc(label, message, wParam, lParam);
 }
 
 }  // namespace
@@ -367,6 +443,8 @@ bool WindowControls::create(HWND parent) {
         ++index;
     }
     if (!SetWindowSubclass(list_.hwnd(), &keepHiddenColumnsHidden, 1, 0)) return false;
+    HWND label = GetDlgItem(parent, controlId(Name::标签1));
+    if (!label || !SetWindowSubclass(label, &drawStatusLineElided, 1, 0)) return false;
     if (!menu_.create(parent)) return false;
     applyDpi(dpi);
     return true;

@@ -50,7 +50,7 @@ void FakeTimer::setInterval(int milliseconds) {
     if (interval_ > 0) ++periodsStarted_;
 }
 
-int FakeTimer::elapse(int milliseconds) {
+int FakeTimer::elapse(long long milliseconds) {
     if (interval_ <= 0) return 0;
     sincePeriodStart_ += milliseconds;
     const auto ticks = sincePeriodStart_ / interval_;
@@ -82,6 +82,8 @@ bool FakeMediaPlayer::open(const std::string& path) {
     const auto it = media_.find(path);
     problem_ = Problem::CannotOpen;
     if (path.empty() || it == media_.end()) return false;
+    problem_ = Problem::NoDevice;
+    if (!device_) return false;
     problem_ = Problem::None;
     isOpen_ = true;
     openPath_ = path;
@@ -91,9 +93,9 @@ bool FakeMediaPlayer::open(const std::string& path) {
 
 bool FakeMediaPlayer::play(long long fromMs) {
     if (!isOpen_) return false;
-    if (fromMs >= 0) positionMs_ = std::min(fromMs, media_[openPath_]);
+    if (fromMs >= 0) positionMs_ = std::min(fromMs, lengthOfOpen());
     pauseFlag_ = false;
-    state_ = positionMs_ >= media_[openPath_] ? Stopped : Playing;
+    state_ = positionMs_ >= lengthOfOpen() ? Stopped : Playing;
     return true;
 }
 
@@ -115,21 +117,36 @@ bool FakeMediaPlayer::stop() {
     return true;
 }
 
-void FakeMediaPlayer::advance(long long ms) {
-    if (state_ != Playing) return;
+bool FakeMediaPlayer::advance(long long ms) {
+    if (state_ != Playing || !device_) return false;
     positionMs_ += ms;
-    if (positionMs_ >= media_[openPath_]) {
-        positionMs_ = media_[openPath_];
-        state_ = Stopped;
-    }
+    if (positionMs_ < lengthOfOpen()) return false;
+    positionMs_ = lengthOfOpen();
+    state_ = Stopped;
+    return true;
+}
+
+std::optional<long long> FakeMediaPlayer::untilEnd() const {
+    if (state_ != Playing || !device_) return std::nullopt;
+    return lengthOfOpen() - positionMs_;
 }
 
 void FakeMediaPlayer::finish() {
-    if (state_ == Playing) advance(media_[openPath_]);
+    if (state_ == Playing) advance(lengthOfOpen());
+}
+
+bool FakeMediaPlayer::setDeviceAvailable(bool available) {
+    if (device_ == available) return false;
+    device_ = available;
+    if (!isOpen_) return false;
+    problem_ = available ? Problem::None : Problem::NoDevice;
+    return true;
 }
 
 int FakeMediaPlayer::lengthSeconds() {
-    return isOpen_ ? static_cast<int>(media_[openPath_] / 1000) : 0;
+    if (!isOpen_) return 0;
+    const auto misread = reported_.find(openPath_);
+    return static_cast<int>((misread != reported_.end() ? misread->second : lengthOfOpen()) / 1000);
 }
 
 namespace {
@@ -258,13 +275,30 @@ void FakeBackend::close() {
     destroyed = true;
 }
 
-bool FakeBackend::tick() {
-    clock.advance(1000);
-    player.advance(1000);
-    if (destroyed || !timer.running()) return false;
-    app.onTick();
-    return true;
+int FakeBackend::advance(long long ms) {
+    int ticks = 0;
+    while (ms > 0) {
+        long long step = ms;
+        if (const auto end = player.untilEnd()) step = std::min(step, *end);
+        if (timer.running()) step = std::min(step, timer.untilTick());
+        const bool wasRunning = timer.running();
+        const int periods = timer.periodsStarted();
+        clock.advance(step);
+        const bool ended = player.advance(step);
+        const int due = timer.elapse(step);
+        ms -= step;
+        if (destroyed) continue;
+        if (ended && reportsSongEnd) app.onSongEnded();
+        // A timer the end event stopped or re-armed has no tick due at this instant.
+        if (due > 0 && wasRunning && timer.running() && timer.periodsStarted() == periods) {
+            app.onTick();
+            ++ticks;
+        }
+    }
+    return ticks;
 }
+
+bool FakeBackend::tick() { return advance(1000) > 0; }
 
 int FakeBackend::tickWhileRunning(int limit) {
     int n = 0;
@@ -284,6 +318,14 @@ void FakeBackend::pressKey(int virtualKey) {
 void FakeBackend::addSong(const std::string& name, long long lengthMs) {
     files.addFile(files.runDirectory(), name);
     player.addMedia(pathOf(name), lengthMs);
+}
+
+void FakeBackend::loseDevice() {
+    if (player.setDeviceAvailable(false) && !destroyed) app.onPlayerProblem();
+}
+
+void FakeBackend::regainDevice() {
+    if (player.setDeviceAvailable(true) && !destroyed) app.onPlayerProblem();
 }
 
 std::string FakeBackend::pathOf(const std::string& name) const {

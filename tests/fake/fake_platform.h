@@ -81,7 +81,9 @@ public:
     // How often a fresh period was started: a re-arm with the same interval starts none.
     int periodsStarted() const { return periodsStarted_; }
     // Lets `milliseconds` of virtual time pass; the number of ticks that fell due.
-    int elapse(int milliseconds);
+    int elapse(long long milliseconds);
+    // Milliseconds until the next tick is due; only while running.
+    long long untilTick() const { return interval_ - sincePeriodStart_; }
 
 private:
     int interval_ = 0;
@@ -123,10 +125,22 @@ class FakeMediaPlayer final : public platform::MediaPlayer {
 public:
     // A file the player can open and play; its length in milliseconds.
     void addMedia(const std::string& path, long long lengthMs) { media_[path] = lengthMs; }
-    // Lets the open file play `ms` further; reaching its end leaves it stopped (state 2).
-    void advance(long long ms);
+    // The player reads this file's length as `reportedMs`, as an estimate can, while the file
+    // still plays its whole length.
+    void misreadLength(const std::string& path, long long reportedMs) {
+        reported_[path] = reportedMs;
+    }
+    // Lets the open file play `ms` further; reaching its end leaves it stopped (state 2). True
+    // when this reached the end of a file that was playing.
+    bool advance(long long ms);
+    // Milliseconds until the playing file reaches its end; nothing while it does not play on.
+    std::optional<long long> untilEnd() const;
     // The open file plays to its end.
     void finish();
+    // The sound output. Without one an open fails with NoDevice; losing it stalls the playing
+    // file, which goes on where it was once the output is back. True when problem() changed
+    // while a file is open, which is when the player reports it.
+    bool setDeviceAvailable(bool available);
     std::string openPath() const { return openPath_; }
     long long positionMs() const { return positionMs_; }
     bool pauseFlag() const { return pauseFlag_; }
@@ -141,7 +155,10 @@ public:
     Problem problem() const override { return problem_; }
 
 private:
+    long long lengthOfOpen() const { return media_.at(openPath_); }
+
     std::map<std::string, long long> media_;
+    std::map<std::string, long long> reported_;
     std::string openPath_;
     bool isOpen_ = false;
     int state_ = Other;
@@ -149,6 +166,7 @@ private:
     bool pauseFlag_ = false;
     int opens_ = 0;
     Problem problem_ = Problem::None;
+    bool device_ = true;
 };
 
 // Virtual time: it moves only when a test lets it.
@@ -238,7 +256,11 @@ struct FakeBackend {
     // The window's life: create it (runs the creation sequence), then close it.
     void create();
     void close();
-    // One second passes: the player plays on, and the timer ticks if it runs.
+    // Lets `ms` of virtual time pass, event by event: at each instant the clock moves, the
+    // player plays on and reports the end of its file (App::onSongEnded), then the timer ticks
+    // if a period of it ran out. The number of ticks delivered.
+    int advance(long long ms);
+    // One second passes; true when the timer ticked in it.
     bool tick();
     // Ticks until the timer stops or `limit` ticks have come; returns the number delivered.
     int tickWhileRunning(int limit);
@@ -246,6 +268,12 @@ struct FakeBackend {
     void pressKey(int virtualKey);
     void addSong(const std::string& name, long long lengthMs);
     std::string pathOf(const std::string& name) const;
+    // The sound output goes away or comes back, reported as the player reports it.
+    void loseDevice();
+    void regainDevice();
+    // False: the player only stops at the end of a file and never reports it, as a player
+    // without end notifications does.
+    bool reportsSongEnd = true;
 
     FakeWindow window;
     FakeListView list;

@@ -7,12 +7,14 @@
 
 #include <X11/keysym.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/linux/linux_backend.h"
@@ -130,14 +132,92 @@ TEST(LinuxProgram, RightClickMenuAndButtonsReachTheLogic) {
     EXPECT_EQ(window.songList().cell(1, 2), "自动播放");
     contextMenuEvent(rows, QContextMenuEvent::Mouse);
     EXPECT_FALSE(automatic->isChecked());
+    EXPECT_TRUE(manual->isChecked()) << "a manual song shows its mark";
     window.menu().root().hide();
 
     auto* play = window.findChildren<QPushButton*>().front();
     ASSERT_EQ(play->text().toStdString(), "播放(→)");
-    play->click();  // a file that does not play: the display still follows the play branch
-    EXPECT_EQ(window.statusLabel().text(), "正在播放：a.mp3   00:00");
-    EXPECT_EQ(play->text().toStdString(), "停止");
+    play->click();  // a file that does not play: said so, and the chain goes on
+    EXPECT_EQ(window.statusLabel().text(), "无法播放：a.mp3");
+    EXPECT_EQ(play->text().toStdString(), "播放") << "nothing plays";
     EXPECT_EQ(window.timer().interval(), 1000);
+    window.close();
+    window.bind(nullptr);
+}
+
+// Runs the event loop until `done` holds, for at most `milliseconds`.
+template <typename Done>
+bool runUntil(Done done, int milliseconds) {
+    for (int waited = 0; !done(); waited += 20) {
+        if (waited >= milliseconds) return false;
+        runEventLoop(20);
+    }
+    return true;
+}
+
+QImage grabbed(QWidget& widget) { return widget.grab().toImage(); }
+
+// The columns where two pictures of the same size differ; nothing when they are the same.
+std::optional<std::pair<int, int>> differingColumns(const QImage& a, const QImage& b) {
+    std::optional<std::pair<int, int>> span;
+    for (int x = 0; x < a.width(); ++x) {
+        for (int y = 0; y < a.height(); ++y) {
+            if (a.pixel(x, y) == b.pixel(x, y)) continue;
+            if (!span) span.emplace(x, x);
+            span->second = x;
+            break;
+        }
+    }
+    return span;
+}
+
+TEST(LinuxProgram, TheStatusLineNamesThePlayingSongAndAlwaysShowsItsTime) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    std::string longName = "3 ";
+    while (longName.size() < 96) longName += "Festmarsch ";
+    longName.resize(96);
+    longName += ".mp3";
+    ASSERT_EQ(longName.size(), 100u);
+    for (const std::string& name : {std::string("1 a.mp3"), std::string("2 b.mp3"), longName}) {
+        writeRaw(dir + "/" + name, *readRaw(fixture("tone3s.mp3")));
+    }
+    LinuxBackend backend(dir);
+    App app(backend.platform());
+    MainWindow& window = backend.window();
+    window.bind(&app);
+    ASSERT_TRUE(window.create());
+    auto& label = *window.findChild<QLabel*>();
+    const auto shown = [&] {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&label);
+        return std::pair(label.text().toStdString(),
+                         accessible ? accessible->text(QAccessible::Name).toStdString() : "");
+    };
+
+    window.songList().setCurrentRow(0);
+    app.onClicked(Name::按钮1);
+    window.songList().setCurrentRow(1);
+    ASSERT_TRUE(runUntil([&] { return label.text().endsWith("00:02"); }, 3000))
+        << label.text().toStdString();
+    const std::string playing = "正在播放：1 a.mp3   00:02";
+    EXPECT_EQ(window.statusLabel().text(), playing) << "the song that plays, not the selected";
+    EXPECT_EQ(shown(), std::pair(playing, playing));
+
+    app.onClicked(Name::按钮3);  // the next row after the selected one: the long name
+    const std::string whole = "正在播放：" + longName + "   00:03";
+    ASSERT_EQ(window.statusLabel().text(), whole);
+    EXPECT_EQ(shown(), std::pair(whole, whole)) << "read back whole, though drawn elided";
+    ASSERT_GT(label.fontMetrics().horizontalAdvance(label.text()), label.width())
+        << "the name is long enough to push the time out";
+    const QImage before = grabbed(label);
+    ASSERT_TRUE(runUntil([&] { return label.text().endsWith("00:02"); }, 3000));
+    const QImage after = grabbed(label);
+    ASSERT_EQ(before.size(), after.size());
+    // Only the time changed, so the columns that changed are where it is drawn.
+    const auto time = differingColumns(before, after);
+    ASSERT_TRUE(time.has_value()) << "the time is not drawn inside the label";
+    EXPECT_GT(time->first, before.width() / 2) << "the time sits at the label's end";
+    EXPECT_LT(time->second, before.width());
     window.close();
     window.bind(nullptr);
 }

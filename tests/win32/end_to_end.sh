@@ -90,6 +90,8 @@ echo "$report"
 countdown_within_song "$report" || fail "countdown not from the song's length"
 [[ $(field button1 "$report") == 停止 ]] || fail "button caption while playing"
 
+# A stop within half a second of the start is taken for a bounce: stop after the first tick.
+report=$(probe wait-label "正在播放：1 Einzug 🎵.mp3   00:44" 15) || fail "no tick: $report"
 xdotool key Right
 report=$(probe wait-label "状态:停止" 10) || fail "Right again did not stop: $report"
 echo "$report"
@@ -124,6 +126,18 @@ else
     [[ $(grep -c = "$folder/sysmp3.ini") == 1 ]] || fail "a name outside the code page was written"
 fi
 grep -q '^\[MP3\]' "$folder/sysmp3.ini" || fail "section lost"
+
+# Another row is selected while a song plays: from the next tick on, the status line still
+# names the song that plays.
+selected_label=$(field label "$report")
+for _ in $(seq 30); do
+    report=$(probe wait-label "" 1)
+    [[ $(field label "$report") != "$selected_label" ]] && break
+done
+echo "$report"
+[[ $(field selected "$report") == 4 ]] || fail "row 4 is not selected"
+[[ $(field label "$report") == "正在播放：2 Rede.mp3   00:"* ]] || fail "the playing song not named"
+[[ $(field label "$report") != "$selected_label" ]] || fail "no tick came"
 settings=$(cat "$folder/sysmp3.ini")
 
 # As the title bar's close button does (no window manager draws one here).

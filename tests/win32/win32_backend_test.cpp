@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "app/layout.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/mci_player.h"
@@ -23,7 +27,84 @@ std::string menuText(HMENU menu, int position) {
     return narrow(text);
 }
 
+// What the screen shows of a window, one colour per pixel, row by row.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<DWORD> pixels;
+    DWORD at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+Picture screenshotOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    Picture picture;
+    picture.width = r.right - r.left;
+    picture.height = r.bottom - r.top;
+    picture.pixels.resize(static_cast<size_t>(picture.width * picture.height));
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.width, picture.height);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, picture.width, picture.height, screen, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(picture.height), picture.pixels.data(), &info,
+              DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+// The columns where two pictures of the same size differ; nothing when they are the same.
+std::optional<std::pair<int, int>> differingColumns(const Picture& a, const Picture& b) {
+    std::optional<std::pair<int, int>> span;
+    for (int x = 0; x < a.width; ++x) {
+        for (int y = 0; y < a.height; ++y) {
+            if (a.at(x, y) == b.at(x, y)) continue;
+            if (!span) span.emplace(x, x);
+            span->second = x;
+            break;
+        }
+    }
+    return span;
+}
+
 }  // namespace
+
+TEST(Win32Window, TheStatusLineAlwaysShowsTheTimeOfALongName) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    ShowWindow(host.hwnd(), SW_SHOWNOACTIVATE);
+    SetWindowPos(host.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    std::string longName = "3 ";
+    while (longName.size() < 96) longName += "Festmarsch ";
+    longName.resize(96);
+    longName += ".mp3";
+    auto& label = host.controls().label();
+    HWND hwnd = GetDlgItem(host.hwnd(), controlId(Name::标签1));
+    const auto shownWith = [&](const std::string& time) {
+        label.setText("正在播放：" + longName + "   " + time);
+        host.runFor(100);
+        UpdateWindow(hwnd);
+        return screenshotOf(hwnd);
+    };
+    const Picture before = shownWith("03:05");
+    EXPECT_EQ(label.text(), "正在播放：" + longName + "   03:05") << "the window text stays whole";
+    const Picture after = shownWith("48:27");
+    ASSERT_GT(before.width, 0);
+    // Only the time changed, so the columns that changed are where it is drawn.
+    const auto time = differingColumns(before, after);
+    ASSERT_TRUE(time.has_value()) << "the time is not drawn inside the label";
+    EXPECT_GT(time->first, before.width / 2) << "the time sits at the label's end";
+    EXPECT_LT(time->second, before.width);
+}
 
 TEST(Win32Window, ControlsSitWhereTheLayoutPutsThemAt96Dpi) {
     ControlHost host;

@@ -1,0 +1,207 @@
+// When a song ends: the count full and the sound over, whichever comes later.
+#include "tests/test_support.h"
+
+namespace melodane {
+namespace {
+
+using platform::MediaPlayer;
+using testing_support::AppTest;
+
+class EndOfSongTest : public AppTest {
+protected:
+    void startWithModes(const std::string& ini,
+                        const std::vector<std::pair<std::string, long long>>& songs) {
+        b.files.addFile("/music", "sysmp3.ini", ini);
+        start(songs);
+    }
+    void play(int row) {
+        b.list.setCurrentRow(row);
+        b.app.onClicked(Name::按钮1);
+    }
+    bool noNegativeTimeShown() const {
+        for (const auto& text : b.label.history()) {
+            if (text.find('-') != std::string::npos) return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(EndOfSongTest, TheNextSongStartsTheMomentTheLastOnesSoundEnds) {
+    for (long long ms : {3'300LL, 3'000LL, 6'900LL, 60'001LL}) {
+        fake::FakeBackend fresh;
+        fresh.addSong("a.mp3", ms);
+        fresh.addSong("b.mp3", 5'000);
+        fresh.create();
+        fresh.list.setCurrentRow(0);
+        fresh.app.onClicked(Name::按钮1);
+        fresh.advance(ms - 1);
+        EXPECT_EQ(fresh.player.openPath(), "/music/a.mp3") << ms << ": nothing of it is cut";
+        EXPECT_EQ(fresh.player.state(), MediaPlayer::Playing) << ms;
+        fresh.advance(1);
+        EXPECT_EQ(fresh.player.openPath(), "/music/b.mp3") << ms << ": no gap after it";
+        EXPECT_EQ(fresh.player.state(), MediaPlayer::Playing) << ms;
+        EXPECT_EQ(fresh.label.text(), "正在播放：b.mp3   00:05") << ms;
+        EXPECT_EQ(fresh.progress.position(), 0) << ms;
+        EXPECT_EQ(fresh.progress.maximum(), 5) << ms;
+        // The new song's ticks count from its own start.
+        fresh.advance(999);
+        EXPECT_EQ(fresh.label.text(), "正在播放：b.mp3   00:05") << ms;
+        fresh.advance(1);
+        EXPECT_EQ(fresh.label.text(), "正在播放：b.mp3   00:04") << ms;
+    }
+}
+
+TEST_F(EndOfSongTest, ASongShorterThanASecondEndsAtTheFirstTick) {
+    start({{"a.mp3", 999}, {"b.mp3", 5'000}});
+    play(0);
+    b.advance(999);
+    EXPECT_EQ(b.player.openPath(), "/music/a.mp3") << "its count of 0 is full only at a tick";
+    b.advance(1);
+    EXPECT_EQ(b.player.openPath(), "/music/b.mp3");
+}
+
+TEST_F(EndOfSongTest, WhileTheTailPlaysTheCountdownStaysAtZeroAndTheTimerTicks) {
+    startWithModes("[MP3]\r\nb.mp3=1\r\n", {{"a.mp3", 2'900}, {"b.mp3", 5'000}});
+    play(0);
+    EXPECT_EQ(b.advance(2'000), 2);
+    EXPECT_EQ(status(), "正在播放：a.mp3   00:00");
+    EXPECT_EQ(b.progress.position(), 2) << "the bar is full and stays full";
+    EXPECT_EQ(b.button1.caption(), "停止");
+    EXPECT_EQ(b.list.currentRow(), 0);
+    b.advance(899);
+    EXPECT_TRUE(b.timer.running());
+    b.advance(1);
+    // A manual next row: the stopped display comes when the sound ends.
+    EXPECT_EQ(status(), "状态:停止");
+    EXPECT_EQ(b.button1.caption(), "播放");
+    EXPECT_EQ(b.list.currentRow(), 1);
+    EXPECT_EQ(b.progress.position(), 0);
+    EXPECT_FALSE(b.timer.running());
+    EXPECT_TRUE(noNegativeTimeShown());
+}
+
+TEST_F(EndOfSongTest, ASoundThatEndsBeforeTheCountWaitsForTheCount) {
+    start({{"a.mp3", 3'000}, {"b.mp3", 5'000}});
+    b.player.misreadLength("/music/a.mp3", 5'000);
+    play(0);
+    ASSERT_EQ(b.progress.maximum(), 5);
+    b.advance(3'000);
+    EXPECT_EQ(playerState(), MediaPlayer::Stopped);
+    EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
+    b.advance(1'999);
+    EXPECT_EQ(status(), "正在播放：a.mp3   00:01");
+    b.advance(1);
+    EXPECT_EQ(b.player.openPath(), "/music/b.mp3") << "the count full decides";
+}
+
+TEST_F(EndOfSongTest, APlayerThatOnlyStopsIsNoticedAtTheNextTick) {
+    start({{"a.mp3", 3'300}, {"b.mp3", 5'000}});
+    b.reportsSongEnd = false;
+    play(0);
+    b.advance(3'999);
+    EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
+    EXPECT_EQ(status(), "正在播放：a.mp3   00:00");
+    b.advance(1);
+    EXPECT_EQ(b.player.openPath(), "/music/b.mp3");
+    EXPECT_EQ(b.timer.periodsStarted(), 2);
+}
+
+TEST_F(EndOfSongTest, APlayerStillPlayingThreeTicksAfterTheCountIsEndedAnyway) {
+    struct Case {
+        const char* bMode;
+        const char* next;  // the file open afterwards
+        int state;
+    };
+    const Case cases[] = {{"0", "/music/b.mp3", MediaPlayer::Playing},
+                          {"1", "/music/a.mp3", MediaPlayer::Stopped}};
+    for (const auto& c : cases) {
+        fake::FakeBackend fresh;
+        fresh.files.addFile("/music", "sysmp3.ini", std::string("[MP3]\r\nb.mp3=") + c.bMode);
+        fresh.addSong("a.mp3", 10'000);
+        fresh.addSong("b.mp3", 5'000);
+        fresh.player.misreadLength("/music/a.mp3", 5'000);
+        fresh.create();
+        fresh.list.setCurrentRow(0);
+        fresh.app.onClicked(Name::按钮1);
+        EXPECT_EQ(fresh.advance(7'999), 7) << c.bMode;
+        EXPECT_EQ(fresh.player.openPath(), "/music/a.mp3") << c.bMode;
+        EXPECT_EQ(fresh.label.text(), "正在播放：a.mp3   00:00") << c.bMode;
+        fresh.advance(1);
+        EXPECT_EQ(fresh.player.openPath(), c.next) << c.bMode;
+        EXPECT_EQ(fresh.player.state(), c.state) << c.bMode << ": the display and the player agree";
+        EXPECT_EQ(fresh.list.currentRow(), 1) << c.bMode;
+        EXPECT_EQ(fresh.button1.caption(), c.state == MediaPlayer::Playing ? "停止" : "播放");
+    }
+}
+
+TEST_F(EndOfSongTest, ALateEndOfTheLastSongDoesNotEndTheNextOne) {
+    start({{"a.mp3", 3'300}, {"b.mp3", 3'500}, {"c.mp3", 5'000}});
+    b.reportsSongEnd = false;
+    play(0);
+    b.advance(4'000);  // a stopped at 3.3 s, the tick at 4 s handed over
+    ASSERT_EQ(b.player.openPath(), "/music/b.mp3");
+    b.app.onSongEnded();  // a's end, delivered only now
+    b.reportsSongEnd = true;
+    b.advance(3'000);
+    EXPECT_EQ(b.player.openPath(), "/music/b.mp3") << "b's last half second still plays";
+    EXPECT_EQ(status(), "正在播放：b.mp3   00:00");
+    b.advance(500);
+    EXPECT_EQ(b.player.openPath(), "/music/c.mp3");
+}
+
+TEST_F(EndOfSongTest, StopNextAndPreviousStillCutTheTailAtOnce) {
+    for (Name command : {Name::按钮1, Name::按钮3, Name::按钮4}) {
+        fake::FakeBackend fresh;
+        fresh.addSong("a.mp3", 2'600);
+        fresh.addSong("b.mp3", 5'000);
+        fresh.addSong("c.mp3", 5'000);
+        fresh.create();
+        fresh.list.setCurrentRow(0);
+        fresh.app.onClicked(Name::按钮1);
+        fresh.advance(2'300);  // in the tail
+        fresh.app.onClicked(command);
+        if (command == Name::按钮1) {
+            EXPECT_EQ(fresh.player.state(), MediaPlayer::Stopped);
+            EXPECT_EQ(fresh.label.text(), "状态:停止");
+            EXPECT_EQ(fresh.player.positionMs(), 0);
+        } else {
+            EXPECT_EQ(fresh.player.openPath(),
+                      command == Name::按钮3 ? "/music/b.mp3" : "/music/c.mp3");
+            // The new song gets its whole count: the tail of the last one is forgotten.
+            fresh.advance(4'999);
+            EXPECT_EQ(fresh.label.text(), fresh.list.cell(fresh.list.currentRow(), 0) == "b.mp3"
+                                              ? "正在播放：b.mp3   00:01"
+                                              : "正在播放：c.mp3   00:01");
+        }
+    }
+}
+
+TEST_F(EndOfSongTest, PauseInTheTailThenContinuePlaysTheRestAndEnds) {
+    start({{"a.mp3", 2'600}, {"b.mp3", 5'000}});
+    play(0);
+    b.advance(2'300);
+    b.app.onClicked(Name::按钮2);
+    ASSERT_EQ(playerState(), MediaPlayer::Paused);
+    b.advance(5'000);
+    EXPECT_EQ(b.player.openPath(), "/music/a.mp3") << "a paused song does not end";
+    b.app.onClicked(Name::按钮2);
+    EXPECT_EQ(status(), "正在播放：a.mp3   00:00");
+    EXPECT_EQ(b.player.positionMs(), 2'000) << "from the counted second";
+    b.advance(600);
+    EXPECT_EQ(b.player.openPath(), "/music/b.mp3");
+}
+
+TEST_F(EndOfSongTest, ASongThatCannotOpenStillEndsAtTheFirstTickAndHandsOver) {
+    b.files.addFile("/music", "b.mp3");  // listed, but the player cannot open it
+    start({{"a.mp3", 5'000}, {"c.mp3", 5'000}});
+    play(1);
+    EXPECT_EQ(status(), "无法播放：b.mp3");
+    EXPECT_EQ(b.advance(999), 0);
+    b.advance(1);
+    EXPECT_EQ(b.player.openPath(), "/music/c.mp3");
+    EXPECT_EQ(status(), "正在播放：c.mp3   00:05");
+    EXPECT_TRUE(noNegativeTimeShown());
+}
+
+}  // namespace
+}  // namespace melodane
