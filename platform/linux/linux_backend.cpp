@@ -1,11 +1,14 @@
 #include "platform/linux/linux_backend.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 namespace melodane::linux_backend {
 
-LinuxBackend::LinuxBackend(std::string runDirectory)
+LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKeys> hotKeys)
     : files_(std::move(runDirectory)),
+      hotKeys_(hotKeys ? std::move(hotKeys)
+                       : hotKeysFor(QGuiApplication::platformName().toStdString())),
       platform_{window_,
                 window_.songList(),
                 window_.button(Name::按钮1),
@@ -17,16 +20,16 @@ LinuxBackend::LinuxBackend(std::string runDirectory)
                 player_,
                 files_,
                 settings_,
-                hotKeys_,
+                *hotKeys_,
                 clock_} {}
 
 int LinuxBackend::run(App& app) {
     window_.bind(&app);
-    hotKeys_.onPressed = [&app](int id) { app.onHotKey(id); };
+    hotKeys_->onPressed = [&app](int id) { app.onHotKey(id); };
     int code = 0;
     if (window_.create()) code = QApplication::exec();
     window_.raiseDestroying();  // already raised when the window was closed
-    hotKeys_.onPressed = nullptr;
+    hotKeys_->onPressed = nullptr;
     window_.bind(nullptr);
     return code;
 }

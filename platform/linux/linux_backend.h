@@ -4,11 +4,11 @@
 
 #include "app/app.h"
 #include "platform/linux/ini_settings_store.h"
+#include "platform/linux/linux_hot_keys.h"
 #include "platform/linux/main_window.h"
 #include "platform/linux/mp3_player.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/steady_timer.h"
-#include "platform/linux/xcb_hot_keys.h"
 #include "platform/platform.h"
 
 namespace melodane::linux_backend {
@@ -16,14 +16,15 @@ namespace melodane::linux_backend {
 // Needs a QApplication.
 class LinuxBackend {
 public:
-    explicit LinuxBackend(std::string runDirectory);
+    // Without `hotKeys`, the service that suits the Qt platform the window runs on.
+    explicit LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKeys> hotKeys = {});
 
     platform::Platform& platform() { return platform_; }
     MainWindow& window() { return window_; }
     Mp3Player& player() { return player_; }
     PosixFileSystem& files() { return files_; }
     IniSettingsStore& settings() { return settings_; }
-    XcbHotKeys& hotKeys() { return hotKeys_; }
+    LinuxHotKeys& hotKeys() { return *hotKeys_; }
 
     // Shows the window, raises its created event, runs the message loop while the window is
     // open and raises the destroying event once. The exit code.
@@ -35,7 +36,7 @@ private:
     Mp3Player player_{audio_};
     PosixFileSystem files_;
     IniSettingsStore settings_;
-    XcbHotKeys hotKeys_;
+    std::unique_ptr<LinuxHotKeys> hotKeys_;
     SteadyClock clock_;
     platform::Platform platform_;
 };

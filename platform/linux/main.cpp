@@ -1,19 +1,61 @@
-// Melodane on Linux: the folder of the executable is the program folder.
+// Melodane on Linux: `melodane [FOLDER]`. FOLDER holds the songs and sysmp3.ini; without it,
+// the folder of the executable, unless that is an installed program's folder.
 #include <unistd.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/posix_file_system.h"
+#include "platform/linux/startup.h"
+#include "platform/linux/termination_signals.h"
 
 int main(int argc, char** argv) {
     using namespace melodane;
-    const std::string runDirectory = linux_backend::executableFolder();
+    using namespace melodane::linux_backend;
+    const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+        case CommandLine::Action::Help: std::fputs(usageText().c_str(), stdout); return 0;
+        case CommandLine::Action::Version: std::fputs(versionText().c_str(), stdout); return 0;
+        case CommandLine::Action::UsageError:
+            std::fprintf(stderr, "melodane: %s\n%s", line.error.c_str(), usageText().c_str());
+            return 2;
+        case CommandLine::Action::Run: break;
+    }
+    std::string folder = line.folder.empty() ? executableFolder() : absoluteFolder(line.folder);
+    if (!line.folder.empty() && !std::filesystem::is_directory(folder.empty() ? "/" : folder)) {
+        std::fprintf(stderr, "melodane: %s is not a folder\n", line.folder.c_str());
+        return 1;
+    }
+    if (const auto problem = chooseDisplay()) {
+        std::fprintf(stderr, "melodane: %s\n", problem->c_str());
+        return 1;
+    }
+
+    // Qt's own options are not taken: the command line is the program's.
+    int qtArgc = 1;
+    QApplication qt(qtArgc, argv);
+    // The desktop file's name: Wayland compositors match the window to it, and so its icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    QIcon bundled;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        bundled.addFile(QStringLiteral(":/icons/%1.png").arg(size));
+    }
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("melodane"), bundled));
+    if (line.folder.empty() && shouldAskForFolder(factsOf(folder))) {
+        const auto chosen = askForSongFolder();
+        if (!chosen) return 0;
+        folder = *chosen;
+    }
     // Every path the program builds is absolute, so a failed chdir changes nothing it does.
-    [[maybe_unused]] const int changed = ::chdir(runDirectory.empty() ? "/" : runDirectory.c_str());
-    QApplication qt(argc, argv);
-    linux_backend::LinuxBackend backend(runDirectory);
+    [[maybe_unused]] const int changed = ::chdir(folder.empty() ? "/" : folder.c_str());
+    LinuxBackend backend(folder);
     App app(backend.platform());
+    const TerminationSignals stopSignals([&backend] { backend.window().close(); });
     return backend.run(app);
 }

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <algorithm>
@@ -275,6 +276,8 @@ MainWindow::MainWindow()
     // and not a click on the header, which the tree's own policy would also report.
     tree_.setContextMenuPolicy(Qt::PreventContextMenu);
     tree_.viewport()->installEventFilter(this);
+    // The open menu has the keyboard, so the key grabs do not see the arrows meanwhile.
+    for (QMenu& menu : menu_.menus()) menu.installEventFilter(this);
 
     menu_.onSelected = [this](Name item) {
         if (app_) app_->onMenuSelected(item);
@@ -287,6 +290,7 @@ MainWindow::MainWindow()
 MainWindow::~MainWindow() {
     // The tree dies before this window does; its viewport's last events must not reach here.
     tree_.viewport()->removeEventFilter(this);
+    for (QMenu& menu : menu_.menus()) menu.removeEventFilter(this);
     app_ = nullptr;
 }
 
@@ -324,14 +328,54 @@ void MainWindow::raiseDestroying() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::Hide) &&
+        qobject_cast<QMenu*>(watched) != nullptr) {
+        return menuKeyFilter(event);
+    }
     if (event->type() != QEvent::ContextMenu || watched != tree_.viewport()) {
         return QWidget::eventFilter(watched, event);
     }
-    if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse && app_) {
+    const auto* click = static_cast<QContextMenuEvent*>(event);
+    if (click->reason() == QContextMenuEvent::Mouse && app_) {
+        // As the Windows list view does: a click below the rows selects none of them.
+        if (tree_.itemAt(click->pos()) == nullptr) songList_.setCurrentRow(-1);
         app_->onListRightClick();
     }
     event->accept();  // handled here, never passed on to the tree or the window
     return true;
+}
+
+bool MainWindow::menuKeyFilter(QEvent* event) {
+    if (event->type() == QEvent::Hide) {
+        menuKeysHeld_.clear();  // a release after the menu closed goes elsewhere
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // The keypad's arrows are other keys, which the grabs leave alone as well.
+    if (key->modifiers() != Qt::NoModifier) return false;
+    int virtualKey = 0;
+    switch (key->key()) {
+        case Qt::Key_Left: virtualKey = 0x25; break;
+        case Qt::Key_Up: virtualKey = 0x26; break;
+        case Qt::Key_Right: virtualKey = 0x27; break;
+        case Qt::Key_Down: virtualKey = 0x28; break;
+        default: return false;
+    }
+    if (event->type() == QEvent::KeyRelease) {
+        if (!key->isAutoRepeat()) menuKeysHeld_.erase(virtualKey);
+        return true;
+    }
+    // A held key runs once. Qt marks a repeat only when it finds the repeat's release and
+    // press queued together, so presses are also counted here against a repeat it misses.
+    if (key->isAutoRepeat() || !menuKeysHeld_.insert(virtualKey).second) return true;
+    if (app_ == nullptr) return true;
+    for (const HotKeyBinding& binding : kHotKeyBindings) {
+        if (binding.virtualKey != virtualKey) continue;
+        // A key the hot keys could not register does nothing here either.
+        if (const int id = app_->hotKeys().idOf(binding.key); id != 0) app_->onHotKey(id);
+    }
+    return true;  // the menu stays as it is
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -98,6 +98,7 @@ public:
     // Raised when the user chooses an item.
     std::function<void(Name)> onSelected;
     QMenu& root() { return menus_.front(); }
+    std::list<QMenu>& menus() { return menus_; }
 
 private:
     std::list<QMenu> menus_;  // the hidden top level first, then the submenus
@@ -135,6 +136,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The four bare arrows run their hot keys' commands while the menu is open.
+    bool menuKeyFilter(QEvent* event);
+
     QTreeWidget tree_;
     ElidingLabel label_;
     QProgressBar bar_;
@@ -147,6 +151,7 @@ private:
     SteadyTimer timer_;
 
     App* app_ = nullptr;
+    std::set<int> menuKeysHeld_;  // arrow keys pressed while the menu is open
     std::string title_;
     bool creating_ = false;
     bool closeRequested_ = false;

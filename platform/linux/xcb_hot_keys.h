@@ -14,7 +14,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/hot_key_service.h"
+#include "platform/linux/linux_hot_keys.h"
 
 namespace melodane::linux_backend {
 
@@ -59,19 +59,16 @@ private:
     uint16_t numLockMask_ = 0;
 };
 
-class XcbHotKeys final : public platform::HotKeyService {
+class XcbHotKeys final : public LinuxHotKeys {
 public:
     XcbHotKeys();
     ~XcbHotKeys() override;
     XcbHotKeys(const XcbHotKeys&) = delete;
     XcbHotKeys& operator=(const XcbHotKeys&) = delete;
 
-    bool available() const { return grabber_.has_value(); }
+    bool available() const override { return grabber_.has_value(); }
     bool registerKey(int id, int virtualKey) override;
     void unregisterKey(int id) override;
-
-    // Raised on the window thread, once per press of a registered key.
-    std::function<void(int id)> onPressed;
 
 private:
     void readEvents();

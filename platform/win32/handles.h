@@ -33,6 +33,11 @@ struct FileDeleter {
 };
 using UniqueFile = std::unique_ptr<void, FileDeleter>;
 
+struct ModuleDeleter {
+    void operator()(HMODULE module) const { FreeLibrary(module); }
+};
+using UniqueModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleDeleter>;
+
 // INVALID_HANDLE_VALUE is what the file and search functions return on failure.
 inline HANDLE validOrNull(HANDLE handle) {
     return handle == INVALID_HANDLE_VALUE ? nullptr : handle;

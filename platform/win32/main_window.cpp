@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/win32/control_ids.h"
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/utf.h"
 
 namespace melodane::win32 {
@@ -18,7 +19,7 @@ constexpr DWORD kExStyle = 0;
 // The outer size whose client area holds every control at this DPI. The frame's thickness
 // differs between systems (Windows 10/11 draw it thicker than Wine), so it is asked for
 // rather than taken from the table's outer size.
-SIZE outerSizeFor(UINT dpi) {
+SIZE outerSizeFor(const Dpi& functions, UINT dpi) {
     int width = 0, height = 0;
     for (const auto& c : controlLayouts()) {
         width = std::max(width, c.left + c.width);
@@ -26,7 +27,7 @@ SIZE outerSizeFor(UINT dpi) {
     }
     RECT rect{0, 0, MulDiv(width, static_cast<int>(dpi), 96),
               MulDiv(height, static_cast<int>(dpi), 96)};
-    AdjustWindowRectExForDpi(&rect, kStyle, FALSE, kExStyle, dpi);
+    functions.adjustWindowRect(rect, kStyle, kExStyle, dpi);
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
@@ -55,7 +56,13 @@ bool MainWindow::create(int showCommand) {
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = &MainWindow::windowProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    // Shared: the system keeps the icons for as long as the program runs.
+    const auto icon = [instance](int width, int height) {
+        return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(MELODANE_ICON), IMAGE_ICON,
+                                             width, height, LR_SHARED));
+    };
+    windowClass.hIcon = icon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    windowClass.hIconSm = icon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kMainWindowClass;
@@ -64,7 +71,7 @@ bool MainWindow::create(int showCommand) {
     }
     const auto& layout = mainWindowLayout();
     // At 96 DPI here; WM_CREATE resizes for the monitor's DPI once the window has one.
-    const SIZE outer = outerSizeFor(96);
+    const SIZE outer = outerSizeFor(controls_.dpi(), 96);
     CreateWindowExW(kExStyle, kMainWindowClass, widen(layout.initialTitle).c_str(), kStyle,
                     layout.left, layout.top, outer.cx, outer.cy, nullptr, nullptr, instance, this);
     return window_ != nullptr;
@@ -150,7 +157,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT MainWindow::onCreate() {
     HWND hwnd = window_.get();
-    const SIZE outer = outerSizeFor(GetDpiForWindow(hwnd));
+    const SIZE outer = outerSizeFor(controls_.dpi(), controls_.dpi().forWindow(hwnd));
     SetWindowPos(hwnd, nullptr, 0, 0, outer.cx, outer.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (!controls_.create(hwnd)) return -1;
@@ -186,7 +193,7 @@ void MainWindow::onDestroy() {
 
 void MainWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
     // The suggested rectangle scales the frame too; only its place is taken.
-    const SIZE outer = outerSizeFor(dpi);
+    const SIZE outer = outerSizeFor(controls_.dpi(), dpi);
     SetWindowPos(window_.get(), nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     controls_.applyDpi(dpi);

@@ -4,25 +4,34 @@
 WIN32_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 \
     wine wine64 gstreamer1.0-plugins-base gstreamer1.0-plugins-good locales \
     libxcursor1 libxi6 libxinerama1 libxrandr2 libxrender1 libxcomposite1 libxfixes3 \
-    fonts-wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei sox lame
+    fonts-wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei sox lame python3-pefile clang-14
 PACKAGES += $(WIN32_PACKAGES)
-TEST_TARGETS += test-windows
+TEST_TARGETS += test-windows check-windows-clang
 
 WIN32_BUILD := build/win32
 WIN32_SESSION := scripts/win32-session
 
-.PHONY: windows test-windows run-windows screenshot-windows
+.PHONY: windows dist-windows test-windows check-windows-clang run-windows screenshot-windows
 
-# Leaves the program at build/win32/Melodane.exe.
+# Leaves the program at build/win32/Melodane.exe and its package for the halls at
+# build/dist/Melodane-<version>-win64.zip.
 windows: deps
 	cmake -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release -DMELODANE_DIST_DIR=$(CURDIR)/build/dist \
+	    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
 	cmake --build $(WIN32_BUILD) -j $(JOBS)
+
+dist-windows: windows
+	@ls build/dist/Melodane-*-win64.zip
 
 test-windows: windows
 	$(WIN32_SESSION) --lang zh_CN.UTF-8 -- ctest --test-dir $(WIN32_BUILD) --output-on-failure
 	$(WIN32_SESSION) --lang en_US.UTF-8 -- \
 	    ctest --test-dir $(WIN32_BUILD) --output-on-failure
+
+# A second compiler over the same sources: clang for MinGW-w64, syntax and warnings only.
+check-windows-clang: windows
+	scripts/win32-clang-check $(WIN32_BUILD)
 
 # The program lives in the folder of its songs: a copy of it goes into demo/.
 run-windows: deps windows

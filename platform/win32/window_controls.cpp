@@ -379,7 +379,7 @@ Button& WindowControls::button(Name name) {
 
 bool WindowControls::create(HWND parent) {
     parent_ = parent;
-    const UINT dpi = GetDpiForWindow(parent);
+    const UINT dpi = dpi_.forWindow(parent);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     for (const auto& c : controlLayouts()) {
         const wchar_t* windowClass = nullptr;
@@ -452,9 +452,8 @@ bool WindowControls::create(HWND parent) {
 
 void WindowControls::applyDpi(UINT dpi) {
     NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
     UniqueFont font;
-    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi)) {
+    if (dpi_.nonClientMetrics(metrics, dpi)) {
         font.reset(CreateFontIndirectW(&metrics.lfMessageFont));
     }
     for (const auto& c : controlLayouts()) {

@@ -11,6 +11,7 @@
 
 #include "app/layout.h"
 #include "platform/controls.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/handles.h"
 
 namespace melodane::win32 {
@@ -114,6 +115,9 @@ private:
 // Every visual control of the layout plus the timer and the menu, children of one window.
 class WindowControls {
 public:
+    explicit WindowControls(Dpi::Functions dpiFunctions = Dpi::Functions::Newest)
+        : dpi_(dpiFunctions) {}
+
     // Creates the children at the window's DPI; false when one of them cannot be made.
     bool create(HWND parent);
     // Places the children and picks the message font for this DPI (96: the table's pixels).
@@ -125,6 +129,7 @@ public:
     ProgressBar& progress() { return progress_; }
     Timer& timer() { return timer_; }
     PopupMenu& menu() { return menu_; }
+    const Dpi& dpi() const { return dpi_; }
 
     // A button's BN_CLICKED (WM_COMMAND parameters): the button's name.
     std::optional<Name> clickedButton(WPARAM wParam, LPARAM lParam) const;
@@ -133,6 +138,7 @@ public:
     bool setCursorFor(HWND child, LPARAM lParam) const;
 
 private:
+    Dpi dpi_;
     HWND parent_ = nullptr;
     ListView list_;
     Label label_;

@@ -41,9 +41,12 @@ export DISPLAY=":$display"
 
 export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Our server for the program and for pactl/parec alike, whatever the caller's session names.
+export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
+export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
 # Root runs it too (CI does): no --system, but a runtime folder and home of its own.
 HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --load="module-native-protocol-unix auth-anonymous=1" \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
     --load="module-null-sink sink_name=e2e" --log-target=stderr 2>"$work/pulse.log" &
 pids+=($!)
 eventually pactl info || fail "pulseaudio did not start: $(cat "$work/pulse.log")"

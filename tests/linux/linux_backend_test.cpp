@@ -11,13 +11,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/startup.h"
+#include "platform/linux/xcb_hot_keys.h"
+#include "tests/linux/linux_contract_backend.h"
 #include "tests/linux/linux_test_support.h"
 
 namespace melodane::linux_backend {
@@ -368,6 +376,213 @@ TEST(HotKeysWithoutX, AreUnavailableAndTheRestRuns) {
     keys.unregisterKey(33001);
 }
 
+// ---------------------------------------------------------------- the window under X input
+
+// The mouse of the X server, through XTEST, as a user's.
+class FakeMouse {
+public:
+    explicit FakeMouse(xcb_connection_t* c) : c_(c) {}
+    void rightClickAt(QPoint global) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(),
+                            static_cast<int16_t>(global.x()), static_cast<int16_t>(global.y()), 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+
+private:
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+    xcb_connection_t* c_;
+};
+
+bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) runEventLoop(50);
+    return done();
+}
+
+// The real program on the X server: hot keys wired as run() wires them.
+class ProgramUnderX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        input_ = connectToDisplay();
+        if (!input_) GTEST_SKIP() << "no X server";
+        dir_ = folders_.make();
+        std::filesystem::copy_file(fixture("tone3s.mp3"), dir_ + "/1 a.mp3");
+        std::filesystem::copy_file(fixture("tone3s.mp3"),
+                                   dir_ + "/2 b.mp3");  // none ends meanwhile
+        backend_.emplace(dir_);
+        app_.emplace(backend_->platform());
+        backend_->window().bind(&*app_);
+        backend_->hotKeys().onPressed = [this](int id) { app_->onHotKey(id); };
+        ASSERT_TRUE(backend_->window().create());
+        if (!backend_->hotKeys().available()) GTEST_SKIP() << "no key grabs here";
+        keyboard_.emplace(input_.get());
+        mouse_.emplace(input_.get());
+        // The window must be mapped where its widgets say before the mouse goes there.
+        ASSERT_TRUE(eventually([&] { return backend_->window().isVisible(); }));
+        runEventLoop(300);
+    }
+    void TearDown() override {
+        if (!backend_) return;
+        backend_->window().menu().root().hide();
+        backend_->window().close();
+        backend_->hotKeys().onPressed = nullptr;
+        backend_->window().bind(nullptr);
+    }
+    QPoint rowsPoint(int y) {
+        return backend_->window().tree().viewport()->mapToGlobal(QPoint(40, y));
+    }
+    QString playCaption() {
+        return backend_->window().findChildren<QPushButton*>().front()->text();
+    }
+
+    TempFolders folders_;
+    std::string dir_;
+    std::optional<LinuxBackend> backend_;
+    std::optional<App> app_;
+    XcbConnection input_;
+    std::optional<FakeKeyboard> keyboard_;
+    std::optional<FakeMouse> mouse_;
+};
+
+TEST_F(ProgramUnderX, ArrowKeysRunTheirCommandsWhileTheMenuIsOpen) {
+    MainWindow& window = backend_->window();
+    const int rowHeight = window.tree().visualItemRect(window.tree().topLevelItem(0)).height();
+    mouse_->rightClickAt(rowsPoint(rowHeight / 2));  // on the first row
+    ASSERT_TRUE(eventually([&] { return window.menu().root().isVisible(); }));
+    EXPECT_EQ(window.songList().currentRow(), 0) << "a right-click on a row selects it";
+
+    keyboard_->tap(XK_Right);
+    EXPECT_TRUE(eventually([&] { return playCaption().toStdString() == "停止"; }))
+        << "Right plays while the menu has the keyboard";
+    keyboard_->tap(XK_Down);
+    EXPECT_TRUE(eventually([&] { return window.songList().currentRow() == 1; }));
+    keyboard_->down(XK_Up);  // held past the auto-repeat delay: once
+    runEventLoop(1200);
+    keyboard_->up(XK_Up);
+    runEventLoop(200);
+    EXPECT_EQ(window.songList().currentRow(), 0) << "a held Up moves one song";
+    EXPECT_TRUE(window.menu().root().isVisible()) << "the menu stays open";
+    EXPECT_EQ(window.menu().root().activeAction(), nullptr) << "the arrows do not move in it";
+}
+
+TEST_F(ProgramUnderX, ARightClickBelowTheRowsSelectsNoneBeforeTheMenuOpens) {
+    MainWindow& window = backend_->window();
+    window.songList().setCurrentRow(1);
+    mouse_->rightClickAt(rowsPoint(window.tree().viewport()->height() - 10));
+    ASSERT_TRUE(eventually([&] { return window.menu().root().isVisible(); }));
+    EXPECT_EQ(window.songList().currentRow(), -1);
+    QAction* manual = menuAction(window.menu().root(), "手动播放");
+    ASSERT_NE(manual, nullptr);
+    EXPECT_FALSE(menuAction(window.menu().root(), "自动播放")->isChecked()) << "no row, no mark";
+    manual->trigger();  // on no row: nothing to mark
+    EXPECT_EQ(window.songList().cell(0, 2), "自动播放");
+    EXPECT_EQ(window.songList().cell(1, 2), "自动播放");
+}
+
+TEST(HotKeysOffscreen, TakeNoKeyBesideAnXDisplay) {
+    const XcbConnection other = connectToDisplay();
+    if (!other) GTEST_SKIP() << "no X server";
+    auto keys = hotKeysFor("offscreen");
+    EXPECT_FALSE(keys->available());
+    EXPECT_FALSE(keys->registerKey(33001, 0x27));
+    KeyGrabber grabber(other.get());
+    EXPECT_TRUE(grabber.grab(grabber.keycodesOf(XK_Right))) << "Right is free for others";
+    grabber.ungrab(grabber.keycodesOf(XK_Right));
+}
+
+// ---------------------------------------------------------------- program folder
+
+TEST(ProgramFolder, AnInstalledProgramAsksForTheSongFolder) {
+    struct Case {
+        FolderFacts facts;
+        bool asks;
+    };
+    const Case cases[] = {
+        {{.holdsSongs = true, .writable = true, .installFolder = false}, false},
+        {{.holdsSongs = true, .writable = false, .installFolder = true}, false},
+        {{.holdsSongs = false, .writable = true, .installFolder = false}, false},
+        {{.holdsSongs = false, .writable = false, .installFolder = false}, true},
+        {{.holdsSongs = false, .writable = true, .installFolder = true}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shouldAskForFolder(c.facts), c.asks)
+            << c.facts.holdsSongs << c.facts.writable << c.facts.installFolder;
+    }
+    TempFolders folders;
+    const std::string empty = folders.make();
+    EXPECT_FALSE(factsOf(empty).holdsSongs);
+    EXPECT_TRUE(factsOf(empty).writable);
+    writeRaw(empty + "/sysmp3.ini", "[MP3]\r\n\r\n");
+    EXPECT_TRUE(factsOf(empty).holdsSongs);
+    const std::string songs = folders.make();
+    writeRaw(songs + "/Einzug.MP3", "x");
+    EXPECT_TRUE(factsOf(songs).holdsSongs);
+    EXPECT_FALSE(factsOf(songs).installFolder);
+}
+
+TEST(ProgramFolder, FolderArgumentsBecomeAbsoluteWithoutATrailingSlash) {
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(absoluteFolder("/music/feier/"), "/music/feier");
+    EXPECT_EQ(absoluteFolder("/music//feier/./"), "/music/feier");
+    EXPECT_EQ(absoluteFolder("feier"), here + "/feier");
+    EXPECT_EQ(absoluteFolder("/"), "");
+}
+
+TEST(ProgramFolder, TheDialogRemembersTheLastFolderInTheUsersConfig) {
+    TempFolders folders;
+    const std::string config = folders.make();
+    const std::string first = folders.make();
+    const std::string second = folders.make();
+    const ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
+
+    // Answers the dialog once it is up: `choose` empty cancels it. `opened`: the folder it
+    // opened at.
+    struct Answer {
+        std::string choose;
+        std::string opened;
+        QTimer poll;
+        explicit Answer(std::string folder) : choose(std::move(folder)) {
+            QObject::connect(&poll, &QTimer::timeout, [this] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (dialog == nullptr) return;
+                poll.stop();
+                opened = dialog->directory().absolutePath().toStdString();
+                if (choose.empty()) {
+                    dialog->reject();
+                    return;
+                }
+                // In a folder with nothing selected, "Choose" takes that folder.
+                dialog->setDirectory(QString::fromStdString(choose));
+                QMetaObject::invokeMethod(dialog, "accept");  // what its button does
+            });
+            poll.start(50);
+        }
+    };
+    {
+        const Answer answer(first);
+        EXPECT_EQ(askForSongFolder(), first);
+    }
+    {
+        const Answer answer(second);
+        EXPECT_EQ(askForSongFolder(), second);
+        EXPECT_EQ(answer.opened, first) << "opens at the folder chosen last";
+    }
+    {
+        const Answer answer("");
+        EXPECT_EQ(askForSongFolder(), std::nullopt) << "cancelled";
+        EXPECT_EQ(answer.opened, second);
+    }
+    const auto saved = readRaw(config + "/Melodane/melodane.ini");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(saved->find(second), std::string::npos);
+    for (const auto& song : {first, second}) {
+        EXPECT_EQ(std::distance(fs::directory_iterator(song), fs::directory_iterator()), 0)
+            << "nothing written into the song folder";
+    }
+}
+
 // ---------------------------------------------------------------- media player
 
 TEST(LinuxPlayer, OpensOnlyFilesThatDecode) {
@@ -577,3 +792,8 @@ TEST(LinuxTimer, AnotherIntervalWrittenInsideATickRestartsFromThere) {
 
 }  // namespace
 }  // namespace melodane::linux_backend
+
+namespace melodane::contract {
+INSTANTIATE_TEST_SUITE_P(Linux, ContractTest,
+                         testing::Values(BackendFactory(&linux_backend::makeLinuxBackend)));
+}  // namespace melodane::contract

@@ -1,8 +1,14 @@
 // The Linux backend under the shared contract cases: the real window's controls, the real
-// player on SDL's dummy driver, real files, and key grabs on the X server the tests run on.
+// player on SDL's dummy driver, real files, and the hot keys of the test program's display:
+// key grabs on the X server, or the fake portal on Wayland's behalf.
+#include "tests/linux/linux_contract_backend.h"
+
+#include <QDBusInterface>
 #include <optional>
 
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/portal_hot_keys.h"
+#include "platform/linux/xcb_hot_keys.h"
 #include "tests/contract/contract_tests.h"
 #include "tests/linux/linux_test_support.h"
 
@@ -12,9 +18,10 @@ namespace {
 
 using testing::fixture;
 
-class LinuxContractBackend final : public contract::Backend {
+class LinuxContractBackend : public contract::Backend {
 public:
-    LinuxContractBackend() : backend_(executableFolder()) {
+    explicit LinuxContractBackend(std::unique_ptr<LinuxHotKeys> hotKeys = {})
+        : backend_(executableFolder(), std::move(hotKeys)) {
         backend_.window().timer().onTick = [this] { ++ticks_; };
     }
 
@@ -54,7 +61,7 @@ public:
         return otherGrabs_->grab(otherGrabs_->keycodesOf(keysymOfVirtualKey(virtualKey)));
     }
 
-private:
+protected:
     testing::TempFolders folders_;
     LinuxBackend backend_;
     int ticks_ = 0;
@@ -62,15 +69,31 @@ private:
     std::optional<KeyGrabber> otherGrabs_;
 };
 
+// "Another program" is the user, who declines that shortcut in the portal's dialog.
+class PortalContractBackend final : public LinuxContractBackend {
+public:
+    PortalContractBackend() : LinuxContractBackend(std::make_unique<PortalHotKeys>()) {}
+    bool holdKeyElsewhere(int virtualKey) override {
+        const char* shortcut = virtualKey == 0x27   ? "play-stop"
+                               : virtualKey == 0x25 ? "pause-continue"
+                               : virtualKey == 0x26 ? "previous-song"
+                                                    : "next-song";
+        QDBusInterface control(QStringLiteral("org.freedesktop.portal.Desktop"),
+                               QStringLiteral("/org/melodane/FakePortal"),
+                               QStringLiteral("org.melodane.FakePortal"));
+        return control.call(QStringLiteral("Refuse"), QStringList{QString::fromLatin1(shortcut)})
+                   .type() == QDBusMessage::ReplyMessage;
+    }
+};
+
+}  // namespace
+
 std::unique_ptr<contract::Backend> makeLinuxBackend() {
     return std::make_unique<LinuxContractBackend>();
 }
 
-}  // namespace
+std::unique_ptr<contract::Backend> makePortalBackend() {
+    return std::make_unique<PortalContractBackend>();
+}
 
 }  // namespace melodane::linux_backend
-
-namespace melodane::contract {
-INSTANTIATE_TEST_SUITE_P(Linux, ContractTest,
-                         testing::Values(BackendFactory(&linux_backend::makeLinuxBackend)));
-}  // namespace melodane::contract

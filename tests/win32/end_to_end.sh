@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # The real Melodane.exe under Wine, in a folder of its own with fixture songs and no settings
 # file, watched from outside by the probe and driven by real key presses.
-#   end_to_end.sh Melodane.exe probe.exe FIXTURES     (inside scripts/win32-session)
+#   end_to_end.sh [--windows win7] Melodane.exe probe.exe FIXTURES   (inside scripts/win32-session)
+# With --windows, all of it once more in a prefix of its own that Wine sets to that version.
 set -euo pipefail
-exe=$1 probe=$2 fixtures=$3
 [[ -n ${WINEPREFIX:-} && -n ${DISPLAY:-} ]] || { echo "run inside scripts/win32-session" >&2; exit 1; }
+windows=
+if [[ ${1:-} == --windows ]]; then
+    windows=$2
+    shift 2
+    if [[ ${MELODANE_E2E_WINDOWS:-} != "$windows" ]]; then
+        export MELODANE_E2E_WINDOWS=$windows
+        exec "$(dirname "$0")/../../scripts/win32-session" --lang "$LANG" --windows "$windows" \
+            -- bash "$0" --windows "$windows" "$@"
+    fi
+fi
+exe=$1 probe=$2 fixtures=$3
 
 work=$(mktemp -d)
 app_pid=
@@ -25,6 +36,16 @@ fail() {
 # Prints the probe's report, UTF-8 with Windows line ends removed; its exit code is the probe's.
 probe() { wine "$probe" "$@" | tr -d '\r'; }
 field() { sed -n "s/^$1=//p" <<<"$2"; }
+# Until the probe's report has field=value, for up to 10 seconds; the last report in $report.
+wait_for() {  # field value
+    local _
+    for _ in $(seq 100); do
+        report=$(probe wait-label "" 1)
+        [[ $(field "$1" "$report") == "$2" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 
 start() {  # folder: starts the program copied there, from another current directory
     cp "$exe" "$1/Melodane.exe"
@@ -56,6 +77,16 @@ countdown_within_song() {  # report
     left=${left##*   00:}
     [[ $left =~ ^[0-9][0-9]$ ]] && ((10#$left >= 1 && 10#$left <= long_seconds))
 }
+
+# The version that Wine tells its programs: Windows 7 SP1 is 6.1, build 7601.
+if [[ -n $windows ]]; then
+    declare -A versions=([win7]="6.1 7601")
+    [[ -v versions[$windows] ]] || fail "no version known for $windows"
+    told=$(wine reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion' | tr -d '\r' |
+        awk '$1 == "CurrentVersion" { v = $3 } $1 == "CurrentBuildNumber" { b = $3 } END { print v, b }')
+    [[ $told == "${versions[$windows]}" ]] || fail "Wine is set to Windows $told, not $windows"
+    echo "Wine set to Windows $told ($windows)"
+fi
 
 # ---------------------------------------------------------------- first start, Right twice
 folder=$work/songs
@@ -139,6 +170,18 @@ echo "$report"
 [[ $(field label "$report") == "正在播放：2 Rede.mp3   00:"* ]] || fail "the playing song not named"
 [[ $(field label "$report") != "$selected_label" ]] || fail "no tick came"
 settings=$(cat "$folder/sysmp3.ini")
+
+# A right click on the blank space below the rows: the list view clears the selection and the
+# menu still opens, so that its 手动播放 then marks no song.
+origin=$(field list-on-screen "$report")
+x=$((${origin%,*} + 40)) y=$((${origin#*,} + 24 + 15 * 5 + 120))
+xdotool mousemove "$x" "$y" click 3
+wait_for menu open || fail "no menu on the blank space"
+[[ $(field selected "$report") == -1 ]] || fail "the blank space's right click kept row $(field selected "$report")"
+xdotool mousemove $((x + 30)) $((y + 29)) click 1
+wait_for menu closed || fail "the menu did not close on 手动播放"
+[[ $(field selected "$report") == -1 ]] || fail "a row was selected by 手动播放"
+[[ $(cat "$folder/sysmp3.ini") == "$settings" ]] || fail "手动播放 on no row changed the settings file"
 
 # As the title bar's close button does (no window manager draws one here).
 probe close >/dev/null || fail "no window to close"

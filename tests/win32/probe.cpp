@@ -74,6 +74,9 @@ void printState(HWND window) {
     print("rows=" + std::to_string(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)));
     print("selected=" + std::to_string(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
                                                     LVNI_SELECTED)));
+    // A pop-up menu is a window of the system's menu class while it is open.
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    print(std::string("menu=") + (menu && IsWindowVisible(menu) ? "open" : "closed"));
     print("label=" + narrow(childText(window, Name::标签1)));
     print("button1=" + narrow(childText(window, Name::按钮1)));
     print("button2=" + narrow(childText(window, Name::按钮2)));

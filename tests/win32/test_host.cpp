@@ -16,7 +16,7 @@ constexpr wchar_t kHostClass[] = L"MelodaneTestHost";
 
 }  // namespace
 
-ControlHost::ControlHost() {
+ControlHost::ControlHost(Dpi::Functions dpiFunctions) : controls_(dpiFunctions) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = &ControlHost::windowProc;

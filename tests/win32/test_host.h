@@ -15,7 +15,7 @@ namespace melodane::win32::test {
 
 class ControlHost {
 public:
-    ControlHost();
+    explicit ControlHost(Dpi::Functions dpiFunctions = Dpi::Functions::Newest);
     ControlHost(const ControlHost&) = delete;
     ControlHost& operator=(const ControlHost&) = delete;
 

@@ -12,7 +12,9 @@
 
 #include "app/layout.h"
 #include "platform/win32/control_ids.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/mci_player.h"
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/services.h"
 #include "platform/win32/utf.h"
 #include "tests/win32/test_host.h"
@@ -106,10 +108,17 @@ TEST(Win32Window, TheStatusLineAlwaysShowsTheTimeOfALongName) {
     EXPECT_LT(time->second, before.width);
 }
 
-TEST(Win32Window, ControlsSitWhereTheLayoutPutsThemAt96Dpi) {
-    ControlHost host;
+// With the functions of Windows 10 and with those of Windows 7 alone.
+class Win32WindowAt96Dpi : public testing::TestWithParam<Dpi::Functions> {};
+
+TEST_P(Win32WindowAt96Dpi, ControlsSitWhereTheLayoutPutsThem) {
+    ControlHost host(GetParam());
     ASSERT_TRUE(host.ok());
-    if (GetDpiForWindow(host.hwnd()) != 96) GTEST_SKIP() << "the table's pixels hold at 96 DPI";
+    if (host.controls().dpi().forWindow(host.hwnd()) != 96) {
+        GTEST_SKIP() << "the table's pixels hold at 96 DPI";
+    }
+    NONCLIENTMETRICSW metrics{};
+    ASSERT_TRUE(host.controls().dpi().nonClientMetrics(metrics, 96));
     for (const auto& c : controlLayouts()) {
         HWND child = GetDlgItem(host.hwnd(), controlId(c.name));
         if (c.kind == ControlKind::Timer || c.kind == ControlKind::MediaPlayer) {
@@ -126,6 +135,11 @@ TEST(Win32Window, ControlsSitWhereTheLayoutPutsThemAt96Dpi) {
         EXPECT_EQ(r.bottom - r.top, c.height) << c.id;
         EXPECT_TRUE(IsWindowVisible(child) || !IsWindowVisible(host.hwnd())) << c.id;
         EXPECT_TRUE(IsWindowEnabled(child)) << c.id;
+        LOGFONTW font{};
+        const auto handle = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
+        ASSERT_TRUE(handle && GetObjectW(handle, sizeof(font), &font)) << c.id;
+        EXPECT_EQ(font.lfHeight, metrics.lfMessageFont.lfHeight) << c.id;
+        EXPECT_STREQ(font.lfFaceName, metrics.lfMessageFont.lfFaceName) << c.id;
     }
     HWND list = host.controls().list().hwnd();
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(list, GWL_STYLE));
@@ -137,6 +151,49 @@ TEST(Win32Window, ControlsSitWhereTheLayoutPutsThemAt96Dpi) {
         EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index++), 0),
                   column.width)
             << column.header;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, Win32WindowAt96Dpi,
+                         testing::Values(Dpi::Functions::Newest, Dpi::Functions::Windows7),
+                         [](const auto& param) {
+                             return param.param == Dpi::Functions::Newest ? "Newest" : "Windows7";
+                         });
+
+// Where Windows 7 lacks the DPI functions, what it has gives the same figures at the system's
+// DPI and scales the fonts to another.
+TEST(Win32Dpi, Windows7FallbacksMatchTheNewerFunctions) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    const Dpi newest;
+    const Dpi windows7(Dpi::Functions::Windows7);
+    HDC screen = GetDC(nullptr);
+    const auto system = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(windows7.forWindow(host.hwnd()), system);
+    EXPECT_EQ(newest.forWindow(host.hwnd()), system) << "one monitor at the system's DPI";
+
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    RECT fromNewest{0, 0, 360, 476};
+    RECT fromWindows7 = fromNewest;
+    ASSERT_TRUE(newest.adjustWindowRect(fromNewest, style, 0, system));
+    ASSERT_TRUE(windows7.adjustWindowRect(fromWindows7, style, 0, system));
+    EXPECT_TRUE(EqualRect(&fromNewest, &fromWindows7));
+    EXPECT_GT(fromWindows7.bottom - fromWindows7.top, 476) << "a caption above the client area";
+
+    NONCLIENTMETRICSW atSystem{};
+    ASSERT_TRUE(windows7.nonClientMetrics(atSystem, system));
+    ASSERT_NE(atSystem.lfMessageFont.lfHeight, 0);
+    for (const UINT dpi : {system, 120u, 144u, 192u}) {
+        NONCLIENTMETRICSW expected{}, fallback{};
+        ASSERT_TRUE(newest.nonClientMetrics(expected, dpi));
+        ASSERT_TRUE(windows7.nonClientMetrics(fallback, dpi));
+        EXPECT_EQ(fallback.lfMessageFont.lfHeight,
+                  MulDiv(atSystem.lfMessageFont.lfHeight, static_cast<int>(dpi),
+                         static_cast<int>(system)))
+            << dpi;
+        EXPECT_NEAR(fallback.lfMessageFont.lfHeight, expected.lfMessageFont.lfHeight, 1) << dpi;
+        EXPECT_STREQ(fallback.lfMessageFont.lfFaceName, expected.lfMessageFont.lfFaceName) << dpi;
     }
 }
 
@@ -328,6 +385,29 @@ TEST(Win32Settings, ValuesAreReadWhateverTheirLength) {
     writeBytes(file, "[MP3]\r\na.mp3=" + value + "\r\n");
     ProfileSettings settings;
     EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "0"), value);
+}
+
+}  // namespace melodane::win32::test
+
+namespace melodane::win32::test {
+
+TEST(Win32Resources, ProgramIconLoadsAtTheSystemsSizes) {
+    for (const auto& [x, y] :
+         {std::pair{SM_CXICON, SM_CYICON}, std::pair{SM_CXSMICON, SM_CYSMICON}}) {
+        const int width = GetSystemMetrics(x);
+        const int height = GetSystemMetrics(y);
+        const auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
+                                                        MAKEINTRESOURCEW(MELODANE_ICON), IMAGE_ICON,
+                                                        width, height, LR_SHARED));
+        ASSERT_NE(icon, nullptr) << width << " " << GetLastError();
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP bitmap{};
+        GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
+        EXPECT_EQ(bitmap.bmWidth, width);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
 }
 
 }  // namespace melodane::win32::test

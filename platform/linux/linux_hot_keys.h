@@ -1,0 +1,34 @@
+// The Linux program's hot-key services: X11 key grabs, the desktop portal's global shortcuts
+// on Wayland, or none. Which one depends on the Qt platform the window runs on.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "platform/hot_key_service.h"
+
+namespace melodane::linux_backend {
+
+class LinuxHotKeys : public platform::HotKeyService {
+public:
+    // False when this service can register nothing at all.
+    virtual bool available() const = 0;
+
+    // Raised on the window thread, once per press of a registered key.
+    std::function<void(int id)> onPressed;
+};
+
+// Where the window cannot be seen (offscreen, minimal, vnc ...): the keys stay with the
+// programs the user sees.
+class NoHotKeys final : public LinuxHotKeys {
+public:
+    bool available() const override { return false; }
+    bool registerKey(int /*id*/, int /*virtualKey*/) override { return false; }
+    void unregisterKey(int /*id*/) override {}
+};
+
+// "xcb": key grabs; "wayland...": the portal; anything else: none.
+std::unique_ptr<LinuxHotKeys> hotKeysFor(std::string_view qtPlatform);
+
+}  // namespace melodane::linux_backend

@@ -1,0 +1,47 @@
+// What the Linux program settles before its window: the command line, a display that Qt can
+// open, and the program folder.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace melodane::linux_backend {
+
+// The desktop file's name, which desktops and the portal know the program by.
+inline constexpr char kDesktopId[] = "org.melodane.Melodane";
+
+struct CommandLine {
+    enum class Action { Run, Help, Version, UsageError };
+    Action action = Action::Run;
+    std::string folder;  // empty: none given
+    std::string error;   // for UsageError
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);  // without argv[0]
+std::string usageText();
+std::string versionText();
+
+// Picks the Qt platform the window will run on (QT_QPA_PLATFORM is set to it) before Qt is
+// started, since Qt aborts the process when it finds none. The reason, in one line, when no
+// display can be had.
+std::optional<std::string> chooseDisplay();
+
+// An installed program lives in a folder without songs that the user cannot write (or in the
+// folder it was installed to): then the user is asked for the song folder.
+struct FolderFacts {
+    bool holdsSongs = false;  // an MP3 or a settings file
+    bool writable = false;
+    bool installFolder = false;
+};
+FolderFacts factsOf(const std::string& folder);
+bool shouldAskForFolder(const FolderFacts& facts);
+
+// The folder as the program uses it: absolute, without a trailing "/" (except "/").
+std::string absoluteFolder(const std::string& folder);
+
+// The folder dialog, opening at the folder chosen last; the choice is remembered in the
+// user's config folder. Nothing when the user cancels. Needs a QApplication.
+std::optional<std::string> askForSongFolder();
+
+}  // namespace melodane::linux_backend

@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# The real program's start in the ways a desktop starts it:
+#   the command line (--help, --version, a bad option, FOLDER);
+#   no usable display: one line on stderr and exit code 1, never Qt's abort;
+#   offscreen with an X display there: no window to see, so no key taken;
+#   natively under a headless Wayland compositor (weston) with the fake portal: the four
+#   arrows bound, the portal's Right plays (sound recorded from a PulseAudio null sink), and
+#   SIGTERM closes the window, which closes the portal session.
+# Runs under with-xvfb.sh (for the X cases) inside with-fake-portal.sh.
+#   start_test.sh MELODANE X11_PROBE FIXTURES
+set -euo pipefail
+melodane=$1 probe=$2 fixtures=$3
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0
+fail() {
+    echo "FAIL: $*" >&2
+    echo "$passed passed, 1 failed"
+    exit 1
+}
+pass() {
+    echo "ok: $*"
+    passed=$((passed + 1))
+}
+eventually() {  # up to ~10 s
+    local i
+    for i in $(seq 100); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+run() {  # expected-status, command...; stdout and stderr in $work/out, $work/err
+    local expected=$1 status=0
+    shift
+    timeout 20 "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
+    [[ $status -eq $expected ]] ||
+        fail "$* exited $status, not $expected: $(cat "$work/out" "$work/err")"
+}
+
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR=$work/run
+songs=$work/songs
+mkdir "$songs"
+cp "$fixtures/tone3s.mp3" "$songs/1 tone.mp3"
+
+# ---- the command line
+run 0 "$melodane" --help
+grep -q '^Usage: melodane \[FOLDER\]' "$work/out" || fail "--help: $(cat "$work/out")"
+[[ -s "$work/err" ]] && fail "--help wrote to stderr"
+run 0 "$melodane" --version
+grep -qx 'melodane [0-9.]*' "$work/out" || fail "--version: $(cat "$work/out")"
+for bad in --bogus -x "$songs $songs"; do
+    # shellcheck disable=SC2086 # the two-folder case splits on purpose
+    run 2 "$melodane" $bad
+    grep -q '^Usage: melodane' "$work/err" || fail "$bad: no usage on stderr"
+done
+run 1 "$melodane" "$work/no-such-folder"
+pass "--help, --version, bad options (2) and a missing FOLDER (1)"
+
+# ---- no usable display
+single_line() { [[ $(wc -l <"$work/err") -eq 1 ]] || fail "$1: stderr is not one line: $(cat "$work/err")"; }
+run 1 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$melodane" "$songs"
+single_line "no display at all"
+run 1 env -u DISPLAY QT_QPA_PLATFORM=xcb "$melodane" "$songs"
+single_line "xcb without DISPLAY"
+grep -q DISPLAY "$work/err" || fail "does not name DISPLAY: $(cat "$work/err")"
+run 1 env WAYLAND_DISPLAY=no-such-socket QT_QPA_PLATFORM=wayland "$melodane" "$songs"
+single_line "wayland without a compositor"
+grep -q no-such-socket "$work/err" || fail "does not name the socket: $(cat "$work/err")"
+[[ -e "$songs/sysmp3.ini" ]] && fail "a start without a display touched the song folder"
+pass "no usable display: one line on stderr, exit code 1"
+
+# ---- offscreen beside an X display: no key taken
+offscreen=$work/offscreen
+mkdir "$offscreen"
+QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$melodane" "$offscreen" >"$work/offscreen.log" 2>&1 &
+offscreen_pid=$!
+pids+=("$offscreen_pid")
+eventually test -f "$offscreen/sysmp3.ini" || fail "offscreen: no sysmp3.ini"
+for i in 1 2 3 4 5; do
+    "$probe" grab || fail "offscreen: the arrow keys are taken"
+    sleep 0.2
+done
+kill -TERM "$offscreen_pid"
+status=0
+wait "$offscreen_pid" || status=$?
+[[ $status -eq 0 ]] || fail "offscreen: SIGTERM gave exit code $status"
+pass "offscreen: no keys taken, SIGTERM ends it with 0"
+
+# ---- Wayland: weston's headless backend, a sound server of our own
+weston --backend=headless-backend.so --socket=melodane-wl --idle-time=0 --no-config \
+    >"$work/weston.log" 2>&1 &
+pids+=($!)
+eventually test -S "$XDG_RUNTIME_DIR/melodane-wl" || fail "weston did not start: $(cat "$work/weston.log")"
+
+export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
+export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
+HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
+    --load="module-null-sink sink_name=wl" --log-target=stderr 2>"$work/pulse.log" &
+pids+=($!)
+eventually pactl info || fail "pulseaudio did not start: $(cat "$work/pulse.log")"
+pactl set-default-sink wl
+
+# A Wayland session: no X display, no platform named; the program picks Wayland itself.
+# The graphics drivers Qt loads for Wayland and unloads at exit leave allocations that no
+# suppression can name (their module is gone): leaks are checked in the other runs.
+(env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=melodane-wl SDL_AUDIODRIVER=pulseaudio \
+    ASAN_OPTIONS=detect_leaks=0 \
+    "$melodane" "$songs") >"$work/wayland.log" 2>&1 &
+wayland_pid=$!
+pids+=("$wayland_pid")
+bound() { grep -q '"call": "BindShortcuts"' "$FAKE_PORTAL_LOG"; }
+eventually bound || fail "no BindShortcuts from the program: $(cat "$work/wayland.log")"
+kill -0 "$wayland_pid" || fail "the program ended under weston: $(cat "$work/wayland.log")"
+/usr/bin/python3 - "$FAKE_PORTAL_LOG" <<'PY' || fail "BindShortcuts asked for something else"
+import json, sys
+calls = [json.loads(line) for line in open(sys.argv[1])]
+bind = [c for c in calls if c["call"] == "BindShortcuts"]
+assert len(bind) == 1, bind
+got = [(s[0], s[1]["preferred_trigger"]) for s in bind[0]["shortcuts"]]
+assert got == [("play-stop", "Right"), ("pause-continue", "Left"),
+               ("previous-song", "Up"), ("next-song", "Down")], got
+PY
+[[ -f "$songs/sysmp3.ini" ]] || fail "no sysmp3.ini in FOLDER"
+pass "runs under weston; the four arrows bound with their triggers; sysmp3.ini in FOLDER"
+
+record() {  # seconds, file: the RMS amplitude of the null sink's monitor
+    local bytes
+    bytes=$(awk -v s="$1" 'BEGIN { printf "%d", s * 44100 * 2 }')
+    timeout 20 parec -d wl.monitor --latency-msec=20 --raw --format=s16le --rate=44100 \
+        --channels=1 2>>"$work/parec.log" | head -c "$bytes" >"$2" || true
+    sox -t raw -r 44100 -e signed -b 16 -c 1 "$2" -n stat 2>&1 |
+        awk '/RMS[ ]+amplitude/ {print $3}'
+}
+portal() {
+    dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop \
+        /org/melodane/FakePortal "org.melodane.FakePortal.$1" "${@:2}" >/dev/null
+}
+# Nothing is selected at start: Down selects the first song and plays it.
+portal Press string:next-song
+rms=$(record 1.2 "$work/playing.raw")
+awk -v a="$rms" 'BEGIN { exit !(a > 0.01) }' ||
+    fail "no sound after the portal's Down (RMS $rms): $(cat "$work/wayland.log")"
+pass "the portal's Down plays the first song (RMS $rms)"
+
+kill -TERM "$wayland_pid"
+status=0
+wait "$wayland_pid" || status=$?
+[[ $status -eq 0 ]] || fail "SIGTERM under weston gave exit code $status: $(cat "$work/wayland.log")"
+grep -q '"call": "Close"' "$FAKE_PORTAL_LOG" || fail "the portal session was not closed"
+pass "SIGTERM closes the window, the portal session is closed, exit code 0"
+echo "$passed passed, 0 failed"

@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Reads the package for the halls back: the program as built and a read-me that Notepad on
+Windows 7 shows (UTF-8 with a BOM, CRLF line ends), Chinese first and English below, each
+naming the four keys, sysmp3.ini and the oldest Windows it runs on.
+
+    check_dist.py Melodane-VERSION-win64.zip PROGRAM.exe VERSION
+"""
+import sys
+import zipfile
+
+faults = []
+
+
+def expect(condition, message):
+    if not condition:
+        faults.append(message)
+
+
+def main():
+    package, program, version = sys.argv[1:4]
+    expect(package.endswith(f"Melodane-{version}-win64.zip"), f"package named {package}")
+    with zipfile.ZipFile(package) as archive:
+        names = sorted(archive.namelist())
+        expect(names == ["Melodane.exe", "README.txt"], f"the package holds {names}")
+        with open(program, "rb") as built:
+            expect(archive.read("Melodane.exe") == built.read(), "not the program as built")
+        readme = archive.read("README.txt") if "README.txt" in names else b""
+    expect(readme.startswith(b"\xef\xbb\xbf"), "the read-me has no UTF-8 BOM")
+    expect(readme.count(b"\n") > 10 and readme.count(b"\n") == readme.count(b"\r\n"),
+           "the read-me's lines do not all end in CRLF")
+    text = readme[3:].decode("utf-8", errors="replace")
+    expect("\ufffd" not in text, "the read-me is not UTF-8")
+    english_at = text.find("\r\nEnglish\r\n")
+    expect(english_at > 0, "no English part below")
+    chinese, english = text[:english_at], text[english_at:]
+    expect(version in chinese.splitlines()[0], "the version is not on the first line")
+    for part, name, words in ((chinese, "Chinese", ("播放 / 停止", "暂停 / 继续", "上一首", "下一首",
+                                                      "sysmp3.ini", "Windows 7 SP1", "64 位")),
+                              (english, "English", ("play / stop", "pause / continue",
+                                                    "previous song", "next song", "sysmp3.ini",
+                                                    "Windows 7 SP1", "64-bit"))):
+        for word in words + tuple("→←↑↓"):
+            expect(word in part, f"the {name} part does not say {word!r}")
+    for fault in faults:
+        print("FAIL:", fault)
+    print(f"{package}: {len(faults)} faults")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
