@@ -145,12 +145,42 @@ LRESULT CALLBACK drawStatusLineElided(HWND label, UINT message, WPARAM wParam, L
     return DefSubclassProc(label, message, wParam, lParam);
 }
 
+// Posted to the list when a burst of inserts begins; it arrives with the next pass over the
+// message queue, before that pass paints.
+constexpr UINT kEndInsertBurst = WM_APP + 0x4C;
+
+LRESULT CALLBACK endInsertBursts(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                 DWORD_PTR data) {
+    if (message == kEndInsertBurst) {
+        reinterpret_cast<ListView*>(data)->endInsertBurst();
+        return 0;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(list, &endInsertBursts, id);
+    return DefSubclassProc(list, message, wParam, lParam);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- list view
 
 int ListView::rowCount() const {
     return static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0));
+}
+
+void ListView::beginInsertBurst() {
+    // Between two passes over the message queue nothing is painted anyway; without redrawing
+    // the control skips its per-insert invalidation and scroll-bar updates, which under Wine
+    // cost a trip to the server each.
+    if (inBurst_ || !PostMessageW(hwnd_, kEndInsertBurst, 0, 0)) return;
+    inBurst_ = true;
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+}
+
+void ListView::endInsertBurst() {
+    if (!inBurst_) return;
+    inBurst_ = false;
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 int ListView::insertRow(int /*position*/, const std::string& caption) {
@@ -161,6 +191,7 @@ int ListView::insertRow(int /*position*/, const std::string& caption) {
     const int at = sortedInsertIndex(
         static_cast<int>(names_.size()), shown,
         [this](int row) -> const std::string& { return names_[static_cast<size_t>(row)]; });
+    beginInsertBurst();
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = at;
@@ -443,6 +474,10 @@ bool WindowControls::create(HWND parent) {
         ++index;
     }
     if (!SetWindowSubclass(list_.hwnd(), &keepHiddenColumnsHidden, 1, 0)) return false;
+    if (!SetWindowSubclass(list_.hwnd(), &endInsertBursts, 2,
+                           reinterpret_cast<DWORD_PTR>(&list_))) {
+        return false;
+    }
     HWND label = GetDlgItem(parent, controlId(Name::标签1));
     if (!label || !SetWindowSubclass(label, &drawStatusLineElided, 1, 0)) return false;
     if (!menu_.create(parent)) return false;
