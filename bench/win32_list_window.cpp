@@ -89,7 +89,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     }
     ShowWindow(window, show);
     UpdateWindow(window);
-    RegisterHotKey(window, 1, 0, VK_DOWN);
+    // The probe holds the key for an instant now and then: try again rather than never be ready.
+    for (int i = 0; i < 5000 && !RegisterHotKey(window, 1, 0, VK_DOWN); ++i) Sleep(1);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
