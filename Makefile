@@ -3,12 +3,15 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
 
 CORE_PACKAGES := cmake g++ make googletest clang-format
-PACKAGES := $(CORE_PACKAGES)
-TEST_TARGETS := format-check test-core
+# libFuzzer comes with clang's run-time library.
+FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
+PACKAGES := $(CORE_PACKAGES) $(FUZZ_PACKAGES)
+TEST_TARGETS := format-check test-core test-fuzz
 # The benchmarks' own tools: Google Benchmark, the runner, and mpg123 as a yardstick.
 BENCH_PACKAGES := libbenchmark-dev python3 mpg123
 
-.PHONY: all deps test test-core bench bench-build bench-build-win32 bench-smoke format-check tidy clean
+.PHONY: all deps test test-core test-fuzz fuzz bench bench-build bench-build-win32 bench-smoke \
+    format-check tidy clean
 all: test
 
 # Each backend adds its packages, its build and its test target.
@@ -28,6 +31,25 @@ test-core:
 	cmake -S . -B build/core -DMELODANE_BACKEND=none -DMELODANE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build/core -j $(JOBS)
 	ctest --test-dir build/core --output-on-failure
+
+# The fuzz harnesses of tests/fuzz, each for FUZZ_SECONDS from its seed corpus; what they find
+# new stays in build/fuzz/corpus. `make fuzz` runs them longer.
+FUZZ_SECONDS ?= 20
+FUZZ_HARNESSES := ini text_to_number natural_order
+test-fuzz:
+	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DMELODANE_BACKEND=none \
+	    -DMELODANE_TESTS=OFF -DMELODANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build/fuzz -j $(JOBS)
+	set -e; for h in $(FUZZ_HARNESSES); do \
+	    mkdir -p build/fuzz/corpus/$$h build/fuzz/crashes; \
+	    build/fuzz/tests/fuzz/$${h}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	        -artifact_prefix=build/fuzz/crashes/$$h- build/fuzz/corpus/$$h tests/fuzz/corpus/$$h \
+	        2>build/fuzz/$$h.log || { tail -40 build/fuzz/$$h.log; exit 1; }; \
+	    echo "$$h: $$(grep -o 'stat::number_of_executed_units: *[0-9]*' build/fuzz/$$h.log)"; \
+	done
+
+fuzz: deps
+	$(MAKE) test-fuzz FUZZ_SECONDS=600
 
 # Figures, not verdicts: the logic's start-up work on the fake backend, then the release
 # programs watched from outside beside their yardsticks (docs/performance.md).

@@ -32,5 +32,7 @@ inline constexpr std::string_view kUnknownMode = "未知";
 inline constexpr std::string_view kNoMode = "0";
 inline constexpr std::string_view kAutoValue = "0";
 inline constexpr std::string_view kManualValue = "1";
+// The mark holds for this run only: the settings file did not take it.
+inline constexpr std::string_view kModeNotSaved = "模式未保存：";
 
 }  // namespace melodane::text

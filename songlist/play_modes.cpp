@@ -1,6 +1,9 @@
 #include "songlist/play_modes.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "app/texts.h"
 #include "songlist/text_to_number.h"
@@ -18,13 +21,50 @@ std::string_view modeTextOf(std::string_view storedValue) {
     return text::kUnknownMode;
 }
 
+namespace {
+
+std::string foldCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+}  // namespace
+
 void loadPlayModes(platform::Platform& p) {
     const std::string file = settingsFilePath(p.files);
-    const std::string section(text::kSection);
+    p.settings.removeLeftovers(file);
     const int rows = p.songList.rowCount();
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row) names.push_back(p.songList.cell(row, 0));
+
+    // One read of the file; each song then finds its entry here.
+    const auto entries = p.settings.readSection(file, std::string(text::kSection));
+    std::unordered_map<std::string, const std::string*> exact;
+    std::unordered_map<std::string, std::vector<const platform::SettingsEntry*>> folded;
+    for (const auto& entry : entries) {
+        exact.try_emplace(entry.key, &entry.value);
+        folded[foldCase(entry.key)].push_back(&entry);
+    }
+    const std::unordered_set<std::string_view> listed(names.begin(), names.end());
+
     for (int row = 0; row < rows; ++row) {
-        const std::string stored =
-            p.settings.read(file, section, p.songList.cell(row, 0), std::string(text::kAutoValue));
+        const std::string& name = names[static_cast<std::size_t>(row)];
+        std::string_view stored = text::kAutoValue;
+        if (const auto it = exact.find(name); it != exact.end()) {
+            stored = *it->second;
+        } else if (const auto same = folded.find(foldCase(name)); same != folded.end()) {
+            // An entry spelled otherwise serves this song only when no other song is called so.
+            for (const auto* entry : same->second) {
+                if (listed.count(entry->key) == 0) {
+                    stored = entry->value;
+                    break;
+                }
+            }
+        }
         p.songList.setCell(row, 2, std::string(modeTextOf(stored)));
     }
 }
@@ -32,10 +72,22 @@ void loadPlayModes(platform::Platform& p) {
 void markSelectedSong(platform::Platform& p, bool manual) {
     const int row = p.songList.currentRow();
     if (row < 0) return;
-    p.settings.write(settingsFilePath(p.files), std::string(text::kSection),
-                     p.songList.cell(row, 0),
-                     std::string(manual ? text::kManualValue : text::kAutoValue));
+    const std::string name = p.songList.cell(row, 0);
+    // Where another song's name differs only in case, each keeps an entry of its own.
+    auto match = platform::KeyMatch::AnyCase;
+    const int rows = p.songList.rowCount();
+    for (int other = 0; other < rows; ++other) {
+        const std::string otherName = other == row ? name : p.songList.cell(other, 0);
+        if (otherName != name && platform::sameIgnoringCase(otherName, name)) {
+            match = platform::KeyMatch::ExactCase;
+            break;
+        }
+    }
+    const bool saved =
+        p.settings.write(settingsFilePath(p.files), std::string(text::kSection), name,
+                         std::string(manual ? text::kManualValue : text::kAutoValue), match);
     p.songList.setCell(row, 2, std::string(manual ? text::kManualPlay : text::kAutoPlay));
+    if (!saved) p.statusLabel.setText(std::string(text::kModeNotSaved) + name);
 }
 
 void showContextMenu(platform::Platform& p) {

@@ -1,5 +1,6 @@
 #include "songlist/text_to_number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <string>
@@ -41,6 +42,42 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The power of ten of the first non-zero digit of digits[.digits][e[sign]digits], the
+// exponent clamped far beyond any double.
+long long decimalExponent(std::string_view number) {
+    constexpr long long kFar = 1'000'000'000;
+    std::size_t i = 0;
+    long long integerDigits = 0;  // from the first non-zero one
+    long long fractionZeros = 0;  // before the first non-zero digit of the fraction
+    bool nonZero = false;
+    for (; i < number.size() && isDigit(number[i]); ++i) {
+        if (nonZero || number[i] != '0') nonZero = true, ++integerDigits;
+    }
+    if (i < number.size() && number[i] == '.') {
+        for (++i; i < number.size() && isDigit(number[i]); ++i) {
+            if (nonZero) continue;
+            if (number[i] == '0') {
+                ++fractionZeros;
+            } else {
+                nonZero = true;
+            }
+        }
+    }
+    if (!nonZero) return -kFar;
+    long long e10 = integerDigits > 0 ? integerDigits - 1 : -fractionZeros - 1;
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        std::size_t k = i + 1;
+        const bool minus = k < number.size() && number[k] == '-';
+        if (k < number.size() && (number[k] == '+' || number[k] == '-')) ++k;
+        long long exponent = 0;
+        for (; k < number.size() && isDigit(number[k]); ++k) {
+            exponent = std::min(kFar, exponent * 10 + (number[k] - '0'));
+        }
+        e10 += minus ? -exponent : exponent;
+    }
+    return e10;
+}
 
 }  // namespace
 
@@ -89,11 +126,12 @@ double textToNumber(std::string_view text) {
     const char* first = ascii.data() + mantissaStart;
     const auto result = std::from_chars(first, ascii.data() + end, value);
     if (result.ec == std::errc::result_out_of_range) {
-        // Past the sign, a minus can only belong to the exponent: an underflow reads as 0,
-        // an overflow as a huge number. Neither is a play mode.
-        const bool underflow =
-            ascii.substr(mantissaStart, end - mantissaStart).find('-') != std::string::npos;
-        value = underflow ? 0.0 : 1e308;
+        // Too large or too small for a double: the number's decimal exponent tells which, as
+        // in strtod. An underflow reads as 0, an overflow as a huge number; neither is a mode.
+        value =
+            decimalExponent(std::string_view(ascii).substr(mantissaStart, end - mantissaStart)) >= 0
+                ? 1e308
+                : 0.0;
     } else if (result.ec != std::errc()) {
         return 0.0;
     }

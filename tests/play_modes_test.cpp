@@ -1,5 +1,7 @@
 #include "songlist/play_modes.h"
 
+#include <functional>
+
 #include "tests/test_support.h"
 
 namespace melodane {
@@ -72,6 +74,125 @@ TEST_F(PlayModesTest, ASongWhoseNameTheFileCannotHoldKeepsEveryOtherEntry) {
     EXPECT_EQ(b.list.cell(0, 2), "手动播放");
     EXPECT_EQ(stored(), "[MP3]\r\nb.mp3=1\r\n");
     EXPECT_EQ(b.list.cell(1, 2), "手动播放");
+}
+
+TEST_F(PlayModesTest, TheLoadReadsTheFileOnce) {
+    std::string ini = "[MP3]\r\n";
+    for (int i = 0; i < 50; ++i)
+        ini += std::to_string(i) + ".mp3=" + std::to_string(i % 2) + "\r\n";
+    b.files.addFile("/music", "sysmp3.ini", ini);
+    std::vector<std::pair<std::string, long long>> songs;
+    for (int i = 0; i < 50; ++i) songs.emplace_back(std::to_string(i) + ".mp3", 1);
+    start(songs);
+    EXPECT_EQ(b.settings.sectionReads(), 1);
+    for (int row = 0; row < 50; ++row) {
+        const int number = std::stoi(b.list.cell(row, 0));
+        EXPECT_EQ(b.list.cell(row, 2), number % 2 ? "手动播放" : "自动播放") << number;
+    }
+}
+
+TEST_F(PlayModesTest, NamesThatDifferOnlyInCaseKeepTheirOwnEntries) {
+    struct Case {
+        const char* ini;
+        std::vector<std::string> songs;
+        std::vector<std::string> shown;  // in the list's order
+    };
+    const Case cases[] = {
+        // Written where case does not count: the one song of that name still reads it.
+        {"[MP3]\r\nINTRO.MP3=1\r\n", {"intro.mp3"}, {"手动播放"}},
+        // Each song's own entry.
+        {"[MP3]\r\nIntro.mp3=1\r\nintro.mp3=2\r\n",
+         {"Intro.mp3", "intro.mp3"},
+         {"手动播放", "未知"}},
+        // Another song bears the entry's spelling: it is that song's alone.
+        {"[MP3]\r\nIntro.mp3=1\r\n", {"Intro.mp3", "intro.mp3"}, {"手动播放", "自动播放"}},
+        // Neither is spelled so: the entry serves both.
+        {"[MP3]\r\nINTRO.mp3=1\r\n", {"Intro.mp3", "intro.mp3"}, {"手动播放", "手动播放"}},
+        {"[mp3]\r\nintro.mp3=1\r\n", {"intro.mp3"}, {"手动播放"}},
+    };
+    for (const auto& c : cases) {
+        fake::FakeBackend again;
+        again.files.addFile("/music", "sysmp3.ini", c.ini);
+        for (const auto& name : c.songs) again.addSong(name, 1);
+        again.create();
+        std::vector<std::string> shown;
+        for (int row = 0; row < again.list.rowCount(); ++row)
+            shown.push_back(again.list.cell(row, 2));
+        std::vector<std::string> names = again.list.column(0);
+        EXPECT_EQ(names, c.songs) << c.ini;
+        EXPECT_EQ(shown, c.shown) << c.ini;
+    }
+}
+
+TEST_F(PlayModesTest, MarkingOneOfTwoNamesThatDifferInCaseLeavesTheOther) {
+    b.files.addFile("/music", "sysmp3.ini", "[MP3]\r\nIntro.mp3=1\r\n");
+    start({{"Intro.mp3", 1}, {"intro.mp3", 1}});
+    b.list.setCurrentRow(1);
+    b.app.onMenuSelected(Name::手动播放);
+    b.app.onMenuSelected(Name::自动播放);
+    EXPECT_EQ(stored(), "[MP3]\r\nIntro.mp3=1\r\nintro.mp3=0\r\n");
+    EXPECT_EQ(b.list.column(2), (std::vector<std::string>{"手动播放", "自动播放"}));
+
+    // A song alone with an entry of another spelling updates that entry.
+    fake::FakeBackend alone;
+    alone.files.addFile("/music", "sysmp3.ini", "[MP3]\r\nINTRO.MP3=1\r\n");
+    alone.addSong("intro.mp3", 1);
+    alone.create();
+    alone.list.setCurrentRow(0);
+    alone.app.onMenuSelected(Name::自动播放);
+    EXPECT_EQ(alone.files.contents("/music/sysmp3.ini"), "[MP3]\r\nINTRO.MP3=0\r\n");
+}
+
+TEST_F(PlayModesTest, AMarkThatCannotBeSavedChangesTheRowAndSaysSo) {
+    struct Case {
+        const char* what;
+        std::function<void(fake::FakeBackend&)> spoil;
+        std::string song;
+    };
+    const Case cases[] = {
+        {"read-only folder", [](fake::FakeBackend& f) { f.files.failWrites(true); }, "a.mp3"},
+        {"read-only file", [](fake::FakeBackend& f) { f.files.makeReadOnly("/music/sysmp3.ini"); },
+         "a.mp3"},
+        {"unreadable file",
+         [](fake::FakeBackend& f) { f.files.makeUnreadable("/music/sysmp3.ini"); }, "a.mp3"},
+        {"a name the file cannot hold", [](fake::FakeBackend&) {}, "[x] a.mp3"},
+        {"a name the encoding cannot hold", [](fake::FakeBackend&) {}, "乙.mp3"},
+    };
+    for (const auto& c : cases) {
+        fake::FakeBackend f;
+        // ISO 8859-1 is the fake's legacy code page: this file holds no 乙.
+        f.files.addFile("/music", "sysmp3.ini", "[MP3]\r\nb.mp3=1\r\nCaf\xE9.mp3=1\r\n");
+        f.addSong(c.song, 1);
+        f.addSong("b.mp3", 1);
+        f.create();
+        const std::string before = *f.files.contents("/music/sysmp3.ini");
+        c.spoil(f);
+        f.list.setCurrentRow(f.list.cell(0, 0) == c.song ? 0 : 1);
+        f.app.onMenuSelected(Name::手动播放);
+        EXPECT_EQ(f.label.text(), "模式未保存：" + c.song) << c.what;
+        EXPECT_EQ(f.list.cell(f.list.currentRow(), 2), "手动播放") << c.what;
+        EXPECT_EQ(f.files.contents("/music/sysmp3.ini"), before) << c.what;
+    }
+    // A mark that is saved leaves the status line alone.
+    start({{"a.mp3", 1}});
+    b.list.setCurrentRow(0);
+    const std::string status = b.label.text();
+    b.app.onMenuSelected(Name::手动播放);
+    EXPECT_EQ(b.label.text(), status);
+}
+
+TEST_F(PlayModesTest, WritesCutShortLeaveNothingAfterTheNextStart) {
+    b.files.addFile("/music", "sysmp3.ini", "[MP3]\r\n\r\n");
+    const std::vector<std::string> leftovers = {"sysmp3.ini.tmp4711-0", "sysmp3.ini.tmp1-12"};
+    const std::vector<std::string> kept = {
+        "sysmp3.ini.tmp",        "sysmp3.ini.tmp12", "sysmp3.ini.tmp1-", "sysmp3.ini.tmpx-1",
+        "sysmp3.ini.tmp1-2.mp3", "other.ini.tmp1-2", "sysmp3.ini.bak"};
+    for (const auto& name : leftovers) b.files.addFile("/music", name, "[MP3]\r\n");
+    for (const auto& name : kept) b.files.addFile("/music", name, "x");
+    start({});
+    std::vector<std::string> expected = {"sysmp3.ini"};
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    EXPECT_EQ(b.files.namesIn("/music/"), expected);
 }
 
 TEST_F(PlayModesTest, TheCheckMarkShowsTheSelectedSongsMode) {

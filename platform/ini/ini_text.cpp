@@ -1,11 +1,20 @@
 #include "platform/ini/ini_text.h"
 
-#include <cstddef>
-#include <vector>
+#include <algorithm>
 
 namespace melodane::ini {
 
 namespace {
+
+using platform::KeyMatch;
+using platform::SettingsEntry;
+
+// Pieces grow from small (most settings files are a few kilobytes) to 1 MiB.
+constexpr std::size_t kFirstChunk = std::size_t{1} << 12;
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+std::size_t grown(std::size_t chunk) { return std::min(chunk * 2, kChunk); }
+constexpr std::string_view kLineBreak = "\r\n";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -15,148 +24,353 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-struct Line {
-    std::size_t begin;  // first byte of the line
-    std::size_t end;    // one past its last byte before the line break
-    std::size_t next;   // first byte of the following line
-    std::string_view body;
+struct RawLine {
+    std::uint64_t begin = 0;  // first byte of the line
+    std::uint64_t end = 0;    // one past its last byte before the line break
+    std::uint64_t next = 0;   // first byte of the following line
+    bool hasBreak = false;
+    std::string_view bytes;  // valid until the next call of next()
 };
 
-std::vector<Line> splitLines(std::string_view text) {
-    std::vector<Line> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        std::size_t next;
-        if (end == std::string_view::npos) {
-            end = text.size();
-            next = end;
-        } else {
-            next = end + 1;
-            if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+// Splits a stream into lines at CR LF, CR or LF (in UTF-16, at those code units), holding no
+// more than the current line and one piece of the stream.
+class LineReader {
+public:
+    LineReader(ByteSource& source, bool wide, std::size_t skip)
+        : source_(source), unit_(wide ? 2 : 1), skip_(skip) {}
+
+    bool next(RawLine& line) {
+        for (;;) {
+            if (skip_ > 0) {
+                const std::size_t n = std::min(skip_, buffer_.size() - pos_);
+                pos_ += n, skip_ -= n;
+                if (skip_ > 0) {
+                    if (!fill()) return false;
+                    continue;
+                }
+            }
+            std::size_t k = pos_ + scanned_;
+            bool found = false;
+            for (; k + unit_ <= buffer_.size(); k += unit_) {
+                const char c = buffer_[k];
+                if ((c == '\r' || c == '\n') && (unit_ == 1 || buffer_[k + 1] == '\0')) {
+                    found = true;
+                    break;
+                }
+            }
+            if (found) {
+                std::size_t after = k + unit_;
+                if (buffer_[k] == '\r') {
+                    if (after + unit_ > buffer_.size() && !eof_) {
+                        scanned_ = k - pos_;  // whether LF follows is in the next piece
+                        if (!fill() && failed_) return false;
+                        continue;
+                    }
+                    if (after + unit_ <= buffer_.size() && buffer_[after] == '\n' &&
+                        (unit_ == 1 || buffer_[after + 1] == '\0')) {
+                        after += unit_;
+                    }
+                }
+                line = {base_ + pos_, base_ + k, base_ + after, true,
+                        std::string_view(buffer_).substr(pos_, k - pos_)};
+                pos_ = after, scanned_ = 0;
+                return true;
+            }
+            if (eof_) {
+                if (pos_ >= buffer_.size()) return false;
+                line = {base_ + pos_, base_ + buffer_.size(), base_ + buffer_.size(), false,
+                        std::string_view(buffer_).substr(pos_)};
+                pos_ = buffer_.size(), scanned_ = 0;
+                return true;
+            }
+            scanned_ = (buffer_.size() - pos_) / unit_ * unit_;
+            if (!fill() && failed_) return false;
         }
-        lines.push_back({pos, end, next, text.substr(pos, end - pos)});
-        pos = next;
     }
-    return lines;
+
+    bool failed() const { return failed_; }
+
+private:
+    bool fill() {
+        if (eof_) return false;
+        if (pos_ > 0) {
+            buffer_.erase(0, pos_);
+            base_ += pos_;
+            pos_ = 0;
+        }
+        const std::size_t old = buffer_.size();
+        buffer_.resize(old + chunk_);
+        const auto n = source_.read(buffer_.data() + old, chunk_);
+        if (n == chunk_) chunk_ = grown(chunk_);
+        buffer_.resize(old + n.value_or(0));
+        if (!n) failed_ = true;
+        if (!n || *n == 0) eof_ = true;
+        return n && *n > 0;
+    }
+
+    ByteSource& source_;
+    std::size_t unit_;
+    std::size_t skip_;
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    std::size_t scanned_ = 0;  // bytes after pos_ known to hold no line break
+    std::size_t chunk_ = kFirstChunk;
+    std::uint64_t base_ = 0;  // the stream offset of buffer_[0]
+    bool eof_ = false;
+    bool failed_ = false;
+};
+
+enum class Kind { Blank, Header, Entry };
+
+// Decided on the line's bytes: "[" and blanks are the same bytes in every encoding the file
+// can have (in GBK no lead byte is ASCII), so only headers and the section's lines are decoded.
+Kind kindOf(std::string_view bytes, bool wide) {
+    const std::size_t unit = wide ? 2 : 1;
+    std::size_t i = 0;
+    while (i + unit <= bytes.size() && isBlank(bytes[i]) && (!wide || bytes[i + 1] == '\0')) {
+        i += unit;
+    }
+    if (i >= bytes.size()) return Kind::Blank;
+    if (bytes[i] == '[' && (!wide || (i + 1 < bytes.size() && bytes[i + 1] == '\0'))) {
+        return Kind::Header;
+    }
+    return Kind::Entry;
 }
 
-// The section name of a header line, or nothing for other lines.
-std::optional<std::string_view> sectionOf(std::string_view line) {
-    const std::string_view t = trim(line);
-    if (t.empty() || t.front() != '[') return std::nullopt;
+std::string_view sectionNameOf(std::string_view decoded) {
+    const std::string_view t = trim(decoded);
     const std::size_t close = t.find(']');
     return trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
 }
 
-std::string_view keyOf(std::string_view line) {
-    const std::size_t eq = line.find('=');
-    return trim(eq == std::string_view::npos ? line : line.substr(0, eq));
-}
-
-struct Place {
-    std::optional<std::size_t> header;     // index of the section's header line
-    std::optional<std::size_t> entry;      // index of the key's line
-    std::optional<std::size_t> lastEntry;  // index of the section's last non-blank line
+struct Parsed {
+    std::string_view key;
+    std::string_view value;
 };
 
-Place find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
-    Place place;
-    const std::string_view wantSection = trim(section);
-    const std::string_view wantKey = trim(key);
-    bool inside = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (const auto name = sectionOf(lines[i].body)) {
-            if (inside) break;  // only the first section of that name counts
-            inside = equalsIgnoringCase(*name, wantSection);
-            if (inside) place.header = i, place.lastEntry = i;
-            continue;
-        }
-        if (!inside || trim(lines[i].body).empty()) continue;
-        place.lastEntry = i;
-        if (!place.entry && equalsIgnoringCase(keyOf(lines[i].body), wantKey)) place.entry = i;
+Parsed parseEntry(std::string_view decoded) {
+    const std::size_t eq = decoded.find('=');
+    if (eq == std::string_view::npos) return {trim(decoded), {}};
+    std::string_view value = trim(decoded.substr(eq + 1));
+    // The profile functions drop one pair of double quotes around a value.
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
     }
-    return place;
+    return {trim(decoded.substr(0, eq)), value};
+}
+
+// A NUL ends a text for the profile functions.
+bool holdsLineBreak(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool isStorableSection(std::string_view section) {
+    return !section.empty() && trim(section) == section && !holdsLineBreak(section) &&
+           section.find(']') == std::string_view::npos && section.front() != '[';
+}
+
+// A value that reads back as itself: no blank at either end, not in quotes.
+bool isStorableValue(std::string_view value) {
+    if (holdsLineBreak(value) || trim(value) != value) return false;
+    return !(value.size() >= 2 && value.front() == '"' && value.back() == '"');
 }
 
 }  // namespace
 
+std::optional<std::size_t> StringSource::read(char* buffer, std::size_t size) {
+    const std::size_t n = std::min(size, text_.size() - pos_);
+    std::copy_n(text_.data() + pos_, n, buffer);
+    pos_ += n;
+    return n;
+}
+
+std::optional<Encoding> detectEncoding(ByteSource& source) {
+    EncodingProbe probe;
+    std::string buffer(kFirstChunk, '\0');
+    while (!probe.decided()) {
+        const auto n = source.read(buffer.data(), buffer.size());
+        if (!n) return std::nullopt;
+        if (*n == 0) break;
+        probe.feed(std::string_view(buffer).substr(0, *n));
+        if (*n == buffer.size()) buffer.resize(grown(buffer.size()));
+    }
+    if (!source.rewind()) return std::nullopt;
+    return probe.finish();
+}
+
 bool isStorableKey(std::string_view key) {
     if (key.empty() || key.front() == '[') return false;
     if (isBlank(key.front()) || isBlank(key.back())) return false;
-    return key.find_first_of("=\r\n") == std::string_view::npos;
+    return key.find_first_of(std::string_view("=\r\n\0", 4)) == std::string_view::npos;
+}
+
+std::optional<std::vector<SettingsEntry>> readSection(ByteSource& source, const TextCodec& codec,
+                                                      std::string_view section) {
+    const bool wide = codec.encoding() == Encoding::Utf16Le;
+    LineReader reader(source, wide, codec.markSize());
+    const std::string_view want = trim(section);
+    std::vector<SettingsEntry> entries;
+    bool inside = false;
+    RawLine line;
+    while (reader.next(line)) {
+        const Kind kind = kindOf(line.bytes, wide);
+        if (kind == Kind::Blank) continue;
+        if (kind == Kind::Header) {
+            if (inside) break;  // only the first section of that name counts
+            const auto decoded = codec.decode(line.bytes);
+            inside = decoded && platform::sameIgnoringCase(sectionNameOf(*decoded), want);
+            continue;
+        }
+        if (!inside) continue;
+        const auto decoded = codec.decode(line.bytes);
+        if (!decoded) continue;
+        const Parsed entry = parseEntry(*decoded);
+        if (!entry.key.empty())
+            entries.push_back({std::string(entry.key), std::string(entry.value)});
+    }
+    if (reader.failed()) return std::nullopt;
+    return entries;
+}
+
+std::optional<std::string> valueOf(const std::vector<SettingsEntry>& entries, std::string_view key,
+                                   KeyMatch match) {
+    const SettingsEntry* fold = nullptr;
+    for (const auto& entry : entries) {
+        if (entry.key == key) return entry.value;
+        if (!fold && match == KeyMatch::AnyCase && platform::sameIgnoringCase(entry.key, key)) {
+            fold = &entry;
+        }
+    }
+    if (fold) return fold->value;
+    return std::nullopt;
+}
+
+PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& write,
+                    std::string_view section, std::string_view key, std::string_view value,
+                    KeyMatch match, Edit& edit) {
+    if (!isStorableSection(section) || !isStorableKey(key) || !isStorableValue(value)) {
+        return PlanResult::CannotHold;
+    }
+    const std::string entryText = std::string(key) + "=" + std::string(value);
+    if (!write.encode(entryText) || !write.encode(section)) return PlanResult::CannotHold;
+
+    struct Target {
+        std::uint64_t begin, end;
+        std::string key, value;
+    };
+    std::optional<Target> exact, fold;
+    std::optional<RawLine> last;  // the section's last non-blank line, its header at least
+    bool inside = false;
+    bool found = false;
+    std::uint64_t fileEnd = read.markSize();
+    bool endsInBreak = true;
+
+    const bool wide = read.encoding() == Encoding::Utf16Le;
+    LineReader reader(source, wide, read.markSize());
+    RawLine line;
+    while (reader.next(line)) {
+        fileEnd = line.next;
+        endsInBreak = line.hasBreak;
+        const Kind kind = kindOf(line.bytes, wide);
+        if (kind == Kind::Blank) continue;
+        if (kind == Kind::Header) {
+            if (inside) break;
+            const auto decoded = read.decode(line.bytes);
+            inside = decoded && platform::sameIgnoringCase(sectionNameOf(*decoded), section);
+            if (inside) found = true, last = line, last->bytes = {};
+            continue;
+        }
+        if (!inside) continue;
+        last = line, last->bytes = {};
+        if (exact) continue;
+        const auto decoded = read.decode(line.bytes);
+        if (!decoded) continue;
+        const Parsed entry = parseEntry(*decoded);
+        if (entry.key == key) {
+            exact = Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
+        } else if (!fold && match == KeyMatch::AnyCase &&
+                   platform::sameIgnoringCase(entry.key, key)) {
+            fold = Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
+        }
+    }
+    if (reader.failed()) return PlanResult::ReadFailed;
+
+    std::string text;
+    if (const Target* target = exact ? &*exact : (fold ? &*fold : nullptr)) {
+        if (target->value == value) return PlanResult::Unchanged;
+        edit.begin = target->begin, edit.end = target->end;
+        text = target->key + "=" + std::string(value);
+    } else if (found) {
+        edit.begin = edit.end = last->next;
+        if (!last->hasBreak) text = kLineBreak;
+        text += entryText + std::string(kLineBreak);
+    } else {
+        edit.begin = edit.end = fileEnd;
+        if (fileEnd > read.markSize() && !endsInBreak) text = kLineBreak;
+        text += "[" + std::string(section) + "]" + std::string(kLineBreak) + entryText +
+                std::string(kLineBreak);
+    }
+    // A UTF-16 file cut inside a code unit: nothing added after it would read as text.
+    if (wide && edit.begin % 2 != 0) return PlanResult::CannotHold;
+    auto bytes = write.encode(text);
+    if (!bytes) return PlanResult::CannotHold;
+    edit.bytes = std::move(*bytes);
+    return PlanResult::Edit;
+}
+
+bool copyEdited(ByteSource& source, const Edit& edit, ByteSink& sink) {
+    if (!source.rewind()) return false;
+    std::string buffer(kFirstChunk, '\0');
+    std::uint64_t offset = 0;
+    bool inserted = false;
+    for (;;) {
+        const auto n = source.read(buffer.data(), buffer.size());
+        if (!n) return false;
+        if (*n == 0) break;
+        std::string_view piece(buffer.data(), *n);
+        const std::uint64_t pieceEnd = offset + *n;
+        // The part before the edit, the new bytes once, then the part after it.
+        if (offset < edit.begin) {
+            const auto keep = static_cast<std::size_t>(std::min(pieceEnd, edit.begin) - offset);
+            if (!sink.write(piece.substr(0, keep))) return false;
+        }
+        if (!inserted && pieceEnd >= edit.begin) {
+            if (!sink.write(edit.bytes)) return false;
+            inserted = true;
+        }
+        if (pieceEnd > edit.end) {
+            const auto from = static_cast<std::size_t>(std::max(offset, edit.end) - offset);
+            if (!sink.write(piece.substr(from))) return false;
+        }
+        offset = pieceEnd;
+        if (*n == buffer.size()) buffer.resize(grown(buffer.size()));
+    }
+    if (offset < edit.end) return false;  // the file is shorter than when it was planned
+    if (!inserted && !sink.write(edit.bytes)) return false;
+    return true;
 }
 
 std::optional<std::string> lookup(std::string_view text, std::string_view section,
                                   std::string_view key) {
-    // One pass without building the line table: the mode load looks up every song this way.
-    const std::string_view wantSection = trim(section);
-    const std::string_view wantKey = trim(key);
-    bool inside = false;
-    bool seenSection = false;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view body = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (const auto name = sectionOf(body)) {
-            if (seenSection) break;  // only the first section of that name counts
-            inside = equalsIgnoringCase(*name, wantSection);
-            seenSection = inside;
-            continue;
-        }
-        if (!inside || !equalsIgnoringCase(keyOf(body), wantKey) || trim(body).empty()) continue;
-        const std::size_t eq = body.find('=');
-        if (eq == std::string_view::npos) return std::string();
-        return std::string(trim(body.substr(eq + 1)));
-    }
-    return std::nullopt;
+    const Latin1CodePage unused;
+    StringSource source(text);
+    const auto entries = readSection(source, TextCodec(Encoding::Utf8, unused), section);
+    if (!entries) return std::nullopt;
+    return valueOf(*entries, key, KeyMatch::AnyCase);
 }
 
 std::string withValue(std::string_view text, std::string_view section, std::string_view key,
-                      std::string_view value) {
-    const auto lines = splitLines(text);
-    const Place place = find(lines, section, key);
-    std::string out;
-    if (place.entry) {
-        const Line& line = lines[*place.entry];
-        out.append(text.substr(0, line.begin));
-        out.append(keyOf(line.body));
-        out.push_back('=');
-        out.append(value);
-        out.append(text.substr(line.end));
-        return out;
+                      std::string_view value, KeyMatch match) {
+    const Latin1CodePage unused;
+    const TextCodec codec(Encoding::Utf8, unused);
+    StringSource source(text);
+    Edit edit;
+    if (planEdit(source, codec, codec, section, key, value, match, edit) != PlanResult::Edit) {
+        return std::string(text);
     }
-    const std::string entry = std::string(trim(key)) + "=" + std::string(value) + "\r\n";
-    if (place.lastEntry) {
-        const Line& after = lines[*place.lastEntry];
-        out.append(text.substr(0, after.next));
-        // The last line of the file may lack its line break.
-        if (after.next == after.end) out.append("\r\n");
-        out.append(entry);
-        out.append(text.substr(after.next));
-        return out;
-    }
-    out.append(text);
-    if (!out.empty() && out.back() != '\n' && out.back() != '\r') out.append("\r\n");
-    out.append("[");
-    out.append(trim(section));
-    out.append("]\r\n");
-    out.append(entry);
-    return out;
+    StringSink sink;
+    copyEdited(source, edit, sink);
+    return sink.text;
 }
 
 }  // namespace melodane::ini

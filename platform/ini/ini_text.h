@@ -1,29 +1,109 @@
-// The INI dialect of the Windows profile functions, on a file's bytes in memory. Shared by the
-// backends that keep the settings file themselves and by the test fake; the logic never uses
-// it directly.
+// The INI dialect of the Windows profile functions, read and edited line by line from a stream
+// of the file's bytes in any of its encodings. Shared by every settings store (the backends'
+// and the test fake's); the logic never uses it directly.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/ini/ini_encoding.h"
+#include "platform/settings_store.h"
 
 namespace melodane::ini {
 
+// A file's bytes from the start, in pieces.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to `size` bytes into `buffer`: 0 at the end, nothing when reading failed.
+    virtual std::optional<std::size_t> read(char* buffer, std::size_t size) = 0;
+    // Back to the first byte; false when that failed.
+    virtual bool rewind() = 0;
+};
+
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual bool write(std::string_view bytes) = 0;
+};
+
+class StringSource final : public ByteSource {
+public:
+    explicit StringSource(std::string_view text) : text_(text) {}
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override;
+    bool rewind() override {
+        pos_ = 0;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+class StringSink final : public ByteSink {
+public:
+    bool write(std::string_view bytes) override {
+        text.append(bytes);
+        return true;
+    }
+    std::string text;
+};
+
+// The encoding of the whole stream, which is rewound afterwards; nothing when reading failed.
+std::optional<Encoding> detectEncoding(ByteSource& source);
+
 // A key that the file can hold as itself and read back as the same key: not empty, no blank at
 // either end, not beginning with "[" (it would read as a new section and hide every later key
-// of it), and without "=" or a line break.
+// of it), and without "=", a line break or a NUL.
 bool isStorableKey(std::string_view key);
 
-// The value of `key` in the first section named `section` (both compared without regard to
-// ASCII case, blanks around them ignored), blanks around the value removed; nothing when the
-// section or key is missing.
+// The entries of the first section named `section`, in the file's order, keys and values in
+// UTF-8 with blanks and one pair of quotes around the value removed. Lines that are not text of
+// the encoding are skipped. Nothing when reading failed.
+std::optional<std::vector<platform::SettingsEntry>> readSection(ByteSource& source,
+                                                                const TextCodec& codec,
+                                                                std::string_view section);
+
+// The value an entry list gives `key`: the exactly spelled entry, else (AnyCase) the first one
+// equal without regard to case.
+std::optional<std::string> valueOf(const std::vector<platform::SettingsEntry>& entries,
+                                   std::string_view key, platform::KeyMatch match);
+
+// One change of the file: bytes [begin, end) replaced by `bytes`.
+struct Edit {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    std::string bytes;
+};
+
+enum class PlanResult {
+    Edit,        // the edit sets the value
+    Unchanged,   // the entry already holds the value
+    CannotHold,  // the key, section or value cannot be stored as themselves in this encoding
+    ReadFailed,
+};
+
+// Where `key=value` goes: an existing entry's line is replaced, a new key is added after the
+// last entry of its section, a missing section is appended; new lines end in CR LF. `read`
+// decodes the existing lines; `write` encodes the new ones (for a file that is ASCII so far,
+// the platform's default). The source is read from its start.
+PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& write,
+                    std::string_view section, std::string_view key, std::string_view value,
+                    platform::KeyMatch match, Edit& edit);
+
+// The source with the edit made, streamed into the sink; false when reading or writing failed.
+bool copyEdited(ByteSource& source, const Edit& edit, ByteSink& sink);
+
+// The same on UTF-8 text in memory, for tests and tools.
 std::optional<std::string> lookup(std::string_view text, std::string_view section,
                                   std::string_view key);
-
-// The text with `key=value` set: an existing entry's line is replaced, a new key is added after
-// the last entry of its section, a missing section is appended. Every other line stays byte for
-// byte; new lines end in CR LF.
 std::string withValue(std::string_view text, std::string_view section, std::string_view key,
-                      std::string_view value);
+                      std::string_view value,
+                      platform::KeyMatch match = platform::KeyMatch::AnyCase);
 
 }  // namespace melodane::ini

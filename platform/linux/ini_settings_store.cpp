@@ -1,62 +1,203 @@
 #include "platform/linux/ini_settings_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
 #include <string_view>
 
-#include "platform/ini/ini_text.h"
-#include "platform/linux/posix_file_system.h"
 #include "platform/linux/unique_fd.h"
 
 namespace melodane::linux_backend {
 
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- GBK
+
+void GbkCodePage::Closer::operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+
 namespace {
 
-enum class ReadResult { Read, Missing, Failed };
-
-ReadResult readWholeFile(const std::string& path, std::string& bytes) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    std::string text;
-    char chunk[8192];
-    ssize_t n = 0;
-    while ((n = ::read(fd.get(), chunk, sizeof chunk)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(chunk, static_cast<size_t>(n));
-    }
-    if (n < 0) return ReadResult::Failed;
-    bytes = std::move(text);
-    return ReadResult::Read;
-}
-
-bool holdsLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
+void* openConverter(const char* to, const char* from) {
+    const iconv_t cd = iconv_open(to, from);
+    return cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
 }
 
 }  // namespace
 
-std::string IniSettingsStore::read(const std::string& file, const std::string& section,
-                                   const std::string& key, const std::string& fallback) {
-    if (file.empty() || section.empty() || key.empty()) return {};
-    if (!ini::isStorableKey(key)) return fallback;
-    std::string text;
-    if (readWholeFile(file, text) != ReadResult::Read) return fallback;
-    return ini::lookup(text, section, key).value_or(fallback);
+GbkCodePage::GbkCodePage()
+    : fromGbk_(openConverter("UTF-8", "GBK")), toGbk_(openConverter("GBK", "UTF-8")) {}
+
+std::optional<std::string> GbkCodePage::convert(void* cd, std::string_view in) {
+    if (!cd) return std::nullopt;
+    const auto converter = static_cast<iconv_t>(cd);
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);  // a fresh start
+    std::string out(in.size() * 2 + 8, '\0');
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    std::size_t done = 0;
+    for (;;) {
+        char* outPtr = out.data() + done;
+        std::size_t outLeft = out.size() - done;
+        const std::size_t result = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+        done = out.size() - outLeft;
+        if (result != static_cast<std::size_t>(-1)) break;
+        if (errno != E2BIG) return std::nullopt;  // not text of the code page, or cut short
+        out.resize(out.size() * 2);
+    }
+    if (inLeft != 0) return std::nullopt;
+    out.resize(done);
+    return out;
 }
 
-bool IniSettingsStore::write(const std::string& file, const std::string& section,
-                             const std::string& key, const std::string& value) {
-    if (file.empty() || section.empty() || holdsLineBreak(section) || holdsLineBreak(value)) {
-        return false;
+std::optional<std::string> GbkCodePage::toUtf8(std::string_view bytes) const {
+    return convert(fromGbk_.get(), bytes);
+}
+
+std::optional<std::string> GbkCodePage::fromUtf8(std::string_view utf8) const {
+    return convert(toGbk_.get(), utf8);
+}
+
+// ---------------------------------------------------------------- files
+
+namespace {
+
+class FdSource final : public ini::ByteSource {
+public:
+    explicit FdSource(UniqueFd fd) : fd_(std::move(fd)) {}
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+        for (;;) {
+            const ssize_t n = ::read(fd_.get(), buffer, size);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) return std::nullopt;
+        }
     }
-    if (!ini::isStorableKey(key)) return false;
-    std::string text;
-    // A file that exists but cannot be read is left alone rather than replaced by one entry.
-    if (readWholeFile(file, text) == ReadResult::Failed) return false;
-    return replaceFileAtomically(file, ini::withValue(text, section, key, value));
+    bool rewind() override { return ::lseek(fd_.get(), 0, SEEK_SET) == 0; }
+
+private:
+    UniqueFd fd_;
+};
+
+class PendingFile final : public ini::PendingFile {
+public:
+    PendingFile(UniqueFd fd, std::string temp, fs::path target)
+        : fd_(std::move(fd)), temp_(std::move(temp)), target_(std::move(target)) {}
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+    ~PendingFile() override {
+        if (committed_) return;
+        fd_.close();
+        ::unlink(temp_.c_str());
+    }
+
+    bool write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;  // a full disk among others
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    bool commit() override {
+        if (::fsync(fd_.get()) != 0 || !fd_.close()) return false;
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+        committed_ = true;
+        // The rename itself lasts only once the folder is on disk too.
+        const UniqueFd dir(
+            ::open(target_.parent_path().empty() ? "." : target_.parent_path().c_str(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.valid()) ::fsync(dir.get());
+        return true;
+    }
+
+private:
+    UniqueFd fd_;
+    std::string temp_;
+    fs::path target_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+ini::FileAccess::Opened PosixSettingsFiles::open(const std::string& path,
+                                                 std::unique_ptr<ini::ByteSource>& source) {
+    // O_NONBLOCK: a FIFO of that name opens at once instead of waiting for a writer.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) return errno == ENOENT ? Opened::Missing : Opened::Failed;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Opened::Failed;
+    source = std::make_unique<FdSource>(std::move(fd));
+    return Opened::Yes;
+}
+
+std::unique_ptr<ini::PendingFile> PosixSettingsFiles::create(const std::string& path) {
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::is_symlink(target, ec)) {
+        const fs::path resolved = fs::weakly_canonical(target, ec);
+        if (ec) return nullptr;
+        target = resolved;
+    }
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    if (!existed && errno != ENOENT) return nullptr;
+    if (existed) {
+        if (!S_ISREG(old.st_mode)) return nullptr;
+        // The rename would ignore the file's mode: a file the user could not write in place
+        // stays as it is (no write bit counts as read-only for root too).
+        if ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return nullptr;
+    }
+    // O_EXCL on a name of our own, so that the umask gives a new file its usual mode.
+    const fs::path folder = target.parent_path();
+    const std::string name = target.filename().string();
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp =
+            (folder / ini::leftoverName(name, static_cast<unsigned long>(::getpid()), attempt))
+                .string();
+        UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd.valid()) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        if (existed && ::fchmod(fd.get(), old.st_mode & 07777) != 0) {
+            fd.close();
+            ::unlink(temp.c_str());
+            return nullptr;
+        }
+        return std::make_unique<PendingFile>(std::move(fd), temp, target);
+    }
+    return nullptr;
+}
+
+void PosixSettingsFiles::removeLeftovers(const std::string& path) {
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
+    if (ec) return;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string name = target.filename().string();
+    const auto self = static_cast<unsigned long>(::getpid());
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        unsigned long pid = 0;
+        const std::string other = it->path().filename().string();
+        if (!ini::isLeftoverName(other, name, &pid) || pid == self) continue;
+        // A writer that still runs is in the middle of its write.
+        const bool running = pid <= static_cast<unsigned long>(INT32_MAX) &&
+                             (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (!running) {
+            struct stat st {};
+            if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                ::unlink(it->path().c_str());
+            }
+        }
+    }
 }
 
 }  // namespace melodane::linux_backend

@@ -1,17 +1,63 @@
-// The settings file on Linux: the profile dialect of platform/ini on the file's bytes, read on
-// every lookup and replaced whole and atomically on every write.
+// The settings file on Linux: the shared store of platform/ini on a file that is opened only
+// when it is a regular file, never waited for, and replaced whole and atomically on a write.
+// Files from Chinese Windows systems are GBK; new text goes into UTF-8.
 #pragma once
 
+#include <iconv.h>
+
+#include <memory>
+
+#include "platform/ini/ini_file_store.h"
 #include "platform/settings_store.h"
 
 namespace melodane::linux_backend {
 
+// GBK through iconv.
+class GbkCodePage final : public ini::LegacyCodePage {
+public:
+    GbkCodePage();
+    std::optional<std::string> toUtf8(std::string_view bytes) const override;
+    std::optional<std::string> fromUtf8(std::string_view utf8) const override;
+
+private:
+    struct Closer {
+        void operator()(void* cd) const;
+    };
+    using Converter = std::unique_ptr<void, Closer>;
+    static std::optional<std::string> convert(void* cd, std::string_view in);
+    Converter fromGbk_;
+    Converter toGbk_;
+};
+
+class PosixSettingsFiles final : public ini::FileAccess {
+public:
+    Opened open(const std::string& path, std::unique_ptr<ini::ByteSource>& source) override;
+    std::unique_ptr<ini::PendingFile> create(const std::string& path) override;
+    // Only the new files of writers that have ended: a running program's are its own.
+    void removeLeftovers(const std::string& path) override;
+};
+
 class IniSettingsStore final : public platform::SettingsStore {
 public:
+    using SettingsStore::write;
     std::string read(const std::string& file, const std::string& section, const std::string& key,
-                     const std::string& fallback) override;
+                     const std::string& fallback) override {
+        return store_.read(file, section, key, fallback);
+    }
+    std::vector<platform::SettingsEntry> readSection(const std::string& file,
+                                                     const std::string& section) override {
+        return store_.readSection(file, section);
+    }
     bool write(const std::string& file, const std::string& section, const std::string& key,
-               const std::string& value) override;
+               const std::string& value, platform::KeyMatch match) override {
+        return store_.write(file, section, key, value, match);
+    }
+    void removeLeftovers(const std::string& file) override { store_.removeLeftovers(file); }
+
+private:
+    PosixSettingsFiles files_;
+    GbkCodePage gbk_;
+    ini::IniFileStore store_{files_, gbk_, ini::Encoding::Utf8};
 };
 
 }  // namespace melodane::linux_backend

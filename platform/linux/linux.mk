@@ -17,7 +17,7 @@ DESTDIR ?=
 LINUX_RELEASE := build/linux-release
 
 .PHONY: deps-linux build-linux test-linux build-linux-release run screenshot-linux install \
-    deb test-install test-deb
+    deb test-install test-deb bench-settings
 
 # Only what the Linux program needs: no cross compiler, no Wine, no test servers.
 deps-linux:
@@ -70,3 +70,13 @@ screenshot-linux: deps build-linux-release
 	scripts/make-demo demo
 	cp $(LINUX_RELEASE)/platform/linux/melodane demo/melodane
 	scripts/linux-screenshot demo/melodane docs/screenshot-linux.png
+
+# Figures: the mode load's read and one mark's write of a 100 MB settings file, against reading
+# and copying it plainly.
+bench-settings: deps
+	scripts/install-deps libbenchmark-dev
+	cmake -S . -B build/linux-bench -DMELODANE_BACKEND=linux -DMELODANE_BENCH=ON \
+	    -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/linux-bench -j $(JOBS) --target settings_file_bench
+	build/linux-bench/bench/settings_file_bench 100 5 songs
+	build/linux-bench/bench/settings_file_bench 100 5 other

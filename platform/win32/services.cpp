@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "platform/ini/ini_text.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/utf.h"
 
@@ -108,51 +107,6 @@ bool FileSystem::writeFile(const std::string& path, const std::string& bytes) {
         done += written;
     }
     return true;
-}
-
-// ---------------------------------------------------------------- settings file
-
-bool isProfileKey(const std::string& key) {
-    if (!ini::isStorableKey(key)) return false;
-    const std::wstring wide = widen(key);
-    const int size = static_cast<int>(wide.size());
-    // A character the ANSI code page lacks is written as "?" and would collide with others.
-    if (GetACP() == CP_UTF8) {
-        return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, nullptr, 0,
-                                   nullptr, nullptr) > 0;
-    }
-    BOOL usedDefault = FALSE;
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr,
-                                           0, nullptr, &usedDefault);
-    return length > 0 && !usedDefault;
-}
-
-std::string ProfileSettings::read(const std::string& file, const std::string& section,
-                                  const std::string& key, const std::string& fallback) {
-    if (file.empty() || section.empty() || key.empty()) return {};
-    if (!isProfileKey(key)) return fallback;
-    const std::wstring wideFile = widen(file);
-    const std::wstring wideSection = widen(section);
-    const std::wstring wideKey = widen(key);
-    const std::wstring wideFallback = widen(fallback);
-    std::wstring buffer(256, L'\0');
-    for (;;) {
-        const DWORD length = GetPrivateProfileStringW(
-            wideSection.c_str(), wideKey.c_str(), wideFallback.c_str(), buffer.data(),
-            static_cast<DWORD>(buffer.size()), wideFile.c_str());
-        if (length + 1 < buffer.size()) {
-            buffer.resize(length);
-            return narrow(buffer);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-bool ProfileSettings::write(const std::string& file, const std::string& section,
-                            const std::string& key, const std::string& value) {
-    if (file.empty() || section.empty() || !isProfileKey(key)) return false;
-    return WritePrivateProfileStringW(widen(section).c_str(), widen(key).c_str(),
-                                      widen(value).c_str(), widen(file).c_str()) != 0;
 }
 
 // ---------------------------------------------------------------- hot keys

@@ -1,4 +1,4 @@
-// The file system, the settings file and the hot keys through the Win32 API.
+// The file system and the hot keys through the Win32 API (the settings file: settings_store.h).
 #pragma once
 
 #include <windows.h>
@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/hot_key_service.h"
-#include "platform/settings_store.h"
+#include "platform/win32/settings_store.h"
 
 namespace melodane::win32 {
 
@@ -29,18 +29,6 @@ std::wstring moduleFolder();
 // True when `name` matches the wildcard `pattern` (* and ?), letters compared without regard to
 // case: what the file search means, without the matches through short 8.3 names.
 bool matchesPattern(std::wstring_view name, std::wstring_view pattern);
-
-// The profile functions, which write the file in the system's ANSI code page.
-class ProfileSettings final : public platform::SettingsStore {
-public:
-    std::string read(const std::string& file, const std::string& section, const std::string& key,
-                     const std::string& fallback) override;
-    bool write(const std::string& file, const std::string& section, const std::string& key,
-               const std::string& value) override;
-};
-
-// True when the profile functions store `key` as itself and read it back as the same key.
-bool isProfileKey(const std::string& key);
 
 class TickClock final : public platform::Clock {
 public:

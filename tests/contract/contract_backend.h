@@ -45,6 +45,16 @@ public:
     virtual void writeRaw(const std::string& path, const std::string& bytes) = 0;
     virtual std::optional<std::string> readRaw(const std::string& path) = 0;
     virtual void makeSubfolder(const std::string& folder, const std::string& name) = 0;
+    // The text in the backend's legacy code page; nothing when the code page cannot hold it.
+    virtual std::optional<std::string> legacyBytes(const std::string& utf8) = 0;
+    // The encoding a settings file takes while it holds only ASCII: UTF-8, or else the legacy
+    // code page.
+    virtual bool asciiFilesTakeUtf8() = 0;
+    // The file becomes read-only, or writable again.
+    virtual void setReadOnly(const std::string& path, bool readOnly) = 0;
+    // The bare name of the new file that a write cut short by a kill left beside `file`, its
+    // writer gone since.
+    virtual std::string leftoverOfAGoneWriter(const std::string& file) = 0;
 
     virtual platform::HotKeyService& hotKeys() = 0;
     // Another program grabs the key, so that registering it fails. False where the backend

@@ -2,10 +2,13 @@
 // and instantiates the suites with its BackendFactory (INSTANTIATE_TEST_SUITE_P).
 #include "tests/contract/contract_tests.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <functional>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "platform/ini/ini_encoding.h"
 
 namespace melodane::contract {
 
@@ -325,6 +328,138 @@ TEST_P(ContractTest, SettingsRefuseKeysTheFileCannotHoldAsThemselves) {
         EXPECT_EQ(settings.read(file, "MP3", key, "0"), "0") << key;
     }
     EXPECT_EQ(settings.read(file, "MP3", "z.mp3", "0"), "1");
+}
+
+// The same text in each encoding a settings file can have.
+struct Encoded {
+    const char* name;
+    std::function<std::optional<std::string>(const std::string&)> bytes;
+};
+
+std::vector<Encoded> encodings(Backend& backend) {
+    return {
+        {"UTF-8", [](const std::string& s) { return std::optional<std::string>(s); }},
+        {"UTF-8 with its mark",
+         [](const std::string& s) { return std::optional<std::string>("\xEF\xBB\xBF" + s); }},
+        {"UTF-16LE with its mark",
+         [](const std::string& s) -> std::optional<std::string> {
+             const auto wide = ini::utf8ToUtf16Le(s);
+             if (!wide) return std::nullopt;
+             return "\xFF\xFE" + *wide;
+         }},
+        {"legacy code page", [&backend](const std::string& s) { return backend.legacyBytes(s); }},
+    };
+}
+
+TEST_P(ContractTest, SettingsFilesAreReadAndUpdatedInTheirOwnEncoding) {
+    auto backend = GetParam()();
+    auto& settings = backend->settings();
+    // é is in every legacy code page here (1252, GBK, ISO 8859-1); the note is in none.
+    const std::string before =
+        "; kept as it is\r\n[MP3]\r\nCafé.mp3=1\r\n  x = \"2\" \r\n\n[Other]\r\nCafé.mp3=7\r\n";
+    const std::string marked =
+        "; kept as it is\r\n[MP3]\r\nCafé.mp3=0\r\n  x = \"2\" \r\n\n[Other]\r\nCafé.mp3=7\r\n";
+    const std::string added =
+        "; kept as it is\r\n[MP3]\r\nCafé.mp3=0\r\n  x = \"2\" \r\n"
+        "été.mp3=1\r\n\n[Other]\r\nCafé.mp3=7\r\n";
+    for (const auto& encoding : encodings(*backend)) {
+        SCOPED_TRACE(encoding.name);
+        const std::string file =
+            backend->makeFolder() + backend->files().separator() + "sysmp3.ini";
+        const auto raw = encoding.bytes(before);
+        ASSERT_TRUE(raw);
+        backend->writeRaw(file, *raw);
+        EXPECT_EQ(settings.read(file, "MP3", "Café.mp3", "?"), "1");
+        EXPECT_EQ(settings.read(file, "MP3", "x", "?"), "2");
+        EXPECT_EQ(settings.read(file, "Other", "Café.mp3", "?"), "7");
+        const auto entries = settings.readSection(file, "MP3");
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].key, "Café.mp3");
+        EXPECT_EQ(entries[1].value, "2");
+
+        EXPECT_TRUE(settings.write(file, "MP3", "Café.mp3", "0"));
+        EXPECT_EQ(backend->readRaw(file), encoding.bytes(marked));
+        EXPECT_TRUE(settings.write(file, "MP3", "été.mp3", "1"));
+        EXPECT_EQ(backend->readRaw(file), encoding.bytes(added));
+        EXPECT_TRUE(settings.write(file, "MP3", "été.mp3", "1"));
+        EXPECT_EQ(backend->readRaw(file), encoding.bytes(added)) << "the same value again";
+        EXPECT_EQ(settings.read(file, "MP3", "été.mp3", "?"), "1");
+
+        // A name the file's encoding cannot hold is not stored.
+        const bool holdsNote = std::string_view(encoding.name).starts_with("UTF");
+        EXPECT_EQ(settings.write(file, "MP3", "🎵.mp3", "1"), holdsNote);
+        if (!holdsNote) {
+            EXPECT_EQ(backend->readRaw(file), encoding.bytes(added));
+        }
+    }
+}
+
+TEST_P(ContractTest, AFileOfPlainAsciiTakesThePlatformsEncoding) {
+    auto backend = GetParam()();
+    auto& settings = backend->settings();
+    for (const char* before : {"[MP3]\r\n\r\n", ""}) {
+        const std::string file =
+            backend->makeFolder() + backend->files().separator() + "sysmp3.ini";
+        if (*before) backend->writeRaw(file, before);
+        EXPECT_TRUE(settings.write(file, "MP3", "Café.mp3", "1"));
+        const std::string after =
+            *before ? "[MP3]\r\nCafé.mp3=1\r\n\r\n" : "[MP3]\r\nCafé.mp3=1\r\n";
+        EXPECT_EQ(backend->readRaw(file), backend->asciiFilesTakeUtf8()
+                                              ? std::optional<std::string>(after)
+                                              : backend->legacyBytes(after));
+        EXPECT_EQ(settings.read(file, "MP3", "Café.mp3", "?"), "1");
+    }
+}
+
+TEST_P(ContractTest, SettingsKeepNamesThatDifferOnlyInCaseApart) {
+    auto backend = GetParam()();
+    auto& settings = backend->settings();
+    const std::string file = backend->makeFolder() + backend->files().separator() + "sysmp3.ini";
+    backend->writeRaw(file, "[MP3]\r\nIntro.mp3=1\r\na.mp3=\"1\"\r\n");
+    EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "?"), "1") << "quotes dropped";
+    EXPECT_EQ(settings.read(file, "MP3", "INTRO.MP3", "?"), "1");
+    EXPECT_TRUE(settings.write(file, "MP3", "intro.mp3", "0", platform::KeyMatch::ExactCase));
+    EXPECT_EQ(backend->readRaw(file),
+              std::string("[MP3]\r\nIntro.mp3=1\r\na.mp3=\"1\"\r\nintro.mp3=0\r\n"));
+    EXPECT_EQ(settings.read(file, "MP3", "Intro.mp3", "?"), "1");
+    EXPECT_EQ(settings.read(file, "MP3", "intro.mp3", "?"), "0");
+    EXPECT_TRUE(settings.write(file, "MP3", "INTRO.MP3", "0"));
+    EXPECT_EQ(backend->readRaw(file),
+              std::string("[MP3]\r\nIntro.mp3=0\r\na.mp3=\"1\"\r\nintro.mp3=0\r\n"));
+}
+
+TEST_P(ContractTest, AReadOnlySettingsFileIsNeverReplaced) {
+    auto backend = GetParam()();
+    auto& settings = backend->settings();
+    const std::string file = backend->makeFolder() + backend->files().separator() + "sysmp3.ini";
+    const std::string before = "[MP3]\r\na.mp3=1\r\n";
+    backend->writeRaw(file, before);
+    backend->setReadOnly(file, true);
+    EXPECT_FALSE(settings.write(file, "MP3", "a.mp3", "0"));
+    EXPECT_FALSE(settings.write(file, "MP3", "b.mp3", "1"));
+    EXPECT_EQ(backend->readRaw(file), before);
+    EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "?"), "1");
+    EXPECT_TRUE(settings.write(file, "MP3", "a.mp3", "1")) << "already stored";
+    backend->setReadOnly(file, false);
+    EXPECT_TRUE(settings.write(file, "MP3", "a.mp3", "0"));
+}
+
+TEST_P(ContractTest, WhatWritesCutShortLeftIsRemoved) {
+    auto backend = GetParam()();
+    auto& settings = backend->settings();
+    const std::string folder = backend->makeFolder();
+    const std::string sep = backend->files().separator();
+    const std::string file = folder + sep + "sysmp3.ini";
+    backend->writeRaw(file, "[MP3]\r\n");
+    const std::string leftover = folder + sep + backend->leftoverOfAGoneWriter(file);
+    backend->writeRaw(leftover, "[MP3]\r\nhalf");
+    const std::vector<std::string> kept = {"sysmp3.ini.tmp", "sysmp3.ini.tmp1-", "sysmp3.ini.tmp-1",
+                                           "sysmp3.ini.tmp1-1.mp3", "other.ini.tmp1-1"};
+    for (const auto& name : kept) backend->writeRaw(folder + sep + name, "x");
+    settings.removeLeftovers(file);
+    EXPECT_EQ(backend->readRaw(leftover), std::nullopt);
+    for (const auto& name : kept) EXPECT_EQ(backend->readRaw(folder + sep + name), "x") << name;
+    EXPECT_EQ(backend->readRaw(file), std::string("[MP3]\r\n"));
 }
 
 // ---------------------------------------------------------------- file system

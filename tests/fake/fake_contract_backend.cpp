@@ -42,6 +42,16 @@ public:
     void makeSubfolder(const std::string& folder, const std::string& name) override {
         files_.addFolder(folder, name);
     }
+    std::optional<std::string> legacyBytes(const std::string& utf8) override {
+        return ini::Latin1CodePage().fromUtf8(utf8);
+    }
+    bool asciiFilesTakeUtf8() override { return true; }
+    void setReadOnly(const std::string& path, bool readOnly) override {
+        files_.makeReadOnly(path, readOnly);
+    }
+    std::string leftoverOfAGoneWriter(const std::string&) override {
+        return ini::leftoverName("sysmp3.ini", 4711, 0);
+    }
     platform::HotKeyService& hotKeys() override { return hotKeys_; }
     bool holdKeyElsewhere(int virtualKey) override {
         hotKeys_.holdElsewhere(virtualKey);

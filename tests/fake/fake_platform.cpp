@@ -235,20 +235,79 @@ bool FakeFileSystem::writeFile(const std::string& path, const std::string& bytes
     return true;
 }
 
-std::string FakeSettingsStore::read(const std::string& file, const std::string& section,
-                                    const std::string& key, const std::string& fallback) {
-    if (file.empty() || section.empty() || key.empty()) return {};
-    if (!ini::isStorableKey(key)) return fallback;
-    const auto bytes = files_.contents(file);
-    if (!bytes) return fallback;
-    return ini::lookup(*bytes, section, key).value_or(fallback);
+void FakeFileSystem::removeFile(const std::string& path) {
+    if (files_.erase(path) == 0) return;
+    const std::size_t cut = path.rfind(separator_);
+    if (cut == std::string::npos) return;
+    auto& listing = listings_[path.substr(0, cut + separator_.size())];
+    const std::string name = path.substr(cut + separator_.size());
+    std::erase_if(listing, [&](const Entry& e) { return !e.folder && e.name == name; });
 }
 
-bool FakeSettingsStore::write(const std::string& file, const std::string& section,
-                              const std::string& key, const std::string& value) {
-    if (file.empty() || section.empty() || !ini::isStorableKey(key)) return false;
-    return files_.writeFile(
-        file, ini::withValue(files_.contents(file).value_or(""), section, key, value));
+std::vector<std::string> FakeFileSystem::namesIn(const std::string& folder) const {
+    std::vector<std::string> names;
+    const auto it = listings_.find(folderKey(folder));
+    if (it == listings_.end()) return names;
+    for (const auto& entry : it->second) {
+        if (!entry.folder) names.push_back(entry.name);
+    }
+    return names;
+}
+
+namespace {
+
+class FakeSource final : public ini::ByteSource {
+public:
+    explicit FakeSource(std::string bytes) : bytes_(std::move(bytes)), source_(bytes_) {}
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+        return source_.read(buffer, size);
+    }
+    bool rewind() override { return source_.rewind(); }
+
+private:
+    std::string bytes_;
+    ini::StringSource source_;
+};
+
+class FakePending final : public ini::PendingFile {
+public:
+    FakePending(FakeFileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
+    bool write(std::string_view bytes) override {
+        bytes_.append(bytes);
+        return true;
+    }
+    bool commit() override { return files_.writeFile(path_, bytes_); }
+
+private:
+    FakeFileSystem& files_;
+    std::string path_;
+    std::string bytes_;
+};
+
+}  // namespace
+
+ini::FileAccess::Opened FakeFileAccess::open(const std::string& path,
+                                             std::unique_ptr<ini::ByteSource>& source) {
+    if (files_.unreadable(path)) return Opened::Failed;
+    auto bytes = files_.contents(path);
+    if (!bytes) return Opened::Missing;
+    source = std::make_unique<FakeSource>(std::move(*bytes));
+    return Opened::Yes;
+}
+
+std::unique_ptr<ini::PendingFile> FakeFileAccess::create(const std::string& path) {
+    if (files_.readOnly(path)) return nullptr;
+    return std::make_unique<FakePending>(files_, path);
+}
+
+void FakeFileAccess::removeLeftovers(const std::string& path) {
+    const std::size_t cut = path.rfind(files_.separator());
+    if (cut == std::string::npos) return;
+    const std::string folder = path.substr(0, cut + files_.separator().size());
+    const std::string name = path.substr(folder.size());
+    for (const auto& other : files_.namesIn(folder)) {
+        if (ini::isLeftoverName(other, name)) files_.removeFile(folder + other);
+    }
 }
 
 bool FakeHotKeyService::registerKey(int id, int virtualKey) {

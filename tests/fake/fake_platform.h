@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "platform/ini/ini_file_store.h"
 #include "platform/platform.h"
 
 namespace melodane::fake {
@@ -195,6 +196,21 @@ public:
     void addDotEntries(const std::string& folder);
     // Every write fails from now on, as on a read-only folder.
     void failWrites(bool fail) { failWrites_ = fail; }
+    // The file keeps its bytes, and the settings store can no longer replace it.
+    void makeReadOnly(const std::string& path, bool readOnly = true) {
+        if (readOnly) {
+            readOnly_.insert(path);
+        } else {
+            readOnly_.erase(path);
+        }
+    }
+    // The file exists, but opening it fails, as for a file without read permission.
+    void makeUnreadable(const std::string& path) { unreadable_.insert(path); }
+    bool readOnly(const std::string& path) const { return readOnly_.count(path) != 0; }
+    bool unreadable(const std::string& path) const { return unreadable_.count(path) != 0; }
+    void removeFile(const std::string& path);
+    // The bare names of the files in a folder (which ends in the separator).
+    std::vector<std::string> namesIn(const std::string& folder) const;
     std::optional<std::string> contents(const std::string& path) const;
     int writes() const { return writes_; }
 
@@ -216,21 +232,52 @@ private:
     std::string separator_;
     std::map<std::string, std::vector<Entry>> listings_;
     std::map<std::string, std::string> files_;
+    std::set<std::string> readOnly_;
+    std::set<std::string> unreadable_;
     bool failWrites_ = false;
     int writes_ = 0;
 };
 
-// The settings service on the fake file system's bytes, in the profile functions' dialect.
-class FakeSettingsStore final : public platform::SettingsStore {
+// The fake file system as the shared settings store reaches a file: a write goes to a new file
+// that replaces the old one whole when it is committed.
+class FakeFileAccess final : public ini::FileAccess {
 public:
-    explicit FakeSettingsStore(FakeFileSystem& files) : files_(files) {}
-    std::string read(const std::string& file, const std::string& section, const std::string& key,
-                     const std::string& fallback) override;
-    bool write(const std::string& file, const std::string& section, const std::string& key,
-               const std::string& value) override;
+    explicit FakeFileAccess(FakeFileSystem& files) : files_(files) {}
+    Opened open(const std::string& path, std::unique_ptr<ini::ByteSource>& source) override;
+    std::unique_ptr<ini::PendingFile> create(const std::string& path) override;
+    void removeLeftovers(const std::string& path) override;
 
 private:
     FakeFileSystem& files_;
+};
+
+// The settings service on the fake file system's bytes: the shared store of the backends, with
+// ISO 8859-1 as its legacy code page and UTF-8 for files that are ASCII so far, as on Linux.
+class FakeSettingsStore final : public platform::SettingsStore {
+public:
+    explicit FakeSettingsStore(FakeFileSystem& files) : access_(files) {}
+    using SettingsStore::write;
+    std::string read(const std::string& file, const std::string& section, const std::string& key,
+                     const std::string& fallback) override {
+        return store_.read(file, section, key, fallback);
+    }
+    std::vector<platform::SettingsEntry> readSection(const std::string& file,
+                                                     const std::string& section) override {
+        ++sectionReads_;
+        return store_.readSection(file, section);
+    }
+    bool write(const std::string& file, const std::string& section, const std::string& key,
+               const std::string& value, platform::KeyMatch match) override {
+        return store_.write(file, section, key, value, match);
+    }
+    void removeLeftovers(const std::string& file) override { store_.removeLeftovers(file); }
+    int sectionReads() const { return sectionReads_; }
+
+private:
+    FakeFileAccess access_;
+    ini::Latin1CodePage legacy_;
+    ini::IniFileStore store_{access_, legacy_, ini::Encoding::Utf8};
+    int sectionReads_ = 0;
 };
 
 class FakeHotKeyService final : public platform::HotKeyService {

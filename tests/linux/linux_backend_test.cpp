@@ -1,8 +1,11 @@
 // What the Linux backend adds beyond the shared contract: the program on the real window from
 // start to close, key presses from the X server, lock keys and auto-repeat, files that are
 // not what they seem, and a timer that keeps its schedule.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <xcb/xtest.h>
 
 #include <X11/keysym.h>
@@ -19,7 +22,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include "platform/linux/linux_backend.h"
@@ -693,6 +698,98 @@ TEST(LinuxSettings, AFileThatCannotBeReadOrWrittenIsLeftAlone) {
     EXPECT_FALSE(fs::exists(dir + "/missing"));
     EXPECT_FALSE(settings.write(dir + "/x.ini", "MP3", "a.mp3", "1\r\n[Evil]")) << "line break";
     EXPECT_FALSE(fs::exists(dir + "/x.ini"));
+}
+
+// Written by hand as a Chinese Windows writes it: GBK, where 乙 is D2 D2 and 甲 BC D7.
+TEST(LinuxSettings, FilesFromAChineseWindowsAreReadAndUpdatedInGbk) {
+    TempFolders folders;
+    const std::string file = folders.make() + "/sysmp3.ini";
+    const std::string before = "[MP3]\r\n\xD2\xD2.mp3=1\r\nb.mp3=1\r\n\r\n[\xBC\xD7]\r\nx=1\r\n";
+    writeRaw(file, before);
+    IniSettingsStore settings;
+    EXPECT_EQ(settings.read(file, "MP3", "乙.mp3", "?"), "1");
+    EXPECT_TRUE(settings.write(file, "MP3", "甲.mp3", "0"));
+    EXPECT_TRUE(settings.write(file, "MP3", "乙.mp3", "0"));
+    EXPECT_EQ(
+        readRaw(file),
+        std::string(
+            "[MP3]\r\n\xD2\xD2.mp3=0\r\nb.mp3=1\r\n\xBC\xD7.mp3=0\r\n\r\n[\xBC\xD7]\r\nx=1\r\n"));
+    EXPECT_EQ(settings.read(file, "甲", "x", "?"), "1");
+    EXPECT_FALSE(settings.write(file, "MP3", "한.mp3", "1")) << "not in GBK";
+}
+
+// A FIFO opened for reading waits for a writer: the start-up hung on one named sysmp3.ini.
+TEST(LinuxSettings, AFifoIsNeverOpenedNorWaitedFor) {
+    TempFolders folders;
+    const std::string file = folders.make() + "/sysmp3.ini";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    auto done = std::async(std::launch::async, [&file] {
+        IniSettingsStore settings;
+        settings.removeLeftovers(file);
+        return std::make_tuple(settings.read(file, "MP3", "a.mp3", "fallback"),
+                               settings.readSection(file, "MP3").size(),
+                               settings.write(file, "MP3", "a.mp3", "1"));
+    });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Lets the blocked open return, so that the test ends.
+        const int unblock = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+        done.wait();
+        ::close(unblock);
+        FAIL() << "the store waited on a FIFO";
+    }
+    const auto [value, entries, written] = done.get();
+    EXPECT_EQ(value, "fallback");
+    EXPECT_EQ(entries, 0u);
+    EXPECT_FALSE(written);
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+}
+
+// A write killed at any moment leaves the old file or the new one, never a part of either, and
+// the next start removes what the killed writer left beside it.
+TEST(LinuxSettings, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    const std::string file = dir + "/sysmp3.ini";
+    std::string padding;
+    for (int i = 0; padding.size() < (6u << 20); ++i) {
+        padding += "Lied " + std::to_string(i) + ".mp3=1\r\n";
+    }
+    const std::string oldText = "[MP3]\r\nx.mp3=0\r\n" + padding;
+    const std::string newText = "[MP3]\r\nx.mp3=1\r\n" + padding;
+    writeRaw(file, oldText);
+    // Kills fall anywhere within a few writes' time.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(IniSettingsStore().write(file, "MP3", "x.mp3", "1"));
+    ASSERT_TRUE(IniSettingsStore().write(file, "MP3", "x.mp3", "0"));
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - started)
+                          .count() *
+                      2;
+    std::mt19937 random(7);
+    int sawOld = 0, sawNew = 0;
+    for (int round = 0; round < 20; ++round) {
+        IniSettingsStore settings;
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            for (int i = 0;; ++i) settings.write(file, "MP3", "x.mp3", i % 2 == 0 ? "1" : "0");
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % span));
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        const auto now = readRaw(file);
+        ASSERT_TRUE(now) << "round " << round;
+        const bool isOld = *now == oldText;
+        const bool isNew = *now == newText;
+        EXPECT_TRUE(isOld || isNew) << "round " << round << ": " << now->size() << " bytes";
+        sawOld += isOld, sawNew += isNew;
+    }
+    std::printf("kills: %d left the old file, %d the new one\n", sawOld, sawNew);
+    IniSettingsStore().removeLeftovers(file);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+        << "the killed writers' new files are gone";
 }
 
 // ---------------------------------------------------------------- file search

@@ -3,6 +3,10 @@
 // key grabs on the X server, or the fake portal on Wayland's behalf.
 #include "tests/linux/linux_contract_backend.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDBusInterface>
 #include <optional>
 
@@ -52,6 +56,21 @@ public:
     }
     void makeSubfolder(const std::string& folder, const std::string& name) override {
         std::filesystem::create_directory(folder + "/" + name);
+    }
+    std::optional<std::string> legacyBytes(const std::string& utf8) override {
+        return GbkCodePage().fromUtf8(utf8);
+    }
+    bool asciiFilesTakeUtf8() override { return true; }
+    void setReadOnly(const std::string& path, bool readOnly) override {
+        ::chmod(path.c_str(), readOnly ? 0444 : 0644);
+    }
+    std::string leftoverOfAGoneWriter(const std::string&) override {
+        // A process that has ended and been reaped: its id names no running writer.
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return ini::leftoverName("sysmp3.ini", static_cast<unsigned long>(child), 0);
     }
     platform::HotKeyService& hotKeys() override { return backend_.hotKeys(); }
     bool holdKeyElsewhere(int virtualKey) override {

@@ -6,16 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "app/layout.h"
+#include "platform/ini/ini_encoding.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/mci_player.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/services.h"
+#include "platform/win32/settings_store.h"
 #include "platform/win32/utf.h"
 #include "tests/win32/test_host.h"
 
@@ -385,6 +390,131 @@ TEST(Win32Settings, ValuesAreReadWhateverTheirLength) {
     writeBytes(file, "[MP3]\r\na.mp3=" + value + "\r\n");
     ProfileSettings settings;
     EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "0"), value);
+}
+
+// Files written by hand as each system writes them, read and updated in both code pages: the
+// ANSI code page's own bytes (GBK in 936: 乙 D2 D2, 甲 BC D7; 1252: é E9, Ä C4), UTF-8 from the
+// Linux program and UTF-16 from the profile functions in Unicode.
+TEST(Win32Settings, HandWrittenFilesInEachEncodingAreReadAndUpdated) {
+    const UINT codePage = GetACP();
+    if (codePage != 936 && codePage != 1252) GTEST_SKIP() << "code page " << codePage;
+    const auto wide = [](const std::string& utf8) {
+        return "\xFF\xFE" + *ini::utf8ToUtf16Le(utf8);
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* existing;  // its key, read as "1"
+        const char* added;     // a new key, written as "0"
+        std::string after;
+    };
+    const std::string tail = "\r\n[Other]\r\n  k = v \r\n";
+    std::vector<Case> cases = {
+        {"UTF-8 from Linux", "[MP3]\r\n乙.mp3=1\r\n" + tail, "乙.mp3", "甲.mp3",
+         "[MP3]\r\n乙.mp3=1\r\n甲.mp3=0\r\n" + tail},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[MP3]\r\n乙.mp3=1\r\n" + tail, "乙.mp3", "Ä.mp3",
+         "\xEF\xBB\xBF[MP3]\r\n乙.mp3=1\r\nÄ.mp3=0\r\n" + tail},
+        {"UTF-16LE", wide("[MP3]\r\n乙.mp3=1\r\n" + tail), "乙.mp3", "🎵.mp3",
+         wide("[MP3]\r\n乙.mp3=1\r\n🎵.mp3=0\r\n" + tail)},
+    };
+    if (codePage == 936) {
+        cases.push_back({"GBK", "[MP3]\r\n\xD2\xD2.mp3=1\r\n" + tail, "乙.mp3", "甲.mp3",
+                         "[MP3]\r\n\xD2\xD2.mp3=1\r\n\xBC\xD7.mp3=0\r\n" + tail});
+    } else {
+        cases.push_back({"1252", "[MP3]\r\nCaf\xE9.mp3=1\r\n" + tail, "Café.mp3", "Ä.mp3",
+                         "[MP3]\r\nCaf\xE9.mp3=1\r\n\xC4.mp3=0\r\n" + tail});
+    }
+    TempFolders folders;
+    ProfileSettings settings;
+    for (const auto& c : cases) {
+        const std::string file = folders.make() + "\\sysmp3.ini";
+        writeBytes(file, c.before);
+        EXPECT_EQ(settings.read(file, "MP3", c.existing, "x"), "1") << c.what;
+        EXPECT_EQ(settings.read(file, "Other", "k", "x"), "v") << c.what;
+        EXPECT_TRUE(settings.write(file, "MP3", c.added, "0")) << c.what;
+        EXPECT_EQ(readBytes(file), c.after) << c.what;
+        EXPECT_EQ(settings.read(file, "MP3", c.added, "x"), "0") << c.what;
+    }
+}
+
+TEST(Win32Settings, AWriteReplacesTheFileWholeAndKeepsItsAttributes) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    const std::string file = dir + "\\sysmp3.ini";
+    writeBytes(file, "[MP3]\r\na.mp3=1\r\n");
+    const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+    ASSERT_TRUE(SetFileAttributesW(pathOf(file).c_str(), attributes));
+    ProfileSettings settings;
+    ASSERT_TRUE(settings.write(file, "MP3", "b.mp3", "1"));
+    EXPECT_EQ(readBytes(file), std::string("[MP3]\r\na.mp3=1\r\nb.mp3=1\r\n"));
+    EXPECT_EQ(
+        GetFileAttributesW(pathOf(file).c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+        attributes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pathOf(dir)),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no new file left beside it";
+    SetFileAttributesW(pathOf(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // A folder of that name is no settings file.
+    const std::string folder = dir + "\\folder.ini";
+    std::filesystem::create_directory(pathOf(folder));
+    EXPECT_EQ(settings.read(folder, "MP3", "a.mp3", "fallback"), "fallback");
+    EXPECT_FALSE(settings.write(folder, "MP3", "a.mp3", "1"));
+    EXPECT_TRUE(std::filesystem::is_directory(pathOf(folder)));
+}
+
+// The profile functions rewrote the file in place: a kill during the write of a large file left
+// it empty. Another process writes it over and over and is killed at random moments.
+TEST(Win32Settings, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    const std::string file = dir + "\\sysmp3.ini";
+    std::string padding;
+    for (int i = 0; padding.size() < (6u << 20); ++i) {
+        padding += "Lied " + std::to_string(i) + ".mp3=1\r\n";
+    }
+    const std::string oldText = "[MP3]\r\nx.mp3=0\r\n" + padding;
+    const std::string newText = "[MP3]\r\nx.mp3=1\r\n" + padding;
+    writeBytes(file, oldText);
+    const auto started = std::chrono::steady_clock::now();
+    ProfileSettings settings;
+    ASSERT_TRUE(settings.write(file, "MP3", "x.mp3", "1"));
+    ASSERT_TRUE(settings.write(file, "MP3", "x.mp3", "0"));
+    // Kills fall anywhere within a few writes' time, the start of the writer included.
+    const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - started)
+                              .count() *
+                          2 +
+                      200;
+    const std::wstring writer = moduleFolder() + L"\\settings_writer.exe";
+    std::mt19937 random(11);
+    int sawOld = 0, sawNew = 0;
+    for (int round = 0; round < 20; ++round) {
+        std::wstring command = L"\"" + writer + L"\" loop \"" + widen(file) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(writer.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                   nullptr, nullptr, &startup, &process));
+        const UniqueFile processHandle(process.hProcess);
+        const UniqueFile threadHandle(process.hThread);
+        Sleep(static_cast<DWORD>(random() % span));
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        const auto now = readBytes(file);
+        ASSERT_TRUE(now) << "round " << round;
+        const bool isOld = *now == oldText;
+        const bool isNew = *now == newText;
+        EXPECT_TRUE(isOld || isNew) << "round " << round << ": " << now->size() << " bytes";
+        sawOld += isOld, sawNew += isNew;
+    }
+    std::printf("kills: %d left the old file, %d the new one\n", sawOld, sawNew);
+    settings.removeLeftovers(file);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pathOf(dir)),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "the killed writers' new files are gone";
 }
 
 }  // namespace melodane::win32::test

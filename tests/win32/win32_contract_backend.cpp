@@ -6,6 +6,7 @@
 
 #include "platform/win32/mci_player.h"
 #include "platform/win32/services.h"
+#include "platform/win32/settings_store.h"
 #include "tests/contract/contract_tests.h"
 #include "tests/win32/test_host.h"
 
@@ -75,6 +76,17 @@ public:
     std::optional<std::string> readRaw(const std::string& path) override { return readBytes(path); }
     void makeSubfolder(const std::string& folder, const std::string& name) override {
         std::filesystem::create_directory(pathOf(folder + "\\" + name));
+    }
+    std::optional<std::string> legacyBytes(const std::string& utf8) override {
+        return AnsiCodePage().fromUtf8(utf8);
+    }
+    bool asciiFilesTakeUtf8() override { return GetACP() == CP_UTF8; }
+    void setReadOnly(const std::string& path, bool readOnly) override {
+        SetFileAttributesW(pathOf(path).c_str(),
+                           readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+    }
+    std::string leftoverOfAGoneWriter(const std::string&) override {
+        return ini::leftoverName("sysmp3.ini", 4711, 0);
     }
     platform::HotKeyService& hotKeys() override { return hotKeys_; }
     bool holdKeyElsewhere(int virtualKey) override {

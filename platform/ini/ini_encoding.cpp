@@ -1,0 +1,252 @@
+#include "platform/ini/ini_encoding.h"
+
+#include <cstdint>
+
+namespace melodane::ini {
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The code points of valid UTF-8; false on the first invalid sequence.
+template <typename Each>
+bool forEachCodePoint(std::string_view s, Each each) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            each(static_cast<char32_t>(b));
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t c = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2, c = b & 0x1Fu;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3, c = b & 0x0Fu;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4, c = b & 0x07u;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > s.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto t = static_cast<unsigned char>(s[i + k]);
+            if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF)) return false;
+            c = (c << 6) | (t & 0x3Fu);
+        }
+        each(c);
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+    return forEachCodePoint(bytes, [](char32_t) {});
+}
+
+std::optional<std::string> Latin1CodePage::toUtf8(std::string_view bytes) const {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char b : bytes) appendUtf8(out, static_cast<unsigned char>(b));
+    return out;
+}
+
+std::optional<std::string> Latin1CodePage::fromUtf8(std::string_view utf8) const {
+    std::string out;
+    bool holds = true;
+    if (!forEachCodePoint(utf8,
+                          [&](char32_t c) {
+                              if (c > 0xFF) holds = false;
+                              out.push_back(static_cast<char>(c));
+                          }) ||
+        !holds) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- probe
+
+void EncodingProbe::feed(std::string_view bytes) {
+    if (decided_ || bytes.empty()) return;
+    if (!marksChecked_) {
+        head_.append(bytes);
+        if (head_.size() < kUtf8Mark.size()) return;
+        checkMarks();
+        return;
+    }
+    validate(bytes);
+}
+
+void EncodingProbe::checkMarks() {
+    marksChecked_ = true;
+    const auto startsWith = [this](std::string_view mark) {
+        return head_.size() >= mark.size() && head_.compare(0, mark.size(), mark) == 0;
+    };
+    if (startsWith(kUtf16LeMark)) {
+        encoding_ = Encoding::Utf16Le, decided_ = true;
+    } else if (startsWith(kUtf8Mark)) {
+        encoding_ = Encoding::Utf8Bom, decided_ = true;
+    } else {
+        validate(head_);
+    }
+    head_.clear();
+}
+
+void EncodingProbe::validate(std::string_view bytes) {
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (pending_ == 0) {
+            if (b < 0x80) continue;
+            sawHighByte_ = true;
+            lead_ = b;
+            secondByte_ = true;
+            if (b >= 0xC2 && b <= 0xDF) {
+                pending_ = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                pending_ = 2;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                pending_ = 3;
+            } else {
+                encoding_ = Encoding::Legacy, decided_ = true;
+                return;
+            }
+            continue;
+        }
+        unsigned char low = 0x80, high = 0xBF;
+        if (secondByte_) {
+            if (lead_ == 0xE0) low = 0xA0;
+            if (lead_ == 0xED) high = 0x9F;
+            if (lead_ == 0xF0) low = 0x90;
+            if (lead_ == 0xF4) high = 0x8F;
+            secondByte_ = false;
+        }
+        if (b < low || b > high) {
+            encoding_ = Encoding::Legacy, decided_ = true;
+            return;
+        }
+        --pending_;
+    }
+}
+
+Encoding EncodingProbe::finish() {
+    if (!marksChecked_) checkMarks();
+    if (decided_) return encoding_;
+    if (pending_ > 0) return Encoding::Legacy;
+    return sawHighByte_ ? Encoding::Utf8 : Encoding::Ascii;
+}
+
+// ---------------------------------------------------------------- UTF-16
+
+std::optional<std::string> utf16LeToUtf8(std::string_view bytes) {
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const auto unit = [&](std::size_t at) {
+            return static_cast<char32_t>(static_cast<unsigned char>(bytes[at]) |
+                                         (static_cast<unsigned char>(bytes[at + 1]) << 8));
+        };
+        char32_t c = unit(i);
+        if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 4 > bytes.size()) return std::nullopt;
+            const char32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+std::optional<std::string> utf8ToUtf16Le(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    const auto put = [&](char32_t unit) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    };
+    if (!forEachCodePoint(utf8, [&](char32_t c) {
+            if (c < 0x10000) {
+                put(c);
+            } else {
+                put(0xD800 + ((c - 0x10000) >> 10));
+                put(0xDC00 + ((c - 0x10000) & 0x3FF));
+            }
+        })) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- codec
+
+std::string_view TextCodec::mark() const {
+    switch (encoding_) {
+        case Encoding::Utf8Bom: return kUtf8Mark;
+        case Encoding::Utf16Le: return kUtf16LeMark;
+        default: return {};
+    }
+}
+
+std::size_t TextCodec::markSize() const { return mark().size(); }
+
+std::optional<std::string> TextCodec::decode(std::string_view bytes) const {
+    switch (encoding_) {
+        case Encoding::Utf16Le: return utf16LeToUtf8(bytes);
+        case Encoding::Legacy: {
+            bool ascii = true;
+            for (const char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+            if (ascii) return std::string(bytes);
+            return legacy_.toUtf8(bytes);
+        }
+        default:
+            if (!isValidUtf8(bytes)) return std::nullopt;
+            return std::string(bytes);
+    }
+}
+
+std::optional<std::string> TextCodec::encode(std::string_view utf8) const {
+    if (!isValidUtf8(utf8)) return std::nullopt;
+    std::optional<std::string> bytes;
+    switch (encoding_) {
+        case Encoding::Utf16Le: return utf8ToUtf16Le(utf8);
+        case Encoding::Legacy: bytes = legacy_.fromUtf8(utf8); break;
+        default: return std::string(utf8);
+    }
+    // A character the code page only approximates would read back as another name.
+    if (!bytes || decode(*bytes) != utf8) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace melodane::ini

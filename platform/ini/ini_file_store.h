@@ -1,0 +1,63 @@
+// The settings store that every backend shares: the dialect and the encoding rule of
+// platform/ini on a file that the backend opens and replaces in its own way.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ini/ini_encoding.h"
+#include "platform/ini/ini_text.h"
+#include "platform/settings_store.h"
+
+namespace melodane::ini {
+
+// A new file that takes the place of an old one only when committed; dropped otherwise.
+class PendingFile : public ByteSink {
+public:
+    // The new bytes reach the disk, then replace the old file in one step (a reader sees the
+    // old file or the new one); false when that failed, and the old file is left.
+    virtual bool commit() = 0;
+};
+
+// How a backend reaches the file.
+class FileAccess {
+public:
+    virtual ~FileAccess() = default;
+    enum class Opened { Yes, Missing, Failed };
+    // A regular file only, opened without ever waiting (a FIFO or a device is Failed).
+    virtual Opened open(const std::string& path, std::unique_ptr<ByteSource>& source) = 0;
+    // A new file for `path` beside it (at a link's target); nothing when the file could not be
+    // written in place (read-only, not a regular file) or the folder takes no new file.
+    virtual std::unique_ptr<PendingFile> create(const std::string& path) = 0;
+    // Removes the new files of writes that were cut short beside `path`.
+    virtual void removeLeftovers(const std::string& path) = 0;
+};
+
+class IniFileStore final : public platform::SettingsStore {
+public:
+    // `asciiWritesAs`: the encoding a file takes while it holds only ASCII (Utf8 or Legacy).
+    IniFileStore(FileAccess& files, const LegacyCodePage& legacy, Encoding asciiWritesAs)
+        : files_(files), legacy_(legacy), asciiWritesAs_(asciiWritesAs) {}
+
+    using SettingsStore::write;
+    std::string read(const std::string& file, const std::string& section, const std::string& key,
+                     const std::string& fallback) override;
+    std::vector<platform::SettingsEntry> readSection(const std::string& file,
+                                                     const std::string& section) override;
+    bool write(const std::string& file, const std::string& section, const std::string& key,
+               const std::string& value, platform::KeyMatch match) override;
+    void removeLeftovers(const std::string& file) override;
+
+private:
+    FileAccess& files_;
+    const LegacyCodePage& legacy_;
+    Encoding asciiWritesAs_;
+};
+
+// True when `name` is one that a write to `fileName` leaves beside it while it runs:
+// fileName + ".tmp" + digits + "-" + digits. The first digits are the writer's process id.
+bool isLeftoverName(std::string_view name, std::string_view fileName, unsigned long* pid = nullptr);
+std::string leftoverName(std::string_view fileName, unsigned long pid, unsigned attempt);
+
+}  // namespace melodane::ini

@@ -1,0 +1,180 @@
+// The settings store's reader and writer on any file: after writing K=V, K reads V, every other
+// key of every section reads as before, the lines the write did not touch keep their bytes, and
+// writing the same value again changes nothing. The file is handed out in pieces of any size.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ini/ini_file_store.h"
+
+namespace {
+
+using namespace melodane;
+
+class PieceSource final : public ini::ByteSource {
+public:
+    PieceSource(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
+        const std::size_t n = std::min({size, piece_, bytes_.size() - pos_});
+        std::copy_n(bytes_.data() + pos_, n, buffer);
+        pos_ += n;
+        return n;
+    }
+    bool rewind() override {
+        pos_ = 0;
+        return true;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t piece_;
+    std::size_t pos_ = 0;
+};
+
+class MemoryFiles final : public ini::FileAccess {
+public:
+    class Pending final : public ini::PendingFile {
+    public:
+        explicit Pending(MemoryFiles& files) : files_(files) {}
+        bool write(std::string_view piece) override {
+            text_.append(piece);
+            return true;
+        }
+        bool commit() override {
+            files_.bytes = text_;
+            files_.exists = true;
+            return true;
+        }
+
+    private:
+        MemoryFiles& files_;
+        std::string text_;
+    };
+
+    Opened open(const std::string&, std::unique_ptr<ini::ByteSource>& source) override {
+        if (!exists) return Opened::Missing;
+        source = std::make_unique<PieceSource>(bytes, pieceSize);
+        return Opened::Yes;
+    }
+    std::unique_ptr<ini::PendingFile> create(const std::string&) override {
+        return std::make_unique<Pending>(*this);
+    }
+    void removeLeftovers(const std::string&) override {}
+
+    std::string bytes;
+    bool exists = true;
+    std::size_t pieceSize = 1;
+};
+
+std::string context;  // what the failing case was, printed with its failure
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "property broken: %s\n%s\n", what, context.c_str());
+        std::abort();
+    }
+}
+
+// Every section whose header is plain ASCII, and the written one.
+std::vector<std::string> sectionsOf(const std::string& bytes, const std::string& written) {
+    std::vector<std::string> names = {written, "MP3"};
+    std::size_t pos = 0;
+    while ((pos = bytes.find('[', pos)) != std::string::npos) {
+        const std::size_t close = bytes.find_first_of("]\r\n", pos);
+        if (close == std::string::npos || bytes[close] != ']') break;
+        std::string name = bytes.substr(pos + 1, close - pos - 1);
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.erase(0, 1);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+        if (!name.empty()) names.push_back(name);
+        pos = close;
+    }
+    return names;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const auto match =
+        input.ConsumeBool() ? platform::KeyMatch::AnyCase : platform::KeyMatch::ExactCase;
+    const bool utf8Default = input.ConsumeBool();
+    const std::string section = input.ConsumeBool() ? "MP3" : input.ConsumeRandomLengthString(8);
+    const std::string key = input.ConsumeRandomLengthString(16);
+    const std::string value = input.ConsumeBool() ? std::string(input.ConsumeBool() ? "1" : "0")
+                                                  : input.ConsumeRandomLengthString(4);
+    MemoryFiles files;
+    files.pieceSize = input.ConsumeIntegralInRange<std::size_t>(1, 64);
+    files.exists = input.ConsumeIntegralInRange<int>(0, 15) != 0;
+    files.bytes = input.ConsumeRemainingBytesAsString();
+    if (!files.exists) files.bytes.clear();
+
+    const ini::Latin1CodePage latin1;
+    ini::IniFileStore store(files, latin1,
+                            utf8Default ? ini::Encoding::Utf8 : ini::Encoding::Legacy);
+    const std::string file = "sysmp3.ini";
+    const std::string before = files.bytes;
+    const auto shown = [](const std::string& s) {
+        std::string out;
+        for (const char c : s) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, (c >= 0x20 && c < 0x7F) ? "%c" : "\\x%02X",
+                          static_cast<unsigned char>(c));
+            out += hex;
+        }
+        return out;
+    };
+    context = "section [" + shown(section) + "] key [" + shown(key) + "] value [" + shown(value) +
+              "] match " + (match == platform::KeyMatch::AnyCase ? "any" : "exact") + " file [" +
+              shown(before) + "] exists " + (files.exists ? "yes" : "no") + " utf8 default " +
+              (utf8Default ? "yes" : "no");
+    const auto sections = sectionsOf(before, section);
+    std::map<std::string, std::vector<platform::SettingsEntry>> was;
+    for (const auto& name : sections) was[name] = store.readSection(file, name);
+
+    if (!store.write(file, section, key, value, match)) {
+        check(files.bytes == before, "a refused write changed the file");
+        return 0;
+    }
+    const std::string after = files.bytes;
+    context += " after [" + shown(after) + "]";
+    const auto entries = store.readSection(file, section);
+    check(ini::valueOf(entries, key, match) == value, "K reads V");
+    check(store.read(file, section, key, "\x01") == value || match == platform::KeyMatch::ExactCase,
+          "K reads V through read()");
+    for (const auto& name : sections) {
+        const auto now = store.readSection(file, name);
+        const bool same = platform::sameIgnoringCase(name, section);
+        for (const auto& entry : was[name]) {
+            if (same && platform::sameIgnoringCase(entry.key, key)) continue;
+            check(ini::valueOf(now, entry.key, platform::KeyMatch::AnyCase) ==
+                      ini::valueOf(was[name], entry.key, platform::KeyMatch::AnyCase),
+                  "another key kept its value");
+        }
+    }
+    // The bytes that changed lie within one line of the old file, or between two of its lines.
+    std::size_t prefix = 0;
+    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix]) {
+        ++prefix;
+    }
+    std::size_t suffix = 0;
+    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    const bool wide = before.size() >= 2 && before[0] == '\xFF' && before[1] == '\xFE';
+    if (!wide) {
+        const std::string_view changed =
+            std::string_view(before).substr(prefix, before.size() - prefix - suffix);
+        check(changed.find_first_of("\r\n") == std::string_view::npos,
+              "untouched lines keep their bytes");
+    }
+    check(store.write(file, section, key, value, match), "the same write again");
+    check(files.bytes == after, "the same write again changes nothing");
+    return 0;
+}
