@@ -21,15 +21,28 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                 files_,
                 settings_,
                 *hotKeys_,
-                clock_} {}
+                clock_} {
+    // The countdown keeps to the sound while a song plays.
+    window_.timer().audioClock = [this]() -> std::optional<AudioPosition> {
+        const auto played = player_.played();
+        if (!played) return std::nullopt;
+        return AudioPosition{played->play, played->positionUs};
+    };
+}
+
+LinuxBackend::~LinuxBackend() { window_.timer().audioClock = nullptr; }
 
 int LinuxBackend::run(App& app) {
     window_.bind(&app);
     hotKeys_->onPressed = [&app](int id) { app.onHotKey(id); };
+    player_.onEnded = [&app] { app.onSongEnded(); };
+    player_.onProblemChanged = [&app] { app.onPlayerProblem(); };
     int code = 0;
     if (window_.create()) code = QApplication::exec();
     window_.raiseDestroying();  // already raised when the window was closed
     hotKeys_->onPressed = nullptr;
+    player_.onEnded = nullptr;
+    player_.onProblemChanged = nullptr;
     window_.bind(nullptr);
     return code;
 }

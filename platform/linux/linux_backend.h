@@ -1,5 +1,5 @@
 // Every platform service of the Linux program, owned in one place, in the order they must go
-// away: the hot keys and the player before the window, SDL after the player.
+// away: the hot keys and the player before the window, mpg123 after the player.
 #pragma once
 
 #include "app/app.h"
@@ -18,6 +18,9 @@ class LinuxBackend {
 public:
     // Without `hotKeys`, the service that suits the Qt platform the window runs on.
     explicit LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKeys> hotKeys = {});
+    ~LinuxBackend();
+    LinuxBackend(const LinuxBackend&) = delete;
+    LinuxBackend& operator=(const LinuxBackend&) = delete;
 
     platform::Platform& platform() { return platform_; }
     MainWindow& window() { return window_; }

@@ -1,24 +1,31 @@
-// The media player on Linux: libmpg123 decodes, SDL2 plays. The window thread only sets the
-// player's state under a lock; decoding happens in SDL's audio thread, which pulls samples.
+// The media player on Linux: libmpg123 decodes, PulseAudio plays. The sound server's own
+// thread (a threaded main loop) pulls the samples; the window thread only changes the
+// player's state under that loop's lock. One playback stream exists only while a song plays
+// or is paused, so a stopped player costs nothing at the server.
 #pragma once
 
-#include <SDL.h>
 #include <mpg123.h>
+#include <sys/types.h>
 
+#include <QObject>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/linux/unique_fd.h"
 #include "platform/media_player.h"
 
 namespace melodane::linux_backend {
 
-// SDL's audio subsystem and libmpg123, initialised for as long as this object lives.
+// libmpg123, initialised for as long as this object lives.
 class AudioSystem {
 public:
     AudioSystem();
-    ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
     bool ready() const { return ready_; }
@@ -35,22 +42,37 @@ class Mp3Decoder {
 
 public:
     using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
-    Mp3Decoder(Handle handle, long rate, int channels, long long lengthMs)
-        : handle_(std::move(handle)), rate_(rate), channels_(channels), lengthMs_(lengthMs) {}
+    struct Identity {  // what tells one version of a file from another
+        std::string path;
+        off_t size = 0;
+        long long mtimeNs = 0;
+        auto operator<=>(const Identity&) const = default;
+    };
+    // Lengths already measured in this run.
+    using LengthCache = std::map<Identity, long long>;
 
-    // Nothing when the file does not open or holds no MP3 frame that decodes.
-    static std::unique_ptr<Mp3Decoder> open(const std::string& path);
+    Mp3Decoder(UniqueFd fd, Handle handle, long rate, int channels, long long lengthMs)
+        : fd_(std::move(fd)),
+          handle_(std::move(handle)),
+          rate_(rate),
+          channels_(channels),
+          lengthMs_(lengthMs) {}
+
+    // Nothing when the path is not a regular file, does not open, or holds no MP3 frame that
+    // decodes. Never blocks on a FIFO or a device.
+    static std::unique_ptr<Mp3Decoder> open(const std::string& path, LengthCache& lengths);
 
     long rate() const { return rate_; }
     int channels() const { return channels_; }
-    // Exact, from a scan of every frame, so also for VBR files without an info header.
+    int frameBytes() const { return channels_ * 2; }
     long long lengthMs() const { return lengthMs_; }
-    // False at the end of the file or on an error that ends it.
+    // Fills up to `size` bytes; false once the file has no more samples (or an error ends it).
     bool read(unsigned char* buffer, size_t size, size_t& done);
     // Past the end, the position is the end.
     void seekMs(long long ms);
 
 private:
+    UniqueFd fd_;  // outlives the handle, which reads it but does not own it
     Handle handle_;
     long rate_;
     int channels_;
@@ -59,7 +81,7 @@ private:
 
 class Mp3Player final : public platform::MediaPlayer {
 public:
-    explicit Mp3Player(AudioSystem& audio) : audio_(audio) {}
+    explicit Mp3Player(AudioSystem& audio);
     ~Mp3Player() override;
     Mp3Player(const Mp3Player&) = delete;
     Mp3Player& operator=(const Mp3Player&) = delete;
@@ -72,45 +94,35 @@ public:
     int lengthSeconds() override;
     Problem problem() const override;
 
+    // Raised on the thread that made the player (the window thread), never for a play that a
+    // later command has replaced.
+    std::function<void()> onEnded;
+    std::function<void()> onProblemChanged;
+
+    // Where the listener is in the song while it plays: the position the device has played,
+    // in microseconds, and which play it belongs to. Nothing while not playing.
+    struct Played {
+        std::uint64_t play;
+        long long positionUs;
+    };
+    std::optional<Played> played() const;
+
+    class Engine;  // the sound server's side, in the .cpp
+
 private:
-    struct StreamDeleter {
-        void operator()(SDL_AudioStream* s) const { SDL_FreeAudioStream(s); }
-    };
-    using Converter = std::unique_ptr<SDL_AudioStream, StreamDeleter>;
-
-    class Device {
-    public:
-        Device() = default;
-        Device(const Device&) = delete;
-        Device& operator=(const Device&) = delete;
-        ~Device() { close(); }
-        bool open(Mp3Player& owner);
-        void close();
-        bool isOpen() const { return id_ != 0; }
-        void run(bool running) const;
-        const SDL_AudioSpec& obtained() const { return obtained_; }
-
-    private:
-        SDL_AudioDeviceID id_ = 0;
-        SDL_AudioSpec obtained_{};
-    };
-
-    static void SDLCALL feed(void* self, Uint8* out, int length);
-    void fill(Uint8* out, int length);
+    enum class Notice { Ended, Problem };
+    void post(Notice notice, std::uint64_t play, Problem problem);
+    void deliver(Notice notice, std::uint64_t play, Problem problem);
 
     AudioSystem& audio_;
-    // Serialises the commands, and is held while they call into SDL's device functions. The
-    // audio thread never takes it, so it cannot wait on SDL's device lock against us.
-    std::mutex commandMutex_;
-    Device device_;
-    // Guards what the audio thread reads; never held while calling SDL's device functions.
-    std::mutex mutex_;
-    std::unique_ptr<Mp3Decoder> decoder_;
-    Converter converter_;
-    int status_ = Stopped;
-    bool pauseFlag_ = false;
-    bool decodedToEnd_ = false;
+    Mp3Decoder::LengthCache lengths_;
+    QObject receiver_;  // events for the window thread go through its queue
+    // Bumped by every command that replaces the sound: notices of an older one are dropped.
+    std::atomic<std::uint64_t> play_{0};
+    std::atomic<std::uint64_t> opens_{0};
     Problem problem_ = Problem::None;  // the window thread's alone
+    std::unique_ptr<Engine> engine_;
+    friend class Engine;
 };
 
 }  // namespace melodane::linux_backend

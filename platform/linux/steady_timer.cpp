@@ -14,13 +14,38 @@ void SteadyTimer::setInterval(int milliseconds) {
     interval_ = next;
     wakeUp_.stop();
     if (interval_ == 0) return;
-    armedAt_ = Clock::now();
-    ticks_ = 0;
+    const auto sound = audioClock ? audioClock() : std::nullopt;
+    tiedAt_ = Clock::now();
+    tiedUs_ = sound ? sound->us : 0;
+    tiedPlay_ = sound ? std::optional(sound->play) : std::nullopt;
+    nextUs_ = tiedUs_ + interval_ * 1000LL;
     scheduleNext();
 }
 
 SteadyTimer::Clock::time_point SteadyTimer::due() const {
-    return armedAt_ + (ticks_ + 1) * std::chrono::milliseconds(interval_);
+    return tiedAt_ + std::chrono::microseconds(nextUs_ - tiedUs_);
+}
+
+void SteadyTimer::follow(Clock::time_point now) {
+    const auto sound = audioClock ? audioClock() : std::nullopt;
+    if (!sound) {
+        tiedPlay_.reset();
+        return;
+    }
+    if (tiedPlay_ != sound->play) {
+        // Another play, or sound again after none: the due time stays, now on this sound.
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due() - now);
+        tiedAt_ = now;
+        tiedUs_ = sound->us;
+        tiedPlay_ = sound->play;
+        nextUs_ = sound->us + left.count();
+        return;
+    }
+    // Only a sound that moves leads; one that stalls leaves the steady schedule in charge.
+    if (sound->us > tiedUs_) {
+        tiedAt_ = now;
+        tiedUs_ = sound->us;
+    }
 }
 
 void SteadyTimer::scheduleNext() {
@@ -29,11 +54,13 @@ void SteadyTimer::scheduleNext() {
 }
 
 void SteadyTimer::fire() {
-    if (Clock::now() < due()) {  // woke a little early: never tick before the due time
+    const auto now = Clock::now();
+    follow(now);
+    if (now < due()) {  // woke early, or the sound is behind: never tick before the due time
         scheduleNext();
         return;
     }
-    ++ticks_;
+    nextUs_ += interval_ * 1000LL;
     // Scheduled before the handler runs, so that a handler that re-arms the timer wins.
     scheduleNext();
     if (onTick) onTick();

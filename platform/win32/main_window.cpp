@@ -123,6 +123,7 @@ LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, 
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND hwnd = window_.get();
+    if (player_.handleMessage(message, wParam, lParam)) return 0;
     switch (message) {
         case WM_CREATE: return onCreate();
         case WM_CLOSE:
@@ -141,9 +142,13 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_TIMER:
+            if (hotKeys_.onTimer(wParam)) return 0;
             if (wParam == kTimerId && controls_.timer().onTimerMessage()) app_.onTick();
             return 0;
-        case WM_HOTKEY: app_.onHotKey(static_cast<int>(wParam)); return 0;
+        case WM_HOTKEY:
+            if (hotKeys_.takePress(static_cast<int>(wParam)))
+                app_.onHotKey(static_cast<int>(wParam));
+            return 0;
         case WM_SETCURSOR:
             if (controls_.setCursorFor(reinterpret_cast<HWND>(wParam), lParam)) return TRUE;
             break;
@@ -163,6 +168,8 @@ LRESULT MainWindow::onCreate() {
     if (!controls_.create(hwnd)) return -1;
     created_ = true;
     hotKeys_.attach(hwnd);
+    player_.setEvents(
+        hwnd, [this] { app_.onSongEnded(); }, [this] { app_.onPlayerProblem(); });
     // Shown before the sequence runs, so that the scan's status line is seen and the window
     // can be closed while it works.
     ShowWindow(hwnd, showCommand_);

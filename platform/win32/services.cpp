@@ -112,18 +112,43 @@ bool FileSystem::writeFile(const std::string& path, const std::string& bytes) {
 // ---------------------------------------------------------------- hot keys
 
 HotKeyService::~HotKeyService() {
-    for (int id : registered_) UnregisterHotKey(owner_, id);
+    if (!held_.empty()) KillTimer(owner_, kReleaseTimerId);
+    for (const auto& [id, key] : registered_) UnregisterHotKey(owner_, id);
 }
 
 bool HotKeyService::registerKey(int id, int virtualKey) {
-    // MOD_NOREPEAT: a key held down runs its command once.
+    // MOD_NOREPEAT: a key held down runs its command once, where the system honours it.
     if (!RegisterHotKey(owner_, id, MOD_NOREPEAT, static_cast<UINT>(virtualKey))) return false;
-    registered_.insert(id);
+    registered_[id] = virtualKey;
     return true;
 }
 
 void HotKeyService::unregisterKey(int id) {
-    if (registered_.erase(id) > 0) UnregisterHotKey(owner_, id);
+    if (registered_.erase(id) == 0) return;
+    UnregisterHotKey(owner_, id);
+    if (held_.erase(id) > 0 && held_.empty()) KillTimer(owner_, kReleaseTimerId);
+}
+
+bool HotKeyService::takePress(int id) {
+    if (!registered_.contains(id)) return true;  // not ours to judge
+    if (held_.contains(id)) return false;
+    held_.insert(id);
+    if (held_.size() == 1) SetTimer(owner_, kReleaseTimerId, kReleasePollMs, nullptr);
+    return true;
+}
+
+bool HotKeyService::onTimer(UINT_PTR timerId) {
+    if (timerId != kReleaseTimerId) return false;
+    releaseUpKeys();
+    return true;
+}
+
+void HotKeyService::releaseUpKeys() {
+    std::erase_if(held_, [this](int id) {
+        const auto key = registered_.find(id);
+        return key == registered_.end() || (GetAsyncKeyState(key->second) & 0x8000) == 0;
+    });
+    if (held_.empty()) KillTimer(owner_, kReleaseTimerId);
 }
 
 }  // namespace melodane::win32

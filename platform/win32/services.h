@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -35,6 +36,8 @@ public:
     long long nowMs() const override { return static_cast<long long>(GetTickCount64()); }
 };
 
+// A key held down runs its command once, also where MOD_NOREPEAT is not honoured (Wine repeats
+// the hot key with the keyboard): after a press the key's id is held until the key is seen up.
 class HotKeyService final : public platform::HotKeyService {
 public:
     explicit HotKeyService(HWND owner = nullptr) : owner_(owner) {}
@@ -46,9 +49,23 @@ public:
     bool registerKey(int id, int virtualKey) override;
     void unregisterKey(int id) override;
 
+    // For WM_HOTKEY: true when the press is to run its command, false for a key that has not
+    // been released since its last press.
+    bool takePress(int id);
+    // For WM_TIMER: true when it was the release watch's timer.
+    bool onTimer(UINT_PTR timerId);
+    bool isHeld(int id) const { return held_.contains(id); }
+
+    // The owner's timer that watches held keys; the controls' timer has another id.
+    static constexpr UINT_PTR kReleaseTimerId = 0x4D48;
+    static constexpr UINT kReleasePollMs = 15;
+
 private:
+    void releaseUpKeys();
+
     HWND owner_;
-    std::set<int> registered_;
+    std::map<int, int> registered_;  // id -> virtual key
+    std::set<int> held_;
 };
 
 }  // namespace melodane::win32

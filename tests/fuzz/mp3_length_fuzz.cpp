@@ -1,9 +1,7 @@
 // Any bytes: no crash, no undefined behaviour, and never more length than the bytes can hold.
 // A frame holds at most about a millisecond per byte (8 kbit/s), so a length above the size in
 // bytes, with a little slack for frame sizes rounded down, is a fault.
-//   clang++-14 -std=c++20 -fsanitize=fuzzer,address,undefined -I. \
-//       tests/fuzz/mp3_length_fuzz.cpp playback/mp3_length.cpp -o mp3_length_fuzz
-//   ./mp3_length_fuzz -max_total_time=20 new-corpus tests/fuzz/corpus/mp3_length
+//   make test-fuzz (or make fuzz, longer) builds and runs it with the other harnesses.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -14,7 +14,7 @@ sudo=()
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 -y -qq)
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6dbus6 libmpg123 libsdl2 libxcb1 libc6; do
+for lib in libqt6widgets6 libqt6dbus6 libmpg123 libpulse0 libxcb1 libc6; do
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 echo "ok: Depends from dpkg-shlibdeps: $depends"

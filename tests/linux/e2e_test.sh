@@ -4,9 +4,11 @@
 #   Right pressed while another client has the focus starts the sound and Right again stops
 #   it, the arrow keys stay away from that client meanwhile, and reach it again once the
 #   window has closed.
-#   e2e_test.sh MELODANE X11_PROBE FIXTURES
+#   Then the sound across an automatic hand-over from one song to the next (the figures are
+#   printed), and a song that goes on when its sound server was killed and a new one started.
+#   e2e_test.sh MELODANE X11_PROBE FIXTURES AUDIO_PROBE
 set -euo pipefail
-melodane=$1 probe=$2 fixtures=$3
+melodane=$1 probe=$2 fixtures=$3 audio_probe=$4
 
 work=$(mktemp -d)
 pids=()
@@ -44,13 +46,34 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Our server for the program and for pactl/parec alike, whatever the caller's session names.
 export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
 export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
-# Root runs it too (CI does): no --system, but a runtime folder and home of its own.
-HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
-    --load="module-null-sink sink_name=e2e" --log-target=stderr 2>"$work/pulse.log" &
-pids+=($!)
-eventually pactl info || fail "pulseaudio did not start: $(cat "$work/pulse.log")"
-pactl set-default-sink e2e
+# Root runs it too (CI does): no --system, but a runtime folder and home of its own. A restart
+# uses the same socket.
+pulse_pid=
+start_pulse() {
+    HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+        --use-pid-file=no \
+        --load="module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
+        --load="module-null-sink sink_name=e2e" --log-target=stderr 2>>"$work/pulse.log" &
+    pulse_pid=$!
+    pids+=("$pulse_pid")
+    eventually pactl info || fail "pulseaudio did not start: $(cat "$work/pulse.log")"
+    pulse_up_ms=$(ms_now)
+    pactl set-default-sink e2e
+}
+# An idle null sink renders two seconds of silence ahead, which a new stream cannot rewind. A
+# listener on its monitor keeps it at a short latency, as a sound card is; the silence
+# rendered before is used up first.
+listen() {
+    parec -d e2e.monitor --latency-msec=20 >/dev/null 2>&1 &
+    pids+=($!)
+    eventually short_latency || fail "the null sink keeps a long latency"
+}
+ms_now() { echo $(($(date +%s%N) / 1000000)); }
+short_latency() {
+    pactl list sinks | awk '/Latency:/ { exit !($2 < 100000) }'
+}
+start_pulse
+listen
 
 # ---- the program's folder: songs, and no settings file
 app=$work/app
@@ -62,7 +85,7 @@ cp "$fixtures/not-an-mp3.mp3" "$app/3 broken.mp3"
 cp "$melodane" "$app/melodane"
 
 # Started from elsewhere: the program folder is where the executable is.
-(cd / && SDL_AUDIODRIVER=pulseaudio exec "$app/melodane") >"$work/melodane.log" 2>&1 &
+(cd / && exec "$app/melodane") >"$work/melodane.log" 2>&1 &
 melodane_pid=$!
 pids+=("$melodane_pid")
 
@@ -146,4 +169,91 @@ pass "the arrow keys reach other clients again"
 
 cmp -s "$app/sysmp3.ini" <(printf '[MP3]\r\n\r\n') || fail "sysmp3.ini changed at shut-down"
 pass "settings file untouched at shut-down"
+
+# ---- the sound across an automatic hand-over, and a sound server that goes away
+for tone in "a 3.3 440" "b 3.0 880" "long 30 660"; do
+    read -r name seconds pitch <<<"$tone"
+    sox -n -r 44100 -c 1 "$work/$name.wav" synth "$seconds" sine "$pitch" gain -6
+    lame --quiet -b 128 "$work/$name.wav" "$work/$name.mp3"
+done
+
+recorder=
+start_recording() {  # file; returns once the recorder records
+    parec -d e2e.monitor --latency-msec=20 --raw --format=s16le --rate=44100 --channels=1 \
+        >"$1" 2>>"$work/parec.log" &
+    recorder=$!
+    pids+=("$recorder")
+    eventually recorded_at_least "$1" 4410 || fail "the recorder does not record"
+}
+stop_recording() {
+    kill "$recorder" 2>/dev/null || true
+    wait "$recorder" 2>/dev/null || true
+}
+recorded() { stat -c %s "$1"; }
+recorded_at_least() { [[ $(recorded "$1") -ge $2 ]]; }
+# 44.1 kHz mono, 16 bits
+bytes_for() { awk -v s="$1" 'BEGIN { printf "%d", s * 88200 }'; }
+
+# The first tone lasts its full length within 20 ms; at most 50 ms of silence follow it.
+handover() {  # recording, what
+    local figures first gap second
+    figures=$("$audio_probe" tones "$1") || fail "$2: two tones not found in the recording"
+    read -r _ first _ gap _ second <<<"$figures"
+    echo "hand-over figures ($2): first tone $first ms of 3300, silence $gap ms, then $second ms"
+    ((first >= 3280 && first <= 3320)) || fail "$2: the first tone lasted $first ms, not 3300"
+    ((gap <= 50)) || fail "$2: $gap ms of silence between the songs"
+    pass "$2: the first song played whole, $gap ms of silence before the next"
+}
+
+# The player alone, driven as the automatic follow-on drives it: the next song is opened and
+# played on the player's end event.
+start_recording "$work/chain.raw"
+timeout 30 "$audio_probe" chain "$work/a.mp3" "$work/b.mp3" || fail "the player's chain did not end"
+eventually recorded_at_least "$work/chain.raw" $(($(recorded "$work/chain.raw") + $(bytes_for 0.2)))
+stop_recording
+handover "$work/chain.raw" player
+
+# The program: three songs that follow each other automatically.
+app=$work/handover
+mkdir "$app"
+cp "$work/a.mp3" "$app/1 a.mp3"
+cp "$work/b.mp3" "$app/2 b.mp3"
+cp "$work/long.mp3" "$app/3 long.mp3"
+cp "$melodane" "$app/melodane"
+(cd / && exec "$app/melodane") >"$work/melodane2.log" 2>&1 &
+melodane_pid=$!
+pids+=("$melodane_pid")
+eventually keys_held || fail "the second program did not grab the keys"
+start_recording "$work/program.raw"
+xdotool key Right
+eventually recorded_at_least "$work/program.raw" "$(bytes_for 7.5)" || fail "no recording"
+handover "$work/program.raw" program
+
+# The third song plays; its sound server dies and a new one starts on the same socket.
+kill "$pulse_pid"
+wait "$pulse_pid" 2>/dev/null || true
+stop_recording
+start_pulse
+program_stream() { pactl list short sink-inputs | grep -q .; }
+eventually program_stream || fail "the program did not connect to the new sound server"
+echo "the program plays to the new server $(($(ms_now) - pulse_up_ms)) ms after it took clients"
+listen
+start_recording "$work/back.raw"
+recording_from_ms=$(ms_now)
+sound_back() { [[ $("$audio_probe" onset "$work/back.raw") != none ]]; }
+eventually sound_back || fail "no sound after the sound server came back: $(cat "$work/melodane2.log")"
+kill -0 "$melodane_pid" 2>/dev/null || fail "the program ended with its sound server"
+back_ms=$((recording_from_ms - pulse_up_ms + $("$audio_probe" onset "$work/back.raw")))
+pass "sound again at most $back_ms ms after the new server took clients (its null sink first plays out what it rendered ahead)"
+stop_recording
+
+"$probe" close "$(main_window)"
+for i in $(seq 100); do
+    kill -0 "$melodane_pid" 2>/dev/null || break
+    sleep 0.1
+done
+status=0
+wait "$melodane_pid" || status=$?
+[[ $status -eq 0 ]] || fail "exit code $status after the server restart: $(cat "$work/melodane2.log")"
+pass "the program closed normally after its sound server was restarted"
 echo "1 passed, 0 failed"

@@ -40,6 +40,7 @@ namespace fs = std::filesystem;
 using testing::fixture;
 using testing::readRaw;
 using testing::runEventLoop;
+using testing::runEventLoopUntil;
 using testing::ScopedEnv;
 using testing::TempFolders;
 using testing::writeRaw;
@@ -639,14 +640,152 @@ TEST(LinuxPlayer, PlayingFromBeyondTheEndEndsAtOnce) {
     EXPECT_EQ(player.state(), platform::MediaPlayer::Stopped);
 }
 
-TEST(LinuxPlayer, WithoutAnAudioDeviceOpenFails) {
-    const ScopedEnv noDevice("SDL_AUDIODRIVER", "no-such-driver");
+// What the player tells the window thread, and when.
+class PlayerEvents {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit PlayerEvents(Mp3Player& player) : player_(player) {
+        player.onEnded = [this] { ended_.push_back(Clock::now()); };
+        player.onProblemChanged = [this] { problems_.push_back(player_.problem()); };
+    }
+    ~PlayerEvents() {
+        player_.onEnded = nullptr;
+        player_.onProblemChanged = nullptr;
+    }
+    PlayerEvents(const PlayerEvents&) = delete;
+    PlayerEvents& operator=(const PlayerEvents&) = delete;
+    int endings() const { return static_cast<int>(ended_.size()); }
+    bool waitForEnd(int milliseconds) {
+        const size_t before = ended_.size();
+        return runEventLoopUntil([&] { return ended_.size() > before; }, milliseconds);
+    }
+    Clock::time_point lastEnd() const { return ended_.back(); }
+    const std::vector<platform::MediaPlayer::Problem>& problems() const { return problems_; }
+
+private:
+    Mp3Player& player_;
+    std::vector<Clock::time_point> ended_;
+    std::vector<platform::MediaPlayer::Problem> problems_;
+};
+
+long long msSince(std::chrono::steady_clock::time_point start,
+                  std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now()) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+}
+
+TEST(LinuxPlayer, TheEndComesOnceWhenTheLastSampleHasPlayed) {
     AudioSystem audio;
     Mp3Player player(audio);
-    EXPECT_FALSE(player.open(fixture("tone3s.mp3")));
-    EXPECT_EQ(player.state(), platform::MediaPlayer::Other);
-    EXPECT_EQ(player.lengthSeconds(), 0);
-    EXPECT_FALSE(player.play(-1));
+    PlayerEvents events(player);
+    ASSERT_TRUE(player.open(fixture("short1s.mp3")));  // 1.5 s
+    const auto started = std::chrono::steady_clock::now();
+    player.play(-1);
+    runEventLoop(1000);
+    const auto at = player.played();
+    ASSERT_TRUE(at.has_value());
+    EXPECT_NEAR(static_cast<double>(at->positionUs) / 1000, 1000, 150)
+        << "the position follows the sound";
+
+    ASSERT_TRUE(events.waitForEnd(3000));
+    // Not when the decoder ran dry, a buffer earlier: when the device has played it all.
+    EXPECT_GE(msSince(started, events.lastEnd()), 1450);
+    EXPECT_LE(msSince(started, events.lastEnd()), 1800);
+    EXPECT_EQ(player.state(), platform::MediaPlayer::Stopped);
+    EXPECT_FALSE(player.played().has_value());
+    EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
+    runEventLoop(300);
+    EXPECT_EQ(events.endings(), 1);
+    EXPECT_TRUE(events.problems().empty());
+}
+
+TEST(LinuxPlayer, NoEndForAPlayThatWasStoppedPausedOrReplaced) {
+    AudioSystem audio;
+    Mp3Player player(audio);
+    PlayerEvents events(player);
+    struct Case {
+        const char* what;
+        std::function<void()> cut;
+    };
+    const std::vector<Case> cases = {
+        {"stopped", [&] { player.stop(); }},
+        {"paused", [&] { player.pauseToggle(); }},
+        {"another file opened", [&] { player.open(fixture("tone3s.mp3")); }},
+        {"played again from the start", [&] { player.play(0); }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(player.open(fixture("short1s.mp3")));
+        player.play(-1);
+        runEventLoop(1350);  // the last samples are written, not yet played
+        c.cut();
+        runEventLoop(600);
+        EXPECT_EQ(events.endings(), 0) << c.what;
+        player.stop();
+    }
+    // A paused song ends once it has played the rest.
+    ASSERT_TRUE(player.open(fixture("short1s.mp3")));
+    player.play(-1);
+    runEventLoop(1000);
+    player.pauseToggle();
+    runEventLoop(700);
+    EXPECT_EQ(events.endings(), 0);
+    const auto resumed = std::chrono::steady_clock::now();
+    player.pauseToggle();
+    ASSERT_TRUE(events.waitForEnd(2000));
+    EXPECT_GE(msSince(resumed, events.lastEnd()), 400);
+    EXPECT_LE(msSince(resumed, events.lastEnd()), 800);
+}
+
+TEST(LinuxPlayer, WithoutASoundServerTheSongRunsOnInSilenceAndEndsOnTime) {
+    const ScopedEnv noServer("PULSE_SERVER", "unix:/nonexistent/melodane-test-socket");
+    AudioSystem audio;
+    Mp3Player player(audio);
+    PlayerEvents events(player);
+    ASSERT_TRUE(player.open(fixture("short1s.mp3")));
+    EXPECT_EQ(player.lengthSeconds(), 1);
+    EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(player.play(-1));
+    EXPECT_EQ(player.state(), platform::MediaPlayer::Playing);
+    EXPECT_TRUE(runEventLoopUntil([&] { return !events.problems().empty(); }, 1000));
+    EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::NoDevice);
+    ASSERT_TRUE(events.waitForEnd(3000));
+    EXPECT_NEAR(static_cast<double>(msSince(started, events.lastEnd())), 1500, 150)
+        << "the song's own time";
+    EXPECT_EQ(player.state(), platform::MediaPlayer::Stopped);
+    EXPECT_EQ(events.problems(), std::vector<platform::MediaPlayer::Problem>{
+                                     platform::MediaPlayer::Problem::NoDevice});
+    // The next open starts afresh; its play finds the server still missing.
+    ASSERT_TRUE(player.open(fixture("short1s.mp3")));
+    EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
+    player.play(-1);
+    EXPECT_TRUE(runEventLoopUntil([&] { return events.problems().size() == 2; }, 1000));
+    EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::NoDevice);
+    player.stop();
+}
+
+TEST(LinuxPlayer, ASongThatIsNotARegularFileCannotOpenAndNeverBlocks) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    ASSERT_EQ(::mkfifo((dir + "/fifo.mp3").c_str(), 0600), 0);
+    fs::create_directory(dir + "/folder.mp3");
+    writeRaw(dir + "/gone.mp3", *readRaw(fixture("tone3s.mp3")));
+    fs::remove(dir + "/gone.mp3");  // vanished since the scan
+    fs::create_symlink(dir + "/fifo.mp3", dir + "/link-to-fifo.mp3");
+    AudioSystem audio;
+    Mp3Player player(audio);
+    for (const std::string name : {"fifo.mp3", "folder.mp3", "gone.mp3", "link-to-fifo.mp3"}) {
+        const std::string path = dir + "/" + name;
+        ASSERT_TRUE(player.open(fixture("tone3s.mp3")));
+        auto opening = std::async(std::launch::async, [&] { return player.open(path); });
+        if (opening.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+            ADD_FAILURE() << name << ": open blocks";
+            UniqueFd writer(::open((dir + "/fifo.mp3").c_str(), O_WRONLY));  // lets it go on
+        }
+        EXPECT_FALSE(opening.get()) << name;
+        EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::CannotOpen) << name;
+        EXPECT_EQ(player.state(), platform::MediaPlayer::Other) << name;
+    }
+    EXPECT_FALSE(player.open("/dev/zero"));
 }
 
 // ---------------------------------------------------------------- settings file
@@ -871,6 +1010,41 @@ TEST(LinuxTimer, TicksStayOnTheScheduleFromArming) {
                                           at[k] - std::chrono::milliseconds(kInterval) * (k + 1)));
     }
     EXPECT_LT(lateness.count(), 20);
+}
+
+TEST(LinuxTimer, WhileASongPlaysTheTicksKeepToTheSound) {
+    using Clock = SteadyTimer::Clock;
+    struct Case {
+        const char* what;
+        int soundPer10Ms;  // how far the sound moves in 10 ms of the steady clock
+        long long firstTicksMs;
+    };
+    // A device whose clock runs 20 % slow, and one that hangs: then the steady schedule.
+    for (const Case& c : {Case{"slow device", 8, 125}, Case{"stalled device", 0, 100}}) {
+        SteadyTimer timer;
+        const auto start = Clock::now();
+        bool playing = true;
+        timer.audioClock = [&]() -> std::optional<AudioPosition> {
+            if (!playing) return std::nullopt;
+            const long long us =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+            return AudioPosition{7, 5'000'000 + us * c.soundPer10Ms / 10};
+        };
+        std::vector<long long> at;
+        timer.onTick = [&] { at.push_back(msSince(start)); };
+        timer.setInterval(100);
+        ASSERT_TRUE(runEventLoopUntil([&] { return at.size() >= 5; }, 3000)) << c.what;
+        playing = false;  // stopped: the ticks go on from where the sound was
+        ASSERT_TRUE(runEventLoopUntil([&] { return at.size() >= 8; }, 3000)) << c.what;
+        timer.setInterval(0);
+        for (size_t k = 0; k < at.size(); ++k) {
+            const long long expected =
+                k < 5 ? c.firstTicksMs * static_cast<long long>(k + 1)
+                      : c.firstTicksMs * 5 + 100 * static_cast<long long>(k - 4);
+            EXPECT_GE(at[k], expected - 1) << c.what << ", tick " << k + 1;
+            EXPECT_LT(at[k], expected + 25) << c.what << ", tick " << k + 1;
+        }
+    }
 }
 
 TEST(LinuxTimer, AnotherIntervalWrittenInsideATickRestartsFromThere) {

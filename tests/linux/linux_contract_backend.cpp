@@ -1,6 +1,6 @@
 // The Linux backend under the shared contract cases: the real window's controls, the real
-// player on SDL's dummy driver, real files, and the hot keys of the test program's display:
-// key grabs on the X server, or the fake portal on Wayland's behalf.
+// player on a private sound server's null sink, real files, and the hot keys of the test program's
+// display: key grabs on the X server, or the fake portal on Wayland's behalf.
 #include "tests/linux/linux_contract_backend.h"
 
 #include <sys/stat.h>

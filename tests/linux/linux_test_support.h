@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ std::optional<std::string> readRaw(const std::string& path);
 
 // Runs Qt's event loop for `milliseconds`.
 void runEventLoop(int milliseconds);
+// Runs it until `done` holds, for at most `milliseconds`; whether it held.
+bool runEventLoopUntil(const std::function<bool()>& done, int milliseconds);
 
 // Sets an environment variable for the life of this object (nullptr: unset).
 class ScopedEnv {

@@ -4,6 +4,7 @@
 #   end_to_end.sh [--windows win7] Melodane.exe probe.exe FIXTURES   (inside scripts/win32-session)
 # With --windows, all of it once more in a prefix of its own that Wine sets to that version.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 [[ -n ${WINEPREFIX:-} && -n ${DISPLAY:-} ]] || { echo "run inside scripts/win32-session" >&2; exit 1; }
 windows=
 if [[ ${1:-} == --windows ]]; then
@@ -20,10 +21,14 @@ exe=$1 probe=$2 fixtures=$3
 work=$(mktemp -d)
 app_pid=
 probe_pid=
+pulse_pid=
+parec_pid=
 dpi_key='HKCU\Control Panel\Desktop'
 cleanup() {
     [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
     [[ -n $probe_pid ]] && kill "$probe_pid" 2>/dev/null || true
+    [[ -n $parec_pid ]] && kill "$parec_pid" 2>/dev/null || true
+    [[ -n $pulse_pid ]] && kill "$pulse_pid" 2>/dev/null || true
     wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 || true
     rm -rf "$work"
 }
@@ -128,8 +133,23 @@ report=$(probe wait-label "状态:停止" 10) || fail "Right again did not stop:
 echo "$report"
 [[ $(field button1 "$report") == 播放 ]] || fail "button caption after stop"
 
+# Held for 2 s, Down moves one song: Wine repeats a held hot key, and the repeats are no presses.
+hold_seconds=2
+xdotool keydown Down
+report=$(probe wait-label "正在播放：2 Rede.mp3   00:" 15) ||
+    { xdotool keyup Down; fail "Down did not play the next song: $report"; }
+sleep $hold_seconds  # the key stays down meanwhile
+xdotool keyup Down
+report=$(probe wait-label "" 1)
+echo "$report"
+[[ $(field selected "$report") == 1 ]] || fail "Down held for ${hold_seconds} s moved more than one song"
+[[ $(field label "$report") == "正在播放：2 Rede.mp3   00:"* ]] || fail "another song plays after the held Down"
+countdown_within_song "$report" || fail "countdown not from the next song's length"
+# Released, the keys work again.
+xdotool key Up
+report=$(probe wait-label "正在播放：1 Einzug 🎵.mp3   00:" 15) || fail "Up after the held Down: $report"
 xdotool key Down
-report=$(probe wait-label "正在播放：2 Rede.mp3   00:" 15) || fail "Down did not play the next song: $report"
+report=$(probe wait-label "正在播放：2 Rede.mp3   00:" 15) || fail "Down after its release: $report"
 echo "$report"
 countdown_within_song "$report" || fail "countdown not from the next song's length"
 
@@ -223,6 +243,138 @@ wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1
 [[ $(field window "$report") == 50,50,* ]] || fail "window not placed at 50,50 at 144 DPI"
 [[ $(field client "$report") == "540x714" ]] || fail "client size not scaled"
 [[ $(field list "$report") == "0,0,540x576" ]] || fail "song list not scaled"
+probe close >/dev/null || fail "no window to close"
+probe wait-gone 10 >/dev/null || fail "the window did not close"
+stop_and_expect_clean_exit
+
+# ---------------------------------------------------------------- failures said
+# A song that cannot be opened is said, and the chain goes on; a FIFO among the songs is
+# refused without waiting for a writer.
+failing=$work/failing
+mkdir -p "$failing"
+cp "$fixtures/not-an-mp3.mp3" "$failing/1 broken.mp3"
+mkfifo "$failing/2 fifo.mp3"
+long_song "$failing/3 Rede.mp3" -b 64
+start "$failing"
+report=$(probe wait-label "就绪！" 60) || fail "no window with the failing songs: $report"
+[[ $(field rows "$report") == 3 ]] || fail "the FIFO is not listed as a song"
+window=$(xdotool search --sync --name '^Melodane$' | head -1)
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key Right
+report=$(probe wait-label "无法播放：1 broken.mp3" 15) || fail "the broken song not said: $report"
+report=$(probe wait-label "无法播放：2 fifo.mp3" 15) || fail "the FIFO not said: $report"
+report=$(probe wait-label "正在播放：3 Rede.mp3   00:" 15) || fail "the chain stopped at the FIFO: $report"
+echo "$report"
+probe close >/dev/null || fail "no window to close"
+probe wait-gone 10 >/dev/null || fail "the window did not close"
+stop_and_expect_clean_exit
+
+# Wine without its audio drivers has no sound output at all: the status line says so, and the
+# countdown still runs the song's length.
+silent=$work/silent
+mkdir -p "$silent"
+long_song "$silent/1 Einzug.mp3" -b 64
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,winepulse.drv,wineoss.drv=d" start "$silent"
+report=$(probe wait-label "就绪！" 60) || fail "no window without sound output: $report"
+window=$(xdotool search --sync --name '^Melodane$' | head -1)
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key Right
+report=$(probe wait-label "无法播放：没有声音输出" 15) || fail "no sound output not said: $report"
+echo "$report"
+[[ $(field button1 "$report") == 播放 ]] || fail "the play button says a song plays"
+probe close >/dev/null || fail "no window to close"
+probe wait-gone 10 >/dev/null || fail "the window did not close"
+stop_and_expect_clean_exit
+
+# ---------------------------------------------------------------- hand-over, recorded
+# Two songs that follow each other by themselves, 3.3 s and 3.0 s tones of different pitch,
+# played into a PulseAudio null sink of our own (Wine's MCI plays through winepulse when a
+# server is there) and recorded from its monitor.
+pulse=$work/pulse
+mkdir -m 700 -p "$pulse/run"
+export PULSE_RUNTIME_PATH=$pulse/run PULSE_SERVER=unix:$pulse/native
+HOME=$pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --load="module-native-protocol-unix socket=$pulse/native auth-anonymous=1" \
+    --load="module-null-sink sink_name=melodane rate=44100" --log-target=stderr \
+    2>"$pulse/log" &
+pulse_pid=$!
+for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+done
+pactl info >/dev/null 2>&1 || fail "pulseaudio did not start: $(cat "$pulse/log")"
+pactl set-default-sink melodane
+
+handover=$work/handover
+mkdir -p "$handover"
+tone() {  # output-file seconds hertz
+    sox -n -q -r 44100 -c 1 -b 16 "$work/tone.wav" synth "$2" sine "$3" vol 0.3
+    lame --quiet -b 128 "$work/tone.wav" "$1"
+    rm -f "$work/tone.wav"
+}
+tone "$handover/1 A.mp3" 3.3 440
+tone "$handover/2 B.mp3" 3.0 660
+start "$handover"
+report=$(probe wait-label "就绪！" 60) || fail "no window for the hand-over: $report"
+parec -d melodane.monitor --latency-msec=20 --raw --format=s16le --rate=44100 --channels=1 \
+    >"$work/handover.raw" 2>"$pulse/parec.log" &
+parec_pid=$!
+# The sink's monitor gives silence from the start: bytes in the file mean parec records.
+recorded_bytes() { stat -c %s "$work/handover.raw"; }
+wait_for_bytes() {  # count
+    for _ in $(seq 1 200); do
+        (($(recorded_bytes) >= $1)) && return 0
+        sleep 0.1
+    done
+    return 1
+}
+wait_for_bytes 8820 || fail "parec records nothing: $(cat "$pulse/parec.log")"
+wine "$probe" time-between "正在播放：1 A.mp3" "正在播放：2 B.mp3" 40 >"$work/between.txt" &
+probe_pid=$!
+for _ in $(seq 1 600); do
+    grep -q '^watching' "$work/between.txt" && break
+    sleep 0.1
+done
+window=$(xdotool search --sync --name '^Melodane$' | head -1)
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key Right
+report=$(probe wait-label "状态:停止" 30) || fail "the two songs did not play to their end: $report"
+wait "$probe_pid" || { probe_pid= && fail "the second song never started: $(cat "$work/between.txt")"; }
+probe_pid=
+# Until the last half second of the recording is quiet: the second song's sound is all in it.
+sink_quiet() {
+    local bytes peak
+    bytes=$(recorded_bytes)
+    wait_for_bytes $((bytes + 44100)) || return 1
+    peak=$(tail -c 44100 "$work/handover.raw" |
+        sox -t raw -r 44100 -e signed -b 16 -c 1 - -n stat 2>&1 |
+        sed -n 's/^Maximum amplitude: *//p')
+    awk -v p="$peak" 'BEGIN { exit !(p < 0.05) }'
+}
+for _ in $(seq 1 20); do
+    sink_quiet && break
+done
+kill "$parec_pid" 2>/dev/null || true
+wait "$parec_pid" 2>/dev/null || true
+parec_pid=
+between=$(tr -d '\r' <"$work/between.txt" | sed -n 's/^ms=//p')
+recorded=$(sox -t raw -r 44100 -e signed -b 16 -c 1 "$work/handover.raw" -t dat - 2>/dev/null |
+    awk -f "$here/tone_handover.awk" || true)
+first_ms=$(sed -n 's/.*first_ms=\([0-9]*\).*/\1/p' <<<"$recorded")
+gap_ms=$(sed -n 's/.*gap_ms=\([0-9]*\).*/\1/p' <<<"$recorded")
+second_ms=$(sed -n 's/.*second_ms=\([0-9]*\).*/\1/p' <<<"$recorded")
+if [[ -n $first_ms && -n $gap_ms ]]; then
+    # The second song ends by itself, with nothing after it: what Wine's sound path keeps of a
+    # song that no hand-over cuts.
+    echo "hand-over (recorded from the sink): the first tone sounded $first_ms ms of 3300 ms," \
+        "then $gap_ms ms of silence; the second, which nothing followed, $second_ms ms of 3000 ms"
+else
+    echo "hand-over: no sound of Wine's reached PulseAudio here ($(cat "$pulse/parec.log"))"
+fi
+echo "hand-over (status line): the second song started $between ms after the first (3300 ms)"
 probe close >/dev/null || fail "no window to close"
 probe wait-gone 10 >/dev/null || fail "the window did not close"
 stop_and_expect_clean_exit

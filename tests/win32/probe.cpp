@@ -7,6 +7,9 @@
 //                                     "watching" first, once it looks
 //   probe wait-gone SECONDS           until no Melodane window is left
 //   probe close                       asks the window to close, as its close button does
+//   probe time-between A B SECONDS    the milliseconds from the status line's first beginning
+//                                     with A to its first beginning with B ("ms=N");
+//                                     "watching" first, once it looks
 #include <windows.h>
 
 #include <commctrl.h>
@@ -126,6 +129,24 @@ int closeAtSight(int seconds) {
     return 0;
 }
 
+int timeBetween(const std::wstring& first, const std::wstring& second, int seconds) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    print("watching");
+    ULONGLONG firstSeen = 0;
+    while (GetTickCount64() < deadline) {
+        HWND window = mainWindow();
+        const std::wstring label = window ? childText(window, Name::标签1) : L"";
+        if (!firstSeen && label.starts_with(first)) firstSeen = GetTickCount64();
+        if (firstSeen && label.starts_with(second)) {
+            print("ms=" + std::to_string(GetTickCount64() - firstSeen));
+            return 0;
+        }
+        Sleep(1);
+    }
+    print(std::string("ms= first-seen=") + (firstSeen ? "yes" : "no"));
+    return 1;
+}
+
 int waitGone(int seconds) {
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
     while (mainWindow()) {
@@ -142,12 +163,15 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"wait-label" && argc == 4) return waitLabel(argv[2], _wtoi(argv[3]));
     if (command == L"close-at-sight" && argc == 3) return closeAtSight(_wtoi(argv[2]));
     if (command == L"wait-gone" && argc == 3) return waitGone(_wtoi(argv[2]));
+    if (command == L"time-between" && argc == 5) {
+        return timeBetween(argv[2], argv[3], _wtoi(argv[4]));
+    }
     if (command == L"close" && argc == 2) {
         HWND window = mainWindow();
         return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     print(
         "usage: probe wait-label PREFIX SECONDS | close-at-sight SECONDS | wait-gone SECONDS |"
-        " close");
+        " close | time-between A B SECONDS");
     return 2;
 }

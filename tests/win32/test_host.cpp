@@ -37,6 +37,7 @@ LRESULT CALLBACK ControlHost::windowProc(HWND hwnd, UINT message, WPARAM wParam,
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto* self = reinterpret_cast<ControlHost*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self && self->hook_ && self->hook_(message, wParam, lParam)) return 0;
     if (self && message == WM_TIMER && wParam == kTimerId) {
         if (self->controls_.timer().onTimerMessage()) ++self->ticks_;
         return 0;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,10 +25,13 @@ public:
     bool ok() const { return ok_; }
     // Runs the event loop for this long; the timer ticks that came meanwhile.
     int runFor(int milliseconds);
+    // Sees each message of the window first; true when it took the message.
+    void setMessageHook(std::function<bool(UINT, WPARAM, LPARAM)> hook) { hook_ = std::move(hook); }
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     WindowControls controls_;
+    std::function<bool(UINT, WPARAM, LPARAM)> hook_;
     int ticks_ = 0;
     bool ok_ = false;
     UniqueWindow window_;

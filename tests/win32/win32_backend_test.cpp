@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -26,7 +28,56 @@
 
 namespace melodane::win32::test {
 
+using platform::MediaPlayer;
+
 namespace {
+
+// The player with its events on a test window, as the main window hosts it.
+struct HostedPlayer {
+    HostedPlayer() {
+        player.setEvents(
+            host.hwnd(),
+            [this] {
+                ++ended;
+                endedAt = GetTickCount64();
+            },
+            [this] { ++problemEvents; });
+        host.setMessageHook([this](UINT message, WPARAM wParam, LPARAM lParam) {
+            return player.handleMessage(message, wParam, lParam);
+        });
+    }
+    // Runs the window's events until `done` holds or the time is up; whether it holds.
+    bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+        const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+        while (!done()) {
+            if (GetTickCount64() >= deadline) return false;
+            host.runFor(10);
+        }
+        return true;
+    }
+    bool waitForEnds(int count, int timeoutMs = 5000) {
+        return runUntil([&] { return ended >= count; }, timeoutMs);
+    }
+    // Plays from `fromMs` and notes when.
+    void play(long long fromMs = -1) {
+        playedAt = GetTickCount64();
+        player.play(fromMs);
+    }
+    long long msFromPlayToEnd() const { return static_cast<long long>(endedAt - playedAt); }
+
+    ControlHost host;
+    MciPlayer player;
+    int ended = 0;
+    int problemEvents = 0;
+    ULONGLONG playedAt = 0;
+    ULONGLONG endedAt = 0;
+};
+
+// short1s.mp3 holds 1.5 s of sound (MCI reads 1567 ms with the encoder's padding). Wine's
+// player tells the end up to a tenth of a second before that much has played (1432 ms seen);
+// an end told at the start, or one left from an earlier play, comes far sooner.
+constexpr long long kShortSongMs = 1500;
+constexpr long long kEarlyEndMs = 300;
 
 std::string menuText(HMENU menu, int position) {
     wchar_t text[64] = {};
@@ -390,6 +441,365 @@ TEST(Win32Settings, ValuesAreReadWhateverTheirLength) {
     writeBytes(file, "[MP3]\r\na.mp3=" + value + "\r\n");
     ProfileSettings settings;
     EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "0"), value);
+}
+
+// ---------------------------------------------------------------- end of song
+
+struct EndCase {
+    const char* what;
+    std::function<void(HostedPlayer&)> run;  // leaves the last play in p.playedAt
+    int ends;                                // told in all
+};
+
+TEST(Win32Player, EndOfSongIsToldOncePerPlayThatReachesTheEnd) {
+    const std::string song = fixture("short1s.mp3");
+    const std::string other = fixture("tone3s.mp3");
+    const std::vector<EndCase> cases = {
+        {"played to its end", [](HostedPlayer& p) { p.play(); }, 1},
+        {"stopped halfway",
+         [](HostedPlayer& p) {
+             p.play();
+             p.host.runFor(500);
+             p.player.stop();
+         },
+         0},
+        {"another file opened halfway",
+         [&](HostedPlayer& p) {
+             p.play();
+             p.host.runFor(500);
+             p.player.open(other);
+         },
+         0},
+        {"paused halfway",
+         [](HostedPlayer& p) {
+             p.play();
+             p.host.runFor(500);
+             p.player.pauseToggle();
+         },
+         0},
+        {"restarted halfway",
+         [](HostedPlayer& p) {
+             p.play();
+             p.host.runFor(500);
+             p.play(0);
+         },
+         1},
+        {"played again after its end",
+         [](HostedPlayer& p) {
+             p.play();
+             ASSERT_TRUE(p.waitForEnds(1));
+             p.play();
+         },
+         2},
+        {"restarted after its end, before the end was seen",
+         [](HostedPlayer& p) {
+             p.play();
+             Sleep(2500);  // the end's notification waits in the queue
+             p.play(0);
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostedPlayer p;
+        ASSERT_TRUE(p.player.open(song));
+        c.run(p);
+        if (c.ends > 0) {
+            ASSERT_TRUE(p.waitForEnds(c.ends));
+            EXPECT_GE(p.msFromPlayToEnd(), kShortSongMs - kEarlyEndMs)
+                << "told before the sound had played";
+        }
+        p.host.runFor(1500);
+        EXPECT_EQ(p.ended, c.ends);
+        EXPECT_EQ(p.problemEvents, 0);
+    }
+}
+
+TEST(Win32Player, EndOfSongAfterPauseAndResumeComesWhenTheRestHasPlayed) {
+    HostedPlayer p;
+    ASSERT_TRUE(p.player.open(fixture("short1s.mp3")));
+    p.play();
+    p.host.runFor(500);
+    // At most this much had played when the pause came.
+    const auto played = static_cast<long long>(GetTickCount64() - p.playedAt);
+    p.player.pauseToggle();
+    p.host.runFor(1500);
+    EXPECT_EQ(p.ended, 0) << "while paused";
+    const ULONGLONG resumed = GetTickCount64();
+    p.player.pauseToggle();
+    ASSERT_TRUE(p.waitForEnds(1));
+    EXPECT_GE(static_cast<long long>(p.endedAt - resumed), kShortSongMs - played - kEarlyEndMs);
+    p.host.runFor(1000);
+    EXPECT_EQ(p.ended, 1);
+}
+
+// ---------------------------------------------------------------- length
+
+// What MCI itself reads for a file's length, in milliseconds; -1 when it cannot open it.
+long long mciLengthMs(const std::string& path) {
+    const std::wstring wide = widen(path);
+    MCI_OPEN_PARMSW open{};
+    open.lpstrDeviceType = L"mpegvideo";
+    open.lpstrElementName = wide.c_str();
+    if (mciSendCommandW(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
+                        reinterpret_cast<DWORD_PTR>(&open)) != 0) {
+        return -1;
+    }
+    MciDevice device(open.wDeviceID);
+    MCI_SET_PARMS format{};
+    format.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
+    mciSendCommandW(device.id(), MCI_SET, MCI_WAIT | MCI_SET_TIME_FORMAT,
+                    reinterpret_cast<DWORD_PTR>(&format));
+    MCI_STATUS_PARMS status{};
+    status.dwItem = MCI_STATUS_LENGTH;
+    if (mciSendCommandW(device.id(), MCI_STATUS, MCI_WAIT | MCI_STATUS_ITEM,
+                        reinterpret_cast<DWORD_PTR>(&status)) != 0) {
+        return -1;
+    }
+    return static_cast<long long>(status.dwReturn);
+}
+
+// The length fixtures with their exact lengths (tests/fixtures/length/expected.txt): the
+// player's whole seconds are the file's own; MCI's figure only where no frame is found.
+TEST(Win32Player, LengthIsTheFilesOwnAndMcisOnlyWithoutFrames) {
+    const auto expected = readBytes(fixture("length\\expected.txt"));
+    ASSERT_TRUE(expected);
+    std::istringstream lines(*expected);
+    std::string name, length;
+    int checked = 0;
+    while (lines >> name >> length) {
+        SCOPED_TRACE(name);
+        const std::string path = fixture("length\\" + name);
+        const long long mci = mciLengthMs(path);
+        MciPlayer player;
+        if (length == "none") {
+            EXPECT_EQ(player.open(path), mci >= 0);
+            EXPECT_EQ(player.lengthSeconds(), mci >= 0 ? mci / 1000 : 0) << "MCI's figure";
+        } else {
+            ASSERT_TRUE(player.open(path));
+            EXPECT_EQ(player.lengthSeconds(), std::stoll(length) / 1000) << "MCI reads " << mci;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    // Where MCI estimates: a VBR file without a header, and two files joined.
+    for (const auto& [estimated, exactMs] :
+         {std::pair{"vbr-noheader-8k.mp3", 30672}, std::pair{"joined.mp3", 6599}}) {
+        SCOPED_TRACE(estimated);
+        const std::string path = fixture(std::string("length\\") + estimated);
+        MciPlayer player;
+        ASSERT_TRUE(player.open(path));
+        EXPECT_EQ(player.lengthSeconds(), exactMs / 1000);
+        const long long mci = mciLengthMs(path);
+        if (mci / 1000 == exactMs / 1000) {
+            ADD_FAILURE() << "MCI reads " << mci << " ms: no estimate here to tell apart";
+        }
+    }
+}
+
+// A file is read for its length while others read, write or rename it; the reads leave it as
+// it was.
+TEST(Win32Player, FileBytesReadByOffsetAndShareTheFile) {
+    TempFolders folders;
+    const std::string path = folders.make() + "\\song.mp3";
+    std::string content(300000, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+    writeBytes(path, content);
+    UniqueFile file = openRegularFile(widen(path));
+    ASSERT_TRUE(file);
+    FileBytes bytes(std::move(file));
+    EXPECT_EQ(bytes.size(), content.size());
+    struct Case {
+        std::uint64_t offset;
+        size_t length, expected;
+    };
+    const Case cases[] = {{0, 10, 10}, {123457, 70000, 70000}, {299990, 100, 10}, {400000, 5, 0}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> out(c.length);
+        EXPECT_EQ(bytes.read(c.offset, out), c.expected) << c.offset;
+        for (size_t i = 0; i < c.expected; ++i) {
+            ASSERT_EQ(out[i], static_cast<std::uint8_t>(content[c.offset + i])) << c.offset + i;
+        }
+    }
+    // Held open for reading, the file can still be written and renamed by others.
+    const std::wstring wide = widen(path);
+    UniqueFile writer(
+        validOrNull(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    EXPECT_TRUE(writer);
+    writer.reset();
+    EXPECT_TRUE(MoveFileExW(wide.c_str(), (wide + L".moved").c_str(), 0));
+}
+
+// ---------------------------------------------------------------- problems
+
+TEST(Win32Player, WhatIsNoPlayableFileCannotBeOpenedAndNothingBlocks) {
+    TempFolders folders;
+    const std::string folder = folders.make();
+    std::vector<std::string> paths = {
+        fixture("not-an-mp3.mp3"),
+        fixture("missing.mp3"),
+        "",
+        folder,
+        folder + "\\CON.mp3",
+        folder + "\\nul",
+        folder + "\\COM1.mp3",
+        "\\\\.\\NUL",
+        "\\\\.\\C:",
+        "//./NUL",
+        "\\\\?\\GLOBALROOT\\Device\\Null",
+        "CONOUT$",
+    };
+    // A FIFO beside the fixtures (made by the build where the host has them): opening it for
+    // reading would wait for a writer.
+    const std::string fifo = fixture("fifo.mp3");
+    if (FileSystem().fileExists(fixture("fifo-made"))) paths.push_back(fifo);
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        HostedPlayer p;
+        ASSERT_TRUE(p.player.open(fixture("tone3s.mp3")));
+        EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::None);
+        EXPECT_FALSE(p.player.open(path));
+        EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::CannotOpen);
+        EXPECT_EQ(p.player.state(), MediaPlayer::Other);
+        EXPECT_EQ(p.player.lengthSeconds(), 0);
+        EXPECT_FALSE(p.player.play(-1));
+        p.host.runFor(50);
+        EXPECT_EQ(p.problemEvents, 0) << "no file is open to have a problem";
+        ASSERT_TRUE(p.player.open(fixture("tone3s.mp3")));
+        EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::None);
+    }
+}
+
+// Names that only look like devices, and the long-path form, are songs like any other.
+TEST(Win32Player, NamesNearDeviceNamesAndLongPathsOpen) {
+    TempFolders folders;
+    const std::string folder = folders.make();
+    for (const std::string name : {"CONCERT.mp3", "COM10.mp3", "nul tone.mp3", "LPT.mp3"}) {
+        std::filesystem::copy_file(pathOf(fixture("tone3s.mp3")), pathOf(folder + "\\" + name));
+    }
+    const std::vector<std::string> paths = {
+        folder + "\\CONCERT.mp3",
+        folder + "\\COM10.mp3",
+        folder + "\\nul tone.mp3",
+        folder + "\\LPT.mp3",
+        "\\\\?\\" + folder + "\\CONCERT.mp3",
+    };
+    for (const auto& path : paths) {
+        MciPlayer player;
+        EXPECT_TRUE(player.open(path)) << path;
+        EXPECT_EQ(player.problem(), MediaPlayer::Problem::None) << path;
+        EXPECT_EQ(player.lengthSeconds(), 3) << path;
+    }
+}
+
+// A file gone after it played: the next play needs a fresh device (Wine's player asks for one
+// after an end), cannot open it, and the change is told once, after the play has returned.
+TEST(Win32Player, ProblemThatComesWhileAFileIsOpenIsToldOnce) {
+    TempFolders folders;
+    const std::string path = folders.make() + "\\song.mp3";
+    std::filesystem::copy_file(pathOf(fixture("short1s.mp3")), pathOf(path));
+    HostedPlayer p;
+    ASSERT_TRUE(p.player.open(path));
+    p.play();
+    ASSERT_TRUE(p.waitForEnds(1));
+    std::error_code error;
+    std::filesystem::rename(pathOf(path), pathOf(path + ".gone"), error);
+    if (error) GTEST_SKIP() << "the player holds the file: " << error.message();
+    p.player.play(-1);
+    EXPECT_EQ(p.problemEvents, 0) << "told inside the play";
+    if (p.player.problem() == MediaPlayer::Problem::None) {
+        GTEST_SKIP() << "the player played on without opening the file again";
+    }
+    EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::CannotOpen);
+    ASSERT_TRUE(p.runUntil([&] { return p.problemEvents > 0; }, 2000));
+    p.player.play(-1);  // the same problem again: nothing new to tell
+    p.host.runFor(200);
+    EXPECT_EQ(p.problemEvents, 1);
+    std::filesystem::rename(pathOf(path + ".gone"), pathOf(path));
+    EXPECT_TRUE(p.player.play(-1)) << "back again";
+    EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::None);
+    ASSERT_TRUE(p.runUntil([&] { return p.problemEvents > 1; }, 2000));
+    p.player.stop();
+    p.host.runFor(200);
+    EXPECT_EQ(p.problemEvents, 2);
+}
+
+// Run with Wine's audio drivers disabled (the win32_no_sound_output test); skipped where a
+// sound output is there.
+TEST(Win32NoSoundOutput, SongOpensWithoutOutputAndEveryPlayTriesAgain) {
+    if (waveOutGetNumDevs() != 0) GTEST_SKIP() << "a sound output is there";
+    HostedPlayer p;
+    EXPECT_TRUE(p.player.open(fixture("tone3s.mp3")));
+    EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::NoDevice);
+    EXPECT_EQ(p.player.state(), MediaPlayer::Other);
+    EXPECT_EQ(p.player.lengthSeconds(), 3) << "from the file, with no device to ask";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(p.player.play(-1));
+        EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::NoDevice);
+    }
+    p.host.runFor(300);
+    EXPECT_EQ(p.problemEvents, 0) << "the problem stayed what the open said";
+    EXPECT_EQ(p.ended, 0);
+    // What holds no frame is no song, output or not.
+    for (const char* bad : {"missing.mp3", "not-an-mp3.mp3"}) {
+        EXPECT_FALSE(p.player.open(fixture(bad))) << bad;
+        EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::CannotOpen) << bad;
+        EXPECT_EQ(p.player.lengthSeconds(), 0) << bad;
+    }
+}
+
+// ---------------------------------------------------------------- hot keys
+
+// Wine repeats a held hot key with the keyboard, MOD_NOREPEAT or not.
+TEST(Win32HotKeys, HeldKeyRunsItsCommandOnceUntilItIsReleased) {
+    ControlHost host;
+    HotKeyService keys(host.hwnd());
+    host.setMessageHook([&](UINT message, WPARAM wParam, LPARAM) {
+        return message == WM_TIMER && keys.onTimer(wParam);
+    });
+    // Keys no desktop uses, so that the presses sent here change nothing else.
+    constexpr int kHeld = 33001, kOther = 33002;
+    constexpr WORD kHeldKey = VK_F20, kOtherKey = VK_F21;
+    ASSERT_TRUE(keys.registerKey(kHeld, kHeldKey));
+    ASSERT_TRUE(keys.registerKey(kOther, kOtherKey));
+    const auto send = [](WORD key, bool down) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        return SendInput(1, &input, sizeof(input)) == 1;
+    };
+    const auto runUntilReleased = [&](int id) {
+        for (int waited = 0; keys.isHeld(id) && waited < 2000; waited += 20) host.runFor(20);
+        return !keys.isHeld(id);
+    };
+
+    ASSERT_TRUE(send(kHeldKey, true));
+    EXPECT_TRUE(keys.takePress(kHeld)) << "the first press";
+    for (int repeat = 1; repeat <= 5; ++repeat) {
+        host.runFor(60);
+        EXPECT_FALSE(keys.takePress(kHeld)) << "repeat " << repeat << " of a held key";
+    }
+    EXPECT_TRUE(keys.takePress(kOther)) << "another key while the first is held";
+    send(kHeldKey, false);
+    EXPECT_TRUE(runUntilReleased(kHeld));
+    EXPECT_TRUE(runUntilReleased(kOther));
+    ASSERT_TRUE(send(kHeldKey, true));
+    EXPECT_TRUE(keys.takePress(kHeld)) << "pressed again after its release";
+    send(kHeldKey, false);
+    EXPECT_TRUE(runUntilReleased(kHeld));
+
+    // A key unregistered while held holds nothing when registered again.
+    ASSERT_TRUE(send(kHeldKey, true));
+    EXPECT_TRUE(keys.takePress(kHeld));
+    keys.unregisterKey(kHeld);
+    ASSERT_TRUE(keys.registerKey(kHeld, kHeldKey));
+    EXPECT_TRUE(keys.takePress(kHeld));
+    send(kHeldKey, false);
+    EXPECT_TRUE(runUntilReleased(kHeld));
+    keys.unregisterKey(kHeld);
+    keys.unregisterKey(kOther);
 }
 
 // Files written by hand as each system writes them, read and updated in both code pages: the

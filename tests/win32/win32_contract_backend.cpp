@@ -53,7 +53,15 @@ private:
 
 class Win32ContractBackend final : public contract::Backend {
 public:
-    Win32ContractBackend() : hotKeys_(host_.hwnd()) {}
+    Win32ContractBackend() : hotKeys_(host_.hwnd()) {
+        // As the main window hosts them: MCI tells the end of each play to the window.
+        player_.setEvents(
+            host_.hwnd(), [] {}, [] {});
+        host_.setMessageHook([this](UINT message, WPARAM wParam, LPARAM lParam) {
+            return player_.handleMessage(message, wParam, lParam) ||
+                   (message == WM_TIMER && hotKeys_.onTimer(wParam));
+        });
+    }
 
     platform::ListView& list() override { return host_.controls().list(); }
     platform::ProgressBar& progress() override { return host_.controls().progress(); }

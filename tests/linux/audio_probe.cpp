@@ -1,0 +1,271 @@
+// What the end-to-end test needs to judge the sound:
+//   audio_probe chain A.mp3 B.mp3   plays A and, on the player's end event, B, as the automatic
+//                                   follow-on does; exits when B has ended (code 0)
+//   audio_probe tones FILE.raw      reads a recording (44.1 kHz mono s16le) of two tones of
+//                                   different pitch and prints, in milliseconds:
+//                                   "first <length of the first> gap <silence between> second
+//                                   <length of the second>"; exit code 1 when there are not two
+//   audio_probe onset FILE.raw      prints the milliseconds until the first sound, or "none"
+//   audio_probe latency MONITOR FILE.mp3 RUNS
+//                                   prints the milliseconds from open+play to the first sound
+//                                   on the monitor, min and median, next to a bare client of
+//                                   the sound server that connects and writes a tone
+#include <pulse/simple.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/mp3_player.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kMsSamples = kRate / 1000;  // one window of the analysis
+constexpr double kSilence = 0.01 * 32768;
+
+std::vector<std::int16_t> readRecording(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                               (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return samples;
+}
+
+struct Window {
+    bool loud;
+    int crossings;
+};
+
+// One-millisecond windows: loud or silent, and how often the signal crosses zero.
+std::vector<Window> windows(const std::vector<std::int16_t>& s) {
+    std::vector<Window> out;
+    for (size_t start = 0; start + kMsSamples <= s.size(); start += kMsSamples) {
+        double energy = 0;
+        int crossings = 0;
+        for (size_t i = start; i < start + kMsSamples; ++i) {
+            energy += static_cast<double>(s[i]) * s[i];
+            if (i > 0 && (s[i - 1] < 0) != (s[i] < 0)) ++crossings;
+        }
+        out.push_back({std::sqrt(energy / kMsSamples) > kSilence, crossings});
+    }
+    return out;
+}
+
+// Pitch over the 20 ms from `at`, as crossings per 20 ms; nothing unless all of it is loud.
+std::optional<int> pitchAt(const std::vector<Window>& w, size_t at) {
+    if (at + 20 > w.size()) return std::nullopt;
+    int crossings = 0;
+    for (size_t i = at; i < at + 20; ++i) {
+        if (!w[i].loud) return std::nullopt;
+        crossings += w[i].crossings;
+    }
+    return crossings;
+}
+
+int tones(const char* path) {
+    const auto w = windows(readRecording(path));
+    size_t first = 0;
+    while (first < w.size() && !w[first].loud) ++first;
+    if (first + 40 >= w.size()) return 1;
+    const int firstPitch = pitchAt(w, first + 10).value_or(0);
+    // The first tone ends at the first silence, or where the pitch changes by a third.
+    const auto samePitch = [&](size_t at) {
+        const auto pitch = pitchAt(w, at);
+        return !pitch || std::abs(*pitch - firstPitch) * 3 < firstPitch;
+    };
+    size_t end = first;
+    while (end < w.size() && w[end].loud && samePitch(end)) ++end;
+    size_t second = end;
+    while (second < w.size() && !w[second].loud) ++second;
+    size_t secondEnd = second;
+    while (secondEnd < w.size() && w[secondEnd].loud) ++secondEnd;
+    if (second >= w.size() || secondEnd - second < 40) return 1;
+    std::printf("first %zu gap %zu second %zu\n", end - first, second - end, secondEnd - second);
+    return 0;
+}
+
+int onset(const char* path) {
+    const auto w = windows(readRecording(path));
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (w[i].loud) {
+            std::printf("%zu\n", i);
+            return 0;
+        }
+    }
+    std::printf("none\n");
+    return 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Reads the monitor in 1 ms pieces and keeps the time the first loud one arrived.
+class Listener {
+public:
+    explicit Listener(const char* monitor) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.fragsize = kMsSamples * 2;
+        int error = 0;
+        in_ = pa_simple_new(nullptr, "audio_probe", PA_STREAM_RECORD, monitor, "listen", &spec,
+                            nullptr, &attr, &error);
+        if (in_ != nullptr) thread_ = std::thread([this] { run(); });
+    }
+    ~Listener() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (in_ != nullptr) pa_simple_free(in_);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    bool ok() const { return in_ != nullptr; }
+    void arm() {
+        heard_ = Clock::time_point{};
+        armed_ = true;
+    }
+    std::optional<Clock::time_point> heard() const {
+        if (armed_) return std::nullopt;
+        return heard_;
+    }
+
+private:
+    void run() {
+        std::vector<std::int16_t> piece(kMsSamples);
+        while (!stop_) {
+            int error = 0;
+            if (pa_simple_read(in_, piece.data(), piece.size() * 2, &error) < 0) return;
+            const auto now = Clock::now();
+            if (!armed_) continue;
+            for (const std::int16_t v : piece) {
+                if (std::abs(static_cast<int>(v)) > kSilence) {
+                    heard_ = now;
+                    armed_ = false;
+                    break;
+                }
+            }
+        }
+    }
+    pa_simple* in_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> armed_{false};
+    Clock::time_point heard_;
+};
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::optional<double> waitHeard(const Listener& listener, Clock::time_point from) {
+    const auto limit = from + std::chrono::seconds(3);
+    while (Clock::now() < limit) {
+        if (const auto at = listener.heard()) return ms(*at - from);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return std::nullopt;
+}
+
+// The first run apart: only it measures the file's length.
+void printFigures(const char* what, std::vector<double> v) {
+    if (v.empty()) {
+        std::printf("%s: no sound\n", what);
+        return;
+    }
+    const double first = v.front();
+    std::sort(v.begin(), v.end());
+    std::printf("%s: first %.1f ms, min %.1f ms, median %.1f ms over %zu runs\n", what, first,
+                v.front(), v[v.size() / 2], v.size());
+}
+
+int latency(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const char* monitor = argv[2];
+    const char* file = argv[3];
+    const int runs = std::atoi(argv[4]);
+    Listener listener(monitor);
+    if (!listener.ok()) return 2;
+    melodane::linux_backend::AudioSystem audio;
+    melodane::linux_backend::Mp3Player player(audio);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // connected, and quiet
+    std::vector<double> ours, bare;
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    std::vector<std::int16_t> tone(kRate / 5);
+    for (size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<std::int16_t>(
+            8000 * std::sin(2 * M_PI * 440 * static_cast<double>(i) / kRate));
+    }
+    for (int run = 0; run < runs; ++run) {
+        listener.arm();
+        auto from = Clock::now();
+        player.open(file);
+        player.play(-1);
+        if (const auto heard = waitHeard(listener, from)) ours.push_back(*heard);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        player.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+        listener.arm();
+        from = Clock::now();
+        int error = 0;
+        pa_simple* out = pa_simple_new(nullptr, "audio_probe", PA_STREAM_PLAYBACK, nullptr, "bare",
+                                       &spec, nullptr, nullptr, &error);
+        if (out == nullptr) return 2;
+        pa_simple_write(out, tone.data(), tone.size() * 2, &error);
+        if (const auto heard = waitHeard(listener, from)) bare.push_back(*heard);
+        pa_simple_free(out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    printFigures("open+play to first sound", ours);
+    printFigures("bare client to first sound", bare);
+    return 0;
+}
+
+int chain(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    melodane::linux_backend::AudioSystem audio;
+    melodane::linux_backend::Mp3Player player(audio);
+    int played = 0;
+    const auto next = [&] {
+        if (played == 2) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (!player.open(argv[2 + played])) {
+            QCoreApplication::exit(2);
+            return;
+        }
+        ++played;
+        player.play(-1);
+    };
+    player.onEnded = next;
+    QTimer::singleShot(0, next);
+    QTimer::singleShot(60'000, [] { QCoreApplication::exit(3); });
+    return QCoreApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "chain" && argc == 4) return chain(argc, argv);
+    if (mode == "tones" && argc == 3) return tones(argv[2]);
+    if (mode == "onset" && argc == 3) return onset(argv[2]);
+    if (mode == "latency" && argc == 5) return latency(argc, argv);
+    std::fprintf(stderr,
+                 "usage: audio_probe chain A.mp3 B.mp3 | tones FILE.raw | onset FILE.raw\n");
+    return 2;
+}
