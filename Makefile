@@ -7,13 +7,18 @@ CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 PACKAGES := $(CORE_PACKAGES) $(FUZZ_PACKAGES)
 TEST_TARGETS := format-check tidy test-core test-fuzz
+# The benchmarks' own tools: Google Benchmark, the runner, and mpg123 as a yardstick.
+BENCH_PACKAGES := libbenchmark-dev python3 mpg123
 
-.PHONY: all deps test test-core test-fuzz fuzz bench format-check tidy clean
+.PHONY: all deps test test-core test-fuzz fuzz bench bench-build bench-build-win32 bench-smoke \
+    format-check tidy clean
 all: test
 
 # Each backend adds its packages, its build and its test target.
 -include platform/linux/linux.mk
 -include platform/win32/win32.mk
+PACKAGES += $(BENCH_PACKAGES)
+TEST_TARGETS += bench-smoke
 
 deps:
 	scripts/install-deps $(PACKAGES)
@@ -46,12 +51,29 @@ test-fuzz:
 fuzz: deps
 	$(MAKE) test-fuzz FUZZ_SECONDS=600
 
-# Figures, not verdicts: an optimised build of the logic's start-up work.
-bench: deps
-	scripts/install-deps libbenchmark-dev
-	cmake -S . -B build/bench -DMELODANE_BACKEND=none -DMELODANE_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+# Figures, not verdicts: the logic's start-up work on the fake backend, then the release
+# programs watched from outside beside their yardsticks (docs/performance.md).
+BENCH_RELEASE := -DMELODANE_BENCH=ON -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+bench-build:
+	scripts/install-deps $(BENCH_PACKAGES)
+	cmake -S . -B build/bench -DMELODANE_BACKEND=none $(BENCH_RELEASE)
 	cmake --build build/bench -j $(JOBS) --target core_bench
+	cmake -S . -B build/bench-linux -DMELODANE_BACKEND=linux -DMELODANE_TESTS=OFF $(BENCH_RELEASE)
+	cmake --build build/bench-linux -j $(JOBS)
+
+bench-build-win32:
+	cmake -S . -B build/bench-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DMELODANE_BACKEND=win32 -DMELODANE_TESTS=OFF $(BENCH_RELEASE)
+	cmake --build build/bench-win32 -j $(JOBS)
+
+bench: deps bench-build bench-build-win32
 	build/bench/bench/core_bench
+	bench/run --build build/bench-linux --wine-build build/bench-win32 --out build/bench-table.md
+
+# Part of `make test`: every figure once, on tiny folders and short songs.
+bench-smoke: bench-build
+	build/bench/bench/core_bench --benchmark_min_time=0.01
+	bench/run --build build/bench-linux --smoke --only ready,sound
 
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')

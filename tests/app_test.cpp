@@ -55,6 +55,7 @@ TEST_F(CreationTest, AFolderThatCannotBeWrittenStillStarts) {
 }
 
 TEST_F(CreationTest, ClosingTheWindowDuringTheScanEndsCleanly) {
+    b.clock.setStepPerReading(20);  // each file takes longer than a frame: a pump before each
     b.addSong("a.mp3", 1000);
     b.addSong("b.mp3", 1000);
     b.addSong("c.mp3", 1000);

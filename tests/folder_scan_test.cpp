@@ -10,6 +10,7 @@ using testing_support::AppTest;
 class FolderScanTest : public AppTest {};
 
 TEST_F(FolderScanTest, RowsComeInNameOrderWithTheirOwnPathAndStatus) {
+    b.clock.setStepPerReading(20);  // each file takes longer than a frame
     for (const char* n : {"b.mp3", "c.mp3", "a.mp3"}) b.files.addFile("/music", n);
     b.files.addDotEntries("/music");
     ASSERT_TRUE(scanProgramFolder(b.platform));
@@ -20,6 +21,36 @@ TEST_F(FolderScanTest, RowsComeInNameOrderWithTheirOwnPathAndStatus) {
     EXPECT_EQ(b.label.history(), (std::vector<std::string>{"当前文件:b.mp3", "当前文件:c.mp3",
                                                            "当前文件:a.mp3", "就绪！"}));
     EXPECT_GE(b.window.pumps(), 3) << "the window stays responsive during the scan";
+}
+
+TEST(FolderScan, AFastScanLetsTheWindowRunAboutEveryFrameAndNamesEveryFile) {
+    struct Case {
+        long long msPerReading;
+        int minPumps;
+        int maxPumps;
+    };
+    // Time standing still: only the pump before the first file. 1 ms per reading: every 15 ms
+    // of the ~300 ms the scan takes. 100 ms per reading: before every file.
+    const Case cases[] = {{0, 1, 1}, {1, 12, 25}, {100, 300, 300}};
+    for (const auto& c : cases) {
+        fake::FakeBackend run;
+        for (int i = 0; i < 300; ++i) run.files.addFile("/music", std::to_string(i) + ".mp3");
+        run.clock.setStepPerReading(c.msPerReading);
+        std::vector<long long> pumpedAt;
+        run.window.onPump = [&] {
+            pumpedAt.push_back(run.clock.nowMs());
+            EXPECT_EQ(run.label.history().size(), run.list.rowCount() * 1u)
+                << "the status line names each file as it is added";
+        };
+        ASSERT_TRUE(scanProgramFolder(run.platform));
+        EXPECT_EQ(run.list.rowCount(), 300);
+        EXPECT_EQ(run.label.history().size(), 301u) << "every name, then 就绪！";
+        EXPECT_GE(run.window.pumps(), c.minPumps) << c.msPerReading << " ms per reading";
+        EXPECT_LE(run.window.pumps(), c.maxPumps) << c.msPerReading << " ms per reading";
+        for (std::size_t i = 1; i < pumpedAt.size(); ++i) {
+            EXPECT_GE(pumpedAt[i] - pumpedAt[i - 1], 15) << "pump " << i;
+        }
+    }
 }
 
 TEST_F(FolderScanTest, OnlyMp3FilesAreListedWhateverTheirCase) {

@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
-#include "songlist/natural_order.h"
+#include "songlist/sorted_insert.h"
 #include "window/layout.h"
 
 namespace melodane::linux_backend {
@@ -22,9 +23,29 @@ QString qt(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// The exact bytes of a cell live beside its shown text: a file name need not be valid UTF-8,
-// and the logic opens the path it reads back.
-constexpr int kBytesRole = Qt::UserRole;
+// The exact bytes of a cell are what the row keeps: a file name need not be valid UTF-8, and
+// the logic opens the path it reads back; the tree is shown their text. Writing a cell does
+// not go through Qt's item data, whose change signal looks the row up among all rows (a
+// linear search once rows have been inserted above it), which made filling thousands of rows
+// quadratic. Nothing of the tree depends on the texts but the painting.
+class SongRow final : public QTreeWidgetItem {
+public:
+    explicit SongRow(int columns)
+        : QTreeWidgetItem(QTreeWidgetItem::UserType), bytes(static_cast<size_t>(columns)) {}
+    QVariant data(int column, int role) const override {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0 &&
+            column < static_cast<int>(bytes.size())) {
+            return qt(bytes[static_cast<size_t>(column)]);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+    std::vector<std::string> bytes;
+};
+
+const SongRow* songRow(const QTreeWidgetItem* item) {
+    return item && item->type() == QTreeWidgetItem::UserType ? static_cast<const SongRow*>(item)
+                                                             : nullptr;
+}
 
 }  // namespace
 
@@ -38,33 +59,28 @@ int SongList::rowCount() const { return tree_.topLevelItemCount(); }
 
 int SongList::insertRow(int /*position*/, const std::string& caption) {
     // Qt's own sorting knows no natural order; each row goes straight to its place instead.
-    int low = 0, high = rowCount();
-    while (low < high) {
-        const int mid = low + (high - low) / 2;
-        if (naturalCompare(caption, cell(mid, 0)) < 0) {
-            high = mid;
-        } else {
-            low = mid + 1;
-        }
-    }
-    auto row = std::make_unique<QTreeWidgetItem>();
+    // The tree lays its rows out again only when the scan lets events run, not per insert.
+    const int at = sortedInsertIndex(rowCount(), caption, [this](int row) -> const std::string& {
+        return songRow(tree_.topLevelItem(row))->bytes[0];
+    });
+    auto row = std::make_unique<SongRow>(tree_.columnCount());
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    tree_.insertTopLevelItem(low, row.release());
-    setCell(low, 0, caption);
-    return low;
+    row->bytes[0] = caption;
+    tree_.insertTopLevelItem(at, row.release());
+    return at;
 }
 
 std::string SongList::cell(int row, int column) const {
-    const QTreeWidgetItem* it = item(row);
+    const SongRow* it = songRow(item(row));
     if (it == nullptr || column < 0 || column >= tree_.columnCount()) return {};
-    return it->data(column, kBytesRole).toByteArray().toStdString();
+    return it->bytes[static_cast<size_t>(column)];
 }
 
 void SongList::setCell(int row, int column, const std::string& text) {
     QTreeWidgetItem* it = item(row);
-    if (it == nullptr || column < 0 || column >= tree_.columnCount()) return;
-    it->setData(column, kBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-    it->setText(column, qt(text));
+    if (songRow(it) == nullptr || column < 0 || column >= tree_.columnCount()) return;
+    static_cast<SongRow*>(it)->bytes[static_cast<size_t>(column)] = text;
+    tree_.viewport()->update();  // repainted with the next paint, if it is in view at all
 }
 
 int SongList::currentRow() const {

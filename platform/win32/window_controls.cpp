@@ -8,7 +8,7 @@
 
 #include "platform/win32/control_ids.h"
 #include "platform/win32/utf.h"
-#include "songlist/natural_order.h"
+#include "songlist/sorted_insert.h"
 
 namespace melodane::win32 {
 
@@ -151,6 +151,20 @@ LRESULT CALLBACK drawStatusLineElided(HWND label, UINT message, WPARAM wParam, L
     return DefSubclassProc(label, message, wParam, lParam);
 }
 
+// Posted to the list when a burst of inserts begins; it arrives with the next pass over the
+// message queue, before that pass paints.
+constexpr UINT kEndInsertBurst = WM_APP + 0x4C;
+
+LRESULT CALLBACK endInsertBursts(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                 DWORD_PTR data) {
+    if (message == kEndInsertBurst) {
+        reinterpret_cast<SongList*>(data)->endInsertBurst();
+        return 0;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(list, &endInsertBursts, id);
+    return DefSubclassProc(list, message, wParam, lParam);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- list view
@@ -159,25 +173,41 @@ int SongList::rowCount() const {
     return static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0));
 }
 
+void SongList::beginInsertBurst() {
+    // Between two passes over the message queue nothing is painted anyway; without redrawing
+    // the control skips its per-insert invalidation and scroll-bar updates, which under Wine
+    // cost a trip to the server each.
+    if (inBurst_ || !PostMessageW(hwnd_, kEndInsertBurst, 0, 0)) return;
+    inBurst_ = true;
+    SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+}
+
+void SongList::endInsertBurst() {
+    if (!inBurst_) return;
+    inBurst_ = false;
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
 int SongList::insertRow(int /*position*/, const std::string& caption) {
-    // The list view's own sorting knows nothing of the natural order: find the place here.
-    int low = 0;
-    int high = rowCount();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (naturalCompare(cell(middle, 0), caption) <= 0) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
+    // The list view's own sorting knows nothing of the natural order: find the place here,
+    // in the names kept beside the control rather than one LVM_GETITEMTEXT per comparison.
     std::wstring text = widen(caption);
+    std::string shown = narrow(text);  // what cell() will read back
+    const int at = sortedInsertIndex(
+        static_cast<int>(names_.size()), shown,
+        [this](int row) -> const std::string& { return names_[static_cast<size_t>(row)]; });
+    beginInsertBurst();
     LVITEMW item{};
     item.mask = LVIF_TEXT;
-    item.iItem = low;
+    item.iItem = at;
     item.pszText = text.data();
-    return static_cast<int>(
-        SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    const int landed =
+        static_cast<int>(SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    if (landed >= 0 && landed <= static_cast<int>(names_.size())) {
+        names_.insert(names_.begin() + landed, std::move(shown));
+    }
+    return landed;
 }
 
 std::string SongList::cell(int row, int column) const {
@@ -201,6 +231,9 @@ std::string SongList::cell(int row, int column) const {
 void SongList::setCell(int row, int column, const std::string& text) {
     if (!exists(row) || column < 0 || column >= columnCount()) return;
     std::wstring wide = widen(text);
+    if (column == 0 && row < static_cast<int>(names_.size())) {
+        names_[static_cast<size_t>(row)] = narrow(wide);
+    }
     LVITEMW item{};
     item.iSubItem = column;
     item.pszText = wide.data();
@@ -439,6 +472,10 @@ bool WindowControls::create(HWND parent) {
         ++index;
     }
     if (!SetWindowSubclass(list_.hwnd(), &keepHiddenColumnsHidden, 1, 0)) return false;
+    if (!SetWindowSubclass(list_.hwnd(), &endInsertBursts, 2,
+                           reinterpret_cast<DWORD_PTR>(&list_))) {
+        return false;
+    }
     HWND label = GetDlgItem(parent, controlId(Name::statusLabel));
     if (!label || !SetWindowSubclass(label, &drawStatusLineElided, 1, 0)) return false;
     if (!menu_.create(parent)) return false;

@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/controls.h"
 #include "platform/win32/dpi.h"
@@ -29,10 +31,15 @@ public:
     void setCurrentRow(int row) override;
     void ensureVisible(int row) override;
     void setFocus() override;
+    // Redrawing comes back on with the next pass over the message queue.
+    void endInsertBurst();
 
 private:
+    void beginInsertBurst();
     bool exists(int row) const { return row >= 0 && row < rowCount(); }
     HWND hwnd_ = nullptr;
+    std::vector<std::string> names_;  // column 0 of every row, as cell() reads it back
+    bool inBurst_ = false;
 };
 
 class StatusLabel final : public platform::Label {

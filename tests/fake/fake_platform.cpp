@@ -4,17 +4,16 @@
 #include <cctype>
 
 #include "platform/ini/ini_text.h"
-#include "songlist/natural_order.h"
+#include "songlist/sorted_insert.h"
 
 namespace melodane::fake {
 
 int FakeListView::insertRow(int /*position*/, const std::string& caption) {
-    // Equal names land after the ones already there, as a sorted list view inserts them.
-    const auto at = std::upper_bound(
-        rows_.begin(), rows_.end(), caption,
-        [](const std::string& name, const auto& row) { return naturalLess(name, row[0]); });
-    const int index = static_cast<int>(at - rows_.begin());
-    rows_.insert(at, {caption, "", ""});
+    const int index = sortedInsertIndex(
+        rowCount(), caption, [this](int row) -> const auto& {
+            return rows_[static_cast<std::size_t>(row)][0];
+        });
+    rows_.insert(rows_.begin() + index, {caption, "", ""});
     if (selected_ >= index) ++selected_;
     return index;
 }

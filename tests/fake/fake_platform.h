@@ -179,11 +179,14 @@ private:
 // Virtual time: it moves only when a test lets it.
 class FakeClock final : public platform::Clock {
 public:
-    long long nowMs() const override { return nowMs_; }
+    long long nowMs() const override { return nowMs_ += stepPerReading_; }
     void advance(long long ms) { nowMs_ += ms; }
+    // Every reading lets this much time pass first, as work that takes time would.
+    void setStepPerReading(long long ms) { stepPerReading_ = ms; }
 
 private:
-    long long nowMs_ = 0;
+    mutable long long nowMs_ = 0;
+    long long stepPerReading_ = 0;
 };
 
 // An in-memory file tree. Paths are plain strings: folder + separator + name.
