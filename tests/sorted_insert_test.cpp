@@ -62,6 +62,7 @@ TEST(SortedInsert, StrictOrderAtEachStep) {
 
 TEST(SortedInsert, ReadsOnlyALogarithmOfTheRows) {
     std::vector<std::string> rows;
+    rows.reserve(10000);
     for (int i = 0; i < 10000; ++i) rows.push_back(std::to_string(i) + ".mp3");
     int reads = 0;
     const int at = sortedInsertIndex(static_cast<int>(rows.size()), "5000.mp3", [&](int i) {
