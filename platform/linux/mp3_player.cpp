@@ -492,9 +492,9 @@ private:
     // ---- the stream
 
     void openStream() {
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(decoder_->rate()),
-                                  static_cast<uint8_t>(decoder_->channels())};
-        stream_ = pa_stream_new(context_, "Melodane", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<uint32_t>(decoder_->rate()),
+                                    static_cast<uint8_t>(decoder_->channels())};
+        stream_ = pa_stream_new(context_, "Melodane", &format, nullptr);
         if (stream_ == nullptr) {
             lose(startUs_);
             return;
@@ -504,10 +504,10 @@ private:
         pa_stream_set_underflow_callback(stream_, &Engine::onUnderflow, this);
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
-        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetUs, &spec));
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetUs, &format));
         // Playback starts with the first write, whatever the server asked for first.
-        attr.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kStartUs, &spec));
-        attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRefillUs, &spec));
+        attr.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(kStartUs, &format));
+        attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRefillUs, &format));
         attr.fragsize = static_cast<uint32_t>(-1);
         corked_ = status_ == Paused;
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |

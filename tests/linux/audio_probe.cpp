@@ -118,12 +118,12 @@ using Clock = std::chrono::steady_clock;
 class Listener {
 public:
     explicit Listener(const char* monitor) {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+        const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.fragsize = kMsSamples * 2;
         int error = 0;
-        in_ = pa_simple_new(nullptr, "audio_probe", PA_STREAM_RECORD, monitor, "listen", &spec,
+        in_ = pa_simple_new(nullptr, "audio_probe", PA_STREAM_RECORD, monitor, "listen", &format,
                             nullptr, &attr, &error);
         if (in_ != nullptr) thread_ = std::thread([this] { run(); });
     }
@@ -202,7 +202,7 @@ int latency(int argc, char** argv) {
     melodane::linux_backend::Mp3Player player(audio);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // connected, and quiet
     std::vector<double> ours, bare;
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
     std::vector<std::int16_t> tone(kRate / 5);
     for (size_t i = 0; i < tone.size(); ++i) {
         tone[i] = static_cast<std::int16_t>(
@@ -222,7 +222,7 @@ int latency(int argc, char** argv) {
         from = Clock::now();
         int error = 0;
         pa_simple* out = pa_simple_new(nullptr, "audio_probe", PA_STREAM_PLAYBACK, nullptr, "bare",
-                                       &spec, nullptr, nullptr, &error);
+                                       &format, nullptr, nullptr, &error);
         if (out == nullptr) return 2;
         pa_simple_write(out, tone.data(), tone.size() * 2, &error);
         if (const auto heard = waitHeard(listener, from)) bare.push_back(*heard);
