@@ -34,7 +34,7 @@ echo "ok: installed with apt, $version"
 # Started from the menu, without FOLDER: the folder dialog, and nothing beside the program.
 config=$(mktemp -d)
 "$(dirname "$0")/with-xvfb.sh" bash -c '
-    XDG_CONFIG_HOME=$1 SDL_AUDIODRIVER=dummy melodane >/dev/null 2>&1 &
+    XDG_CONFIG_HOME=$1 melodane >/dev/null 2>&1 &
     pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
     for i in $(seq 100); do

@@ -56,7 +56,7 @@ pass "man page renders without warnings"
 # Started with FOLDER, the installed program keeps everything there, nothing beside itself.
 songs=$work/songs
 mkdir "$songs"
-QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$usr/bin/melodane" "$songs" \
+QT_QPA_PLATFORM=offscreen "$usr/bin/melodane" "$songs" \
     >"$work/log" 2>&1 &
 pid=$!
 for i in $(seq 100); do

@@ -82,7 +82,7 @@ pass "no usable display: one line on stderr, exit code 1"
 # ---- offscreen beside an X display: no key taken
 offscreen=$work/offscreen
 mkdir "$offscreen"
-QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$melodane" "$offscreen" >"$work/offscreen.log" 2>&1 &
+QT_QPA_PLATFORM=offscreen "$melodane" "$offscreen" >"$work/offscreen.log" 2>&1 &
 offscreen_pid=$!
 pids+=("$offscreen_pid")
 eventually test -f "$offscreen/sysmp3.ini" || fail "offscreen: no sysmp3.ini"
@@ -114,7 +114,7 @@ pactl set-default-sink wl
 # A Wayland session: no X display, no platform named; the program picks Wayland itself.
 # The graphics drivers Qt loads for Wayland and unloads at exit leave allocations that no
 # suppression can name (their module is gone): leaks are checked in the other runs.
-(env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=melodane-wl SDL_AUDIODRIVER=pulseaudio \
+(env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=melodane-wl \
     ASAN_OPTIONS=detect_leaks=0 \
     "$melodane" "$songs") >"$work/wayland.log" 2>&1 &
 wayland_pid=$!
