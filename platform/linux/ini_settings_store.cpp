@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/linux/directory_reader.h"
 #include "platform/linux/unique_fd.h"
 
 namespace melodane::linux_backend {
@@ -185,18 +186,15 @@ void PosixSettingsFiles::removeLeftovers(const std::string& path) {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     const std::string name = target.filename().string();
     const auto self = static_cast<unsigned long>(::getpid());
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    DirectoryReader dir(folder.string());
+    while (const dirent* entry = dir.next()) {
         unsigned long pid = 0;
-        const std::string other = it->path().filename().string();
-        if (!ini::isLeftoverName(other, name, &pid) || pid == self) continue;
+        if (!ini::isLeftoverName(entry->d_name, name, &pid) || pid == self) continue;
         // A writer that still runs is in the middle of its write.
         const bool running = pid <= static_cast<unsigned long>(INT32_MAX) &&
                              (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-        if (!running) {
-            struct stat st {};
-            if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-                ::unlink(it->path().c_str());
-            }
+        if (!running && dir.isRegularFile(*entry, false)) {
+            ::unlink((folder / entry->d_name).c_str());
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/linux/directory_reader.h"
 #include "platform/linux/unique_fd.h"
 
 namespace melodane::linux_backend {
@@ -22,30 +23,22 @@ char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 class DirectorySearch final : public platform::FileSearch {
 public:
-    DirectorySearch(const std::string& folder, std::string pattern) : pattern_(std::move(pattern)) {
-        std::error_code ec;
-        it_ = fs::directory_iterator(folder, ec);
-        if (ec) it_ = fs::directory_iterator();
-    }
+    DirectorySearch(const std::string& folder, std::string pattern)
+        : pattern_(std::move(pattern)), dir_(folder) {}
 
     std::string next() override {
-        std::error_code ec;
-        while (it_ != fs::directory_iterator()) {
-            const fs::directory_entry entry = *it_;
-            it_.increment(ec);
-            if (ec) it_ = fs::directory_iterator();  // an unreadable folder ends the search
-            std::string name = entry.path().filename().string();
-            std::error_code typeError;
+        // An unreadable folder, or a read error, ends the search.
+        while (const dirent* entry = dir_.next()) {
+            if (!matchesPattern(entry->d_name, pattern_)) continue;
             // Follows symbolic links, as the file search of a desktop would.
-            if (!entry.is_regular_file(typeError) || typeError) continue;
-            if (matchesPattern(name, pattern_)) return name;
+            if (dir_.isRegularFile(*entry, true)) return entry->d_name;
         }
         return {};
     }
 
 private:
     std::string pattern_;
-    fs::directory_iterator it_;
+    DirectoryReader dir_;
 };
 
 bool writeAll(int fd, std::string_view bytes) {
