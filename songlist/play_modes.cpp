@@ -43,27 +43,34 @@ void loadPlayModes(platform::Platform& p) {
 
     // One read of the file; each song then finds its entry here.
     const auto entries = p.settings.readSection(file, std::string(text::kSection));
-    std::unordered_map<std::string, const std::string*> exact;
+    std::unordered_map<std::string_view, const std::string*> exact;
+    exact.reserve(entries.size());
+    for (const auto& entry : entries) exact.try_emplace(entry.key, &entry.value);
+
+    // Only a song without an entry of its own spelling needs these; most files have none.
     std::unordered_map<std::string, std::vector<const platform::SettingsEntry*>> folded;
-    for (const auto& entry : entries) {
-        exact.try_emplace(entry.key, &entry.value);
-        folded[foldCase(entry.key)].push_back(&entry);
-    }
-    const std::unordered_set<std::string_view> listed(names.begin(), names.end());
+    std::unordered_set<std::string_view> listed;
+    const auto spelledOtherwise = [&](const std::string& name) -> const std::string* {
+        if (listed.empty()) {
+            listed.insert(names.begin(), names.end());
+            for (const auto& entry : entries) folded[foldCase(entry.key)].push_back(&entry);
+        }
+        const auto same = folded.find(foldCase(name));
+        if (same == folded.end()) return nullptr;
+        // An entry spelled otherwise serves this song only when no other song is called so.
+        for (const auto* entry : same->second) {
+            if (listed.count(entry->key) == 0) return &entry->value;
+        }
+        return nullptr;
+    };
 
     for (int row = 0; row < rows; ++row) {
         const std::string& name = names[static_cast<std::size_t>(row)];
         std::string_view stored = text::kAutoValue;
         if (const auto it = exact.find(name); it != exact.end()) {
             stored = *it->second;
-        } else if (const auto same = folded.find(foldCase(name)); same != folded.end()) {
-            // An entry spelled otherwise serves this song only when no other song is called so.
-            for (const auto* entry : same->second) {
-                if (listed.count(entry->key) == 0) {
-                    stored = entry->value;
-                    break;
-                }
-            }
+        } else if (const std::string* value = spelledOtherwise(name)) {
+            stored = *value;
         }
         p.songList.setCell(row, 2, std::string(modeTextOf(stored)));
     }
