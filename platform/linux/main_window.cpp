@@ -60,12 +60,15 @@ int SongList::rowCount() const { return tree_.topLevelItemCount(); }
 int SongList::insertRow(int /*position*/, const std::string& caption) {
     // Qt's own sorting knows no natural order; each row goes straight to its place instead.
     // The tree lays its rows out again only when the scan lets events run, not per insert.
-    const int at = sortedInsertIndex(rowCount(), caption, [this](int row) -> const std::string& {
-        return songRow(tree_.topLevelItem(row))->bytes[0];
-    });
+    // The search reads the names kept side by side here rather than the tree's items, each a
+    // few pointers away: ten thousand rows stay quick to place.
+    const int at = sortedInsertIndex(
+        static_cast<int>(names_.size()), caption,
+        [this](int row) -> const std::string& { return *names_[static_cast<size_t>(row)]; });
     auto row = std::make_unique<SongRow>(tree_.columnCount());
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     row->bytes[0] = caption;
+    names_.insert(names_.begin() + at, &row->bytes[0]);
     tree_.insertTopLevelItem(at, row.release());
     return at;
 }

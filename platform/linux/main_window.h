@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/controls.h"
@@ -38,6 +39,8 @@ public:
 private:
     QTreeWidgetItem* item(int row) const;
     QTreeWidget& tree_;
+    // Each row's first cell, in the tree's order: the rows are added here alone.
+    std::vector<const std::string*> names_;
 };
 
 // Draws its text elided in the middle when it is too wide, so that both ends (the countdown)
