@@ -42,7 +42,9 @@ void App::creationSequence() {
     loadPlayModes(p_);
     hotKeys_.registerAll();
     const std::string taken = hotKeys_.takenKeys();
-    if (!taken.empty()) {
+    if (!hotKeys_.available()) {
+        p_.statusLabel.setText(std::string(text::kReady) + " " + std::string(text::kNoHotKeys));
+    } else if (!taken.empty()) {
         p_.statusLabel.setText(std::string(text::kReady) + " " + taken +
                                std::string(text::kKeysTaken));
     }

@@ -41,6 +41,8 @@ public:
     int idOf(ArrowKey key) const { return ids_[static_cast<int>(key)]; }
     // After registerAll: the arrows of the keys that could not be registered, in their order.
     std::string takenKeys() const;
+    // False where no key could ever be registered: none is taken, there are none to take.
+    bool available() const { return service_.available(); }
 
 private:
     platform::HotKeyService& service_;

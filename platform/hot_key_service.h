@@ -11,6 +11,9 @@ enum class ArrowKey { Right, Left, Up, Down };
 class HotKeyService {
 public:
     virtual ~HotKeyService() = default;
+    // False where this desktop offers no system-wide keys at all (no display to grab them on,
+    // a Wayland compositor without the shortcuts portal): nothing could be registered.
+    virtual bool available() const = 0;
     // Registers `key` without modifiers under `id`; false when another program holds the key.
     virtual bool registerKey(int id, ArrowKey key) = 0;
     // Releases the key; an id that is not registered does nothing.

@@ -84,6 +84,17 @@ TEST_F(HotKeysTest, TheStatusLineNamesTheKeysThatAreTaken) {
     }
 }
 
+TEST_F(HotKeysTest, ADesktopWithoutSystemWideKeysIsSaidSoNotThatTheKeysAreTaken) {
+    fake::FakeBackend fresh;
+    fresh.hotKeys.makeUnavailable();
+    fresh.addSong("a.mp3", 60'000);
+    fresh.create();
+    EXPECT_EQ(fresh.label.text(), "就绪！ 全局热键不可用");
+    EXPECT_EQ(fresh.list.cell(0, 2), "自动播放");
+    fresh.app.onClicked(Name::playStopButton);
+    EXPECT_EQ(fresh.player.state(), MediaPlayer::Playing) << "the buttons still work";
+}
+
 TEST_F(HotKeysTest, EachKeyRunsTheCommandOfItsButton) {
     start({{"a.mp3", 60'000}, {"b.mp3", 60'000}, {"c.mp3", 60'000}});
     b.pressKey(ArrowKey::Right);  // play

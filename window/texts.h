@@ -20,6 +20,7 @@ inline constexpr std::string_view kNowPlayingGap = "   ";
 inline constexpr std::string_view kCannotPlay = "无法播放：";
 inline constexpr std::string_view kNoSoundOutput = "无法播放：没有声音输出";
 inline constexpr std::string_view kKeysTaken = " 被占用";
+inline constexpr std::string_view kNoHotKeys = "全局热键不可用";
 
 inline constexpr std::string_view kPlay = "播放";
 inline constexpr std::string_view kStop = "停止";

@@ -12,9 +12,6 @@ namespace melodane::linux_backend {
 
 class LinuxHotKeys : public platform::HotKeyService {
 public:
-    // False when this service can register nothing at all.
-    virtual bool available() const = 0;
-
     // Raised on the window thread, once per press of a registered key.
     std::function<void(int id)> onPressed;
 };

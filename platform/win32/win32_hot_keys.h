@@ -23,6 +23,7 @@ public:
     ~Win32HotKeys() override;
 
     void attach(HWND owner) { owner_ = owner; }
+    bool available() const override { return true; }  // every Windows desktop has them
     bool registerKey(int id, platform::ArrowKey key) override;
     // The same for any virtual-key code.
     bool registerVirtualKey(int id, UINT virtualKey);

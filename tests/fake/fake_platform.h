@@ -290,6 +290,9 @@ class FakeHotKeyService final : public platform::HotKeyService {
 public:
     // A key another program holds: its registration fails.
     void holdElsewhere(platform::ArrowKey key) { heldElsewhere_.insert(key); }
+    // A desktop without system-wide keys: every registration fails.
+    void makeUnavailable() { available_ = false; }
+    bool available() const override { return available_; }
     bool registerKey(int id, platform::ArrowKey key) override;
     void unregisterKey(int id) override { registered_.erase(id); }
     // The registered keys by id.
@@ -299,6 +302,7 @@ public:
     std::function<void()> onRegister;
 
 private:
+    bool available_ = true;
     std::set<platform::ArrowKey> heldElsewhere_;
     std::map<int, platform::ArrowKey> registered_;
     std::vector<int> attempts_;
