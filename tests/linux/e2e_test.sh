@@ -10,7 +10,7 @@
 #   e2e_test.sh MELODANE X11_PROBE FIXTURES AUDIO_PROBE
 set -euo pipefail
 melodane=$1 probe=$2 fixtures=$3 audio_probe=$4
-# shellcheck source=lib.sh
+# shellcheck source=SCRIPTDIR/lib.sh
 . "$(dirname "$0")/lib.sh"
 
 # ---- a sound server of our own
@@ -46,12 +46,15 @@ cp "$fixtures/tone3s.mp3" "$app/1 tone.mp3"
 cp "$fixtures/vbr4s.mp3" "$app/2 vbr.mp3"
 cp "$fixtures/short1s.mp3" "$app/10 short.mp3"
 cp "$fixtures/not-an-mp3.mp3" "$app/3 broken.mp3"
-cp "$melodane" "$app/melodane"
-
-# Started from elsewhere: the program folder is where the executable is.
-(cd / && exec "$app/melodane") >"$work/melodane.log" 2>&1 &
-melodane_pid=$!
-pids+=("$melodane_pid")
+# A copy of the program in the folder $app, started from elsewhere: the program folder is
+# where the executable is.
+start_program() {  # log
+    cp "$melodane" "$app/melodane"
+    (cd / && exec "$app/melodane") >"$1" 2>&1 &
+    melodane_pid=$!
+    pids+=("$melodane_pid")
+}
+start_program "$work/melodane.log"
 
 # xdotool matches names without regard to case, and Qt's hidden client-leader window is
 # named "melodane": the visible window whose title is exactly "Melodane".
@@ -173,10 +176,7 @@ mkdir "$app"
 cp "$work/a.mp3" "$app/1 a.mp3"
 cp "$work/b.mp3" "$app/2 b.mp3"
 cp "$work/long.mp3" "$app/3 long.mp3"
-cp "$melodane" "$app/melodane"
-(cd / && exec "$app/melodane") >"$work/melodane2.log" 2>&1 &
-melodane_pid=$!
-pids+=("$melodane_pid")
+start_program "$work/melodane2.log"
 eventually keys_held || fail "the second program did not grab the keys"
 start_recording "$work/program.raw"
 xdotool key Right

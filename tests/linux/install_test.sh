@@ -4,7 +4,7 @@
 #   install_test.sh STAGE
 set -euo pipefail
 stage=$(realpath "$1")
-# shellcheck source=lib.sh
+# shellcheck source=SCRIPTDIR/lib.sh
 . "$(dirname "$0")/lib.sh"
 
 usr=$stage/usr

@@ -10,7 +10,7 @@
 #   start_test.sh MELODANE X11_PROBE FIXTURES
 set -euo pipefail
 melodane=$1 probe=$2 fixtures=$3
-# shellcheck source=lib.sh
+# shellcheck source=SCRIPTDIR/lib.sh
 . "$(dirname "$0")/lib.sh"
 
 run() {  # expected-status, command...; stdout and stderr in $work/out, $work/err
@@ -61,7 +61,7 @@ QT_QPA_PLATFORM=offscreen "$melodane" "$offscreen" >"$work/offscreen.log" 2>&1 &
 offscreen_pid=$!
 pids+=("$offscreen_pid")
 eventually test -f "$offscreen/sysmp3.ini" || fail "offscreen: no sysmp3.ini"
-for i in 1 2 3 4 5; do
+for _ in 1 2 3 4 5; do
     "$probe" grab || fail "offscreen: the arrow keys are taken"
     sleep 0.2
 done

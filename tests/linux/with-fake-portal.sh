@@ -4,7 +4,7 @@
 # FAKE_PORTAL_LOG names the portal's record of the calls it got.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=lib.sh
+# shellcheck source=SCRIPTDIR/lib.sh
 . "$here/lib.sh"
 
 # No service folders: nothing on this bus is started on demand, not even a real portal.
