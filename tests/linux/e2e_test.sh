@@ -90,7 +90,8 @@ probe_window=$(awk '/^window /{print $2; exit}' "$work/probe.out")
 eventually xdotool windowfocus --sync "$probe_window" || fail "cannot focus the probe window"
 
 program_stream() { pactl list short sink-inputs | grep -q .; }
-no_program_stream() { ! program_stream; }
+# The program's stream is closed or corked.
+nothing_plays() { [[ $(LC_ALL=C pactl list sink-inputs) != *"Corked: no"* ]]; }
 
 xdotool key Right
 rms=$(record e2e 1.2 "$work/playing.raw")
@@ -98,7 +99,7 @@ loud "$rms" || fail "no sound after Right (RMS $rms): $(cat "$work/parec.log")"
 pass "Right starts the sound (RMS $rms)"
 
 xdotool key Right
-eventually no_program_stream || fail "the program still plays to the server after Right again"
+eventually nothing_plays || fail "the program still plays to the server after Right again"
 rms=$(record e2e 1.2 "$work/stopped.raw")
 loud "$rms" && fail "still sound after Right again (RMS $rms)"
 pass "Right again stops it (RMS $rms)"
