@@ -247,22 +247,14 @@ long long toMs(std::uint64_t ticks) {
     return static_cast<long long>((ticks + perMs / 2) / perMs);
 }
 
-class SpanSource final : public ByteSource {
-public:
-    explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    std::uint64_t size() const override { return bytes_.size(); }
-    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        if (offset >= bytes_.size()) return 0;
-        const std::size_t n = std::min<std::size_t>(out.size(), bytes_.size() - offset);
-        std::memcpy(out.data(), bytes_.data() + offset, n);
-        return n;
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-};
-
 }  // namespace
+
+std::size_t SpanSource::read(std::uint64_t offset, std::span<std::uint8_t> out) {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(out.size(), bytes_.size() - offset);
+    std::memcpy(out.data(), bytes_.data() + offset, n);
+    return n;
+}
 
 std::optional<long long> mp3LengthMs(ByteSource& source) {
     Reader r(source);

@@ -15,6 +15,17 @@ public:
     virtual std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
 };
 
+// Bytes in memory.
+class SpanSource : public ByteSource {
+public:
+    explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override;
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
 // The exact length in milliseconds, or nothing when no MPEG audio frame is found.
 //
 // A Xing/Info or VBRI header in the first frame gives the frame count when the byte count it

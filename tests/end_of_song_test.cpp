@@ -9,15 +9,6 @@ using testing_support::AppTest;
 
 class EndOfSongTest : public AppTest {
 protected:
-    void startWithModes(const std::string& ini,
-                        const std::vector<std::pair<std::string, long long>>& songs) {
-        b.files.addFile("/music", "sysmp3.ini", ini);
-        start(songs);
-    }
-    void play(int row) {
-        b.list.setCurrentRow(row);
-        b.app.onClicked(Name::playStopButton);
-    }
     bool noNegativeTimeShown() const {
         for (const auto& text : b.label.history()) {
             if (text.find('-') != std::string::npos) return false;

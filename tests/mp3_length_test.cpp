@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,7 +13,6 @@
 
 namespace {
 
-using melodane::ByteSource;
 using melodane::mp3LengthMs;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -26,22 +24,18 @@ Bytes readFile(const std::filesystem::path& path) {
 }
 
 // Counts the reads, and can claim more bytes than it holds, as a file that shrank would.
-class CountingSource final : public ByteSource {
+class CountingSource final : public melodane::SpanSource {
 public:
     explicit CountingSource(const Bytes& bytes, std::uint64_t claimed = 0)
-        : bytes_(bytes), claimed_(claimed ? claimed : bytes.size()) {}
+        : SpanSource(bytes), claimed_(claimed ? claimed : bytes.size()) {}
     std::uint64_t size() const override { return claimed_; }
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
         ++reads;
-        if (offset >= bytes_.size()) return 0;
-        const std::size_t n = std::min<std::size_t>(out.size(), bytes_.size() - offset);
-        std::memcpy(out.data(), bytes_.data() + offset, n);
-        return n;
+        return SpanSource::read(offset, out);
     }
     int reads = 0;
 
 private:
-    const Bytes& bytes_;
     std::uint64_t claimed_;
 };
 

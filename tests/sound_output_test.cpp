@@ -7,13 +7,7 @@ namespace {
 using platform::MediaPlayer;
 using testing_support::AppTest;
 
-class SoundOutputTest : public AppTest {
-protected:
-    void play(int row) {
-        b.list.setCurrentRow(row);
-        b.app.onClicked(Name::playStopButton);
-    }
-};
+class SoundOutputTest : public AppTest {};
 
 TEST_F(SoundOutputTest, WithoutOutputPlaySaysSoAndTheNextPlayTriesAgain) {
     b.files.addFile("/music", "sysmp3.ini", "[MP3]\r\nb.mp3=1\r\n");

@@ -17,6 +17,17 @@ protected:
         for (const auto& [name, ms] : songs) b.addSong(name, ms);
         b.create();
     }
+    // The same, with this settings file in the folder.
+    void startWithModes(const std::string& ini,
+                        const std::vector<std::pair<std::string, long long>>& songs) {
+        b.files.addFile("/music", "sysmp3.ini", ini);
+        start(songs);
+    }
+    // The song of that row selected, then Play/Stop clicked.
+    void play(int row) {
+        b.list.setCurrentRow(row);
+        b.app.onClicked(Name::playStopButton);
+    }
     void setStored(const std::string& name, const std::string& value) {
         b.settings.write(b.pathOf("sysmp3.ini"), "MP3", name, value);
     }

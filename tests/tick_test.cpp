@@ -6,18 +6,7 @@ namespace {
 using platform::MediaPlayer;
 using testing_support::AppTest;
 
-class TickTest : public AppTest {
-protected:
-    void startWithModes(const std::string& ini,
-                        const std::vector<std::pair<std::string, long long>>& songs) {
-        b.files.addFile("/music", "sysmp3.ini", ini);
-        start(songs);
-    }
-    void play(int row) {
-        b.list.setCurrentRow(row);
-        b.app.onClicked(Name::playStopButton);
-    }
-};
+class TickTest : public AppTest {};
 
 TEST_F(TickTest, TheCountdownRunsWithTheBarAndEndsTheSongAtZero) {
     start({{"a.mp3", 185'000}});

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ini/ini_encoding.h"
@@ -53,6 +54,37 @@ private:
     FileAccess& files_;
     const LegacyCodePage& legacy_;
     Encoding asciiWritesAs_;
+};
+
+// The shared store with the file access and the legacy code page it runs on, both its own:
+// what each backend's settings store is, on that backend's `Files` and `CodePage`.
+template <class Files, class CodePage>
+class OwningFileStore : public platform::SettingsStore {
+public:
+    // `filesArgs` construct the file access.
+    template <class... FilesArgs>
+    explicit OwningFileStore(Encoding asciiWritesAs, FilesArgs&&... filesArgs)
+        : files_(std::forward<FilesArgs>(filesArgs)...), store_(files_, legacy_, asciiWritesAs) {}
+
+    using SettingsStore::write;
+    std::string read(const std::string& file, const std::string& section, const std::string& key,
+                     const std::string& fallback) override {
+        return store_.read(file, section, key, fallback);
+    }
+    std::vector<platform::SettingsEntry> readSection(const std::string& file,
+                                                     const std::string& section) override {
+        return store_.readSection(file, section);
+    }
+    bool write(const std::string& file, const std::string& section, const std::string& key,
+               const std::string& value, platform::KeyMatch match) override {
+        return store_.write(file, section, key, value, match);
+    }
+    void removeLeftovers(const std::string& file) override { store_.removeLeftovers(file); }
+
+private:
+    Files files_;
+    CodePage legacy_;
+    IniFileStore store_;  // last: it holds the two above
 };
 
 // True when `name` is one that a write to `fileName` leaves beside it while it runs:

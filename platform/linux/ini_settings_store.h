@@ -37,27 +37,9 @@ public:
     void removeLeftovers(const std::string& path) override;
 };
 
-class IniSettingsStore final : public platform::SettingsStore {
+class IniSettingsStore final : public ini::OwningFileStore<PosixSettingsFiles, GbkCodePage> {
 public:
-    using SettingsStore::write;
-    std::string read(const std::string& file, const std::string& section, const std::string& key,
-                     const std::string& fallback) override {
-        return store_.read(file, section, key, fallback);
-    }
-    std::vector<platform::SettingsEntry> readSection(const std::string& file,
-                                                     const std::string& section) override {
-        return store_.readSection(file, section);
-    }
-    bool write(const std::string& file, const std::string& section, const std::string& key,
-               const std::string& value, platform::KeyMatch match) override {
-        return store_.write(file, section, key, value, match);
-    }
-    void removeLeftovers(const std::string& file) override { store_.removeLeftovers(file); }
-
-private:
-    PosixSettingsFiles files_;
-    GbkCodePage gbk_;
-    ini::IniFileStore store_{files_, gbk_, ini::Encoding::Utf8};
+    IniSettingsStore() : OwningFileStore(ini::Encoding::Utf8) {}
 };
 
 }  // namespace melodane::linux_backend

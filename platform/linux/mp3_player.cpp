@@ -302,9 +302,8 @@ private:
         return startUs_;
     }
 
-    void start(long long fromUs) {
-        silence();
-        status_ = Playing;
+    // A new stream's reckoning, from `fromUs` on: nothing written to it, nothing drained yet.
+    void awaitStreamAt(long long fromUs) {
         startUs_ = lastUs_ = fromUs;
         lastAtUs_ = steadyUs();
         framesWritten_ = 0;
@@ -312,6 +311,12 @@ private:
         drainedAtUs_ = 0;
         lastCheckUs_ = -1;
         output_ = Output::Waiting;
+    }
+
+    void start(long long fromUs) {
+        silence();
+        status_ = Playing;
+        awaitStreamAt(fromUs);
         if (contextReady()) {
             openStream();
         } else if (!connect()) {
@@ -435,13 +440,7 @@ private:
         const long long at = positionUs(status_);
         cancel(endTimer_);
         decoder_->seekMs(at / 1000);
-        startUs_ = lastUs_ = at;
-        lastAtUs_ = steadyUs();
-        framesWritten_ = 0;
-        decodedToEnd_ = false;
-        drainedAtUs_ = 0;
-        lastCheckUs_ = -1;
-        output_ = Output::Waiting;
+        awaitStreamAt(at);
         openStream();
     }
 

@@ -183,6 +183,6 @@ void Win32SettingsFiles::removeLeftovers(const std::string& path) {
 }
 
 Win32SettingsStore::Win32SettingsStore()
-    : store_(files_, ansi_, GetACP() == CP_UTF8 ? ini::Encoding::Utf8 : ini::Encoding::Legacy) {}
+    : OwningFileStore(GetACP() == CP_UTF8 ? ini::Encoding::Utf8 : ini::Encoding::Legacy) {}
 
 }  // namespace melodane::win32

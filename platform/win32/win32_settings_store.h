@@ -29,28 +29,9 @@ public:
 
 // A file that is ASCII so far takes the ANSI code page, as the profile functions write it, so
 // that other readers of the file keep working.
-class Win32SettingsStore final : public platform::SettingsStore {
+class Win32SettingsStore final : public ini::OwningFileStore<Win32SettingsFiles, AnsiCodePage> {
 public:
     Win32SettingsStore();
-    using SettingsStore::write;
-    std::string read(const std::string& file, const std::string& section, const std::string& key,
-                     const std::string& fallback) override {
-        return store_.read(file, section, key, fallback);
-    }
-    std::vector<platform::SettingsEntry> readSection(const std::string& file,
-                                                     const std::string& section) override {
-        return store_.readSection(file, section);
-    }
-    bool write(const std::string& file, const std::string& section, const std::string& key,
-               const std::string& value, platform::KeyMatch match) override {
-        return store_.write(file, section, key, value, match);
-    }
-    void removeLeftovers(const std::string& file) override { store_.removeLeftovers(file); }
-
-private:
-    Win32SettingsFiles files_;
-    AnsiCodePage ansi_;
-    ini::IniFileStore store_;
 };
 
 // True when a file in the ANSI code page holds `key` as itself and reads it back as the key.

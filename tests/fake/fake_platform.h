@@ -259,30 +259,18 @@ private:
 
 // The settings service on the fake file system's bytes: the shared store of the backends, with
 // ISO 8859-1 as its legacy code page and UTF-8 for files that are ASCII so far, as on Linux.
-class FakeSettingsStore final : public platform::SettingsStore {
+class FakeSettingsStore final : public ini::OwningFileStore<FakeFileAccess, ini::Latin1CodePage> {
 public:
-    explicit FakeSettingsStore(FakeFileSystem& files) : access_(files) {}
-    using SettingsStore::write;
-    std::string read(const std::string& file, const std::string& section, const std::string& key,
-                     const std::string& fallback) override {
-        return store_.read(file, section, key, fallback);
-    }
+    explicit FakeSettingsStore(FakeFileSystem& files)
+        : OwningFileStore(ini::Encoding::Utf8, files) {}
     std::vector<platform::SettingsEntry> readSection(const std::string& file,
                                                      const std::string& section) override {
         ++sectionReads_;
-        return store_.readSection(file, section);
+        return OwningFileStore::readSection(file, section);
     }
-    bool write(const std::string& file, const std::string& section, const std::string& key,
-               const std::string& value, platform::KeyMatch match) override {
-        return store_.write(file, section, key, value, match);
-    }
-    void removeLeftovers(const std::string& file) override { store_.removeLeftovers(file); }
     int sectionReads() const { return sectionReads_; }
 
 private:
-    FakeFileAccess access_;
-    ini::Latin1CodePage legacy_;
-    ini::IniFileStore store_{access_, legacy_, ini::Encoding::Utf8};
     int sectionReads_ = 0;
 };
 

@@ -2,11 +2,9 @@
 // A frame holds at most about a millisecond per byte (8 kbit/s), so a length above the size in
 // bytes, with a little slack for frame sizes rounded down, is a fault.
 //   make test-fuzz (or make fuzz, longer) builds and runs it with the other harnesses.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <span>
 
@@ -15,20 +13,13 @@
 namespace {
 
 // Says it is longer than it is, as a file that shrank after its size was taken.
-class ShrunkSource final : public melodane::ByteSource {
+class ShrunkSource final : public melodane::SpanSource {
 public:
     ShrunkSource(std::span<const std::uint8_t> bytes, std::uint64_t claimed)
-        : bytes_(bytes), claimed_(claimed) {}
+        : SpanSource(bytes), claimed_(claimed) {}
     std::uint64_t size() const override { return claimed_; }
-    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        if (offset >= bytes_.size()) return 0;
-        const std::size_t n = std::min<std::size_t>(out.size(), bytes_.size() - offset);
-        std::memcpy(out.data(), bytes_.data() + offset, n);
-        return n;
-    }
 
 private:
-    std::span<const std::uint8_t> bytes_;
     std::uint64_t claimed_;
 };
 

@@ -6,57 +6,21 @@
 #   window has closed.
 #   Then the sound across an automatic hand-over from one song to the next (the figures are
 #   printed), and a song that goes on when its sound server was killed and a new one started.
+# Runs under with-xvfb.sh.
 #   e2e_test.sh MELODANE X11_PROBE FIXTURES AUDIO_PROBE
 set -euo pipefail
 melodane=$1 probe=$2 fixtures=$3 audio_probe=$4
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "$0")/lib.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-pass() { echo "ok: $*"; }
-# Waits up to ~10 s for a command to succeed.
-eventually() {
-    local i
-    for i in $(seq 100); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# ---- a display and a sound server of our own
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-read -r -t 20 display <"$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$display"
-
+# ---- a sound server of our own
 export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Our server for the program and for pactl/parec alike, whatever the caller's session names.
 export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
 export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
-# Root runs it too (CI does): no --system, but a runtime folder and home of its own. A restart
-# uses the same socket.
-pulse_pid=
-start_pulse() {
-    HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
-        --use-pid-file=no \
-        --load="module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
-        --load="module-null-sink sink_name=e2e" --log-target=stderr 2>>"$work/pulse.log" &
-    pulse_pid=$!
-    pids+=("$pulse_pid")
-    eventually pactl info || fail "pulseaudio did not start: $(cat "$work/pulse.log")"
+serve_sound() {
+    start_pulse e2e
     pulse_up_ms=$(ms_now)
     pactl set-default-sink e2e
 }
@@ -72,7 +36,7 @@ ms_now() { echo $(($(date +%s%N) / 1000000)); }
 short_latency() {
     pactl list sinks | awk '/Latency:/ { exit !($2 < 100000) }'
 }
-start_pulse
+serve_sound
 listen
 
 # ---- the program's folder: songs, and no settings file
@@ -82,12 +46,15 @@ cp "$fixtures/tone3s.mp3" "$app/1 tone.mp3"
 cp "$fixtures/vbr4s.mp3" "$app/2 vbr.mp3"
 cp "$fixtures/short1s.mp3" "$app/10 short.mp3"
 cp "$fixtures/not-an-mp3.mp3" "$app/3 broken.mp3"
-cp "$melodane" "$app/melodane"
-
-# Started from elsewhere: the program folder is where the executable is.
-(cd / && exec "$app/melodane") >"$work/melodane.log" 2>&1 &
-melodane_pid=$!
-pids+=("$melodane_pid")
+# A copy of the program in the folder $app, started from elsewhere: the program folder is
+# where the executable is.
+start_program() {  # log
+    cp "$melodane" "$app/melodane"
+    (cd / && exec "$app/melodane") >"$1" 2>&1 &
+    melodane_pid=$!
+    pids+=("$melodane_pid")
+}
+start_program "$work/melodane.log"
 
 # xdotool matches names without regard to case, and Qt's hidden client-leader window is
 # named "melodane": the visible window whose title is exactly "Melodane".
@@ -99,7 +66,6 @@ main_window() {
     return 1
 }
 eventually main_window || fail "no window titled Melodane"
-window=$(main_window)
 pass "window titled Melodane"
 
 eventually test -f "$app/sysmp3.ini" || fail "no sysmp3.ini"
@@ -123,26 +89,18 @@ eventually grep -q '^window ' "$work/probe.out" || fail "probe window did not ap
 probe_window=$(awk '/^window /{print $2; exit}' "$work/probe.out")
 eventually xdotool windowfocus --sync "$probe_window" || fail "cannot focus the probe window"
 
-# RMS amplitude of the next seconds of the null sink's monitor. The byte count ends parec, so
-# that nothing it still buffers is lost.
-record() {  # seconds, file
-    local bytes
-    bytes=$(awk -v s="$1" 'BEGIN { printf "%d", s * 44100 * 2 }')
-    timeout 20 parec -d e2e.monitor --latency-msec=20 --raw --format=s16le --rate=44100 \
-        --channels=1 2>>"$work/parec.log" | head -c "$bytes" >"$2" || true
-    sox -t raw -r 44100 -e signed -b 16 -c 1 "$2" -n stat 2>&1 |
-        awk '/RMS[ ]+amplitude/ {print $3}'
-}
-loud() { awk -v a="$1" 'BEGIN { exit !(a > 0.01) }'; }
+program_stream() { pactl list short sink-inputs | grep -q .; }
+# The program's stream is closed or corked.
+nothing_plays() { [[ $(LC_ALL=C pactl list sink-inputs) != *"Corked: no"* ]]; }
 
 xdotool key Right
-rms=$(record 1.2 "$work/playing.raw")
+rms=$(record e2e 1.2 "$work/playing.raw")
 loud "$rms" || fail "no sound after Right (RMS $rms): $(cat "$work/parec.log")"
 pass "Right starts the sound (RMS $rms)"
 
 xdotool key Right
-sleep 0.3
-rms=$(record 1.2 "$work/stopped.raw")
+eventually nothing_plays || fail "the program still plays to the server after Right again"
+rms=$(record e2e 1.2 "$work/stopped.raw")
 loud "$rms" && fail "still sound after Right again (RMS $rms)"
 pass "Right again stops it (RMS $rms)"
 
@@ -150,15 +108,15 @@ grep -q '^Right' "$work/probe.out" && fail "the focused client got Right while t
 pass "the focused client did not get the arrow keys meanwhile"
 
 # ---- closing the window gives the keys back
-"$probe" close "$window"
-for i in $(seq 100); do
-    kill -0 "$melodane_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$melodane_pid" 2>/dev/null && fail "the program did not end after its window closed"
-status=0
-wait "$melodane_pid" || status=$?
-[[ $status -eq 0 ]] || fail "exit code $status: $(cat "$work/melodane.log")"
+ended() { ! kill -0 "$melodane_pid" 2>/dev/null; }
+close_program() {  # log, what: the program ends with exit code 0 once its window closed
+    local status=0
+    "$probe" close "$(main_window)"
+    eventually ended || fail "the program did not end after its window closed$2"
+    wait "$melodane_pid" || status=$?
+    [[ $status -eq 0 ]] || fail "exit code $status$2: $(cat "$1")"
+}
+close_program "$work/melodane.log" ""
 pass "window closed, exit code 0"
 
 "$probe" grab || fail "the arrow keys are still held after the program ended"
@@ -219,10 +177,7 @@ mkdir "$app"
 cp "$work/a.mp3" "$app/1 a.mp3"
 cp "$work/b.mp3" "$app/2 b.mp3"
 cp "$work/long.mp3" "$app/3 long.mp3"
-cp "$melodane" "$app/melodane"
-(cd / && exec "$app/melodane") >"$work/melodane2.log" 2>&1 &
-melodane_pid=$!
-pids+=("$melodane_pid")
+start_program "$work/melodane2.log"
 eventually keys_held || fail "the second program did not grab the keys"
 start_recording "$work/program.raw"
 xdotool key Right
@@ -233,8 +188,7 @@ handover "$work/program.raw" program
 kill "$pulse_pid"
 wait "$pulse_pid" 2>/dev/null || true
 stop_recording
-start_pulse
-program_stream() { pactl list short sink-inputs | grep -q .; }
+serve_sound
 eventually program_stream || fail "the program did not connect to the new sound server"
 echo "the program plays to the new server $(($(ms_now) - pulse_up_ms)) ms after it took clients"
 listen
@@ -247,13 +201,6 @@ back_ms=$((recording_from_ms - pulse_up_ms + $("$audio_probe" onset "$work/back.
 pass "sound again at most $back_ms ms after the new server took clients (its null sink first plays out what it rendered ahead)"
 stop_recording
 
-"$probe" close "$(main_window)"
-for i in $(seq 100); do
-    kill -0 "$melodane_pid" 2>/dev/null || break
-    sleep 0.1
-done
-status=0
-wait "$melodane_pid" || status=$?
-[[ $status -eq 0 ]] || fail "exit code $status after the server restart: $(cat "$work/melodane2.log")"
+close_program "$work/melodane2.log" " after the server restart"
 pass "the program closed normally after its sound server was restarted"
-echo "1 passed, 0 failed"
+all_passed

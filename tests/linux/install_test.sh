@@ -4,23 +4,8 @@
 #   install_test.sh STAGE
 set -euo pipefail
 stage=$(realpath "$1")
-passed=0
-fail() {
-    echo "FAIL: $*" >&2
-    echo "$passed passed, 1 failed"
-    exit 1
-}
-pass() {
-    echo "ok: $*"
-    passed=$((passed + 1))
-}
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 usr=$stage/usr
 share=$usr/share
@@ -59,16 +44,12 @@ mkdir "$songs"
 QT_QPA_PLATFORM=offscreen "$usr/bin/melodane" "$songs" \
     >"$work/log" 2>&1 &
 pid=$!
-for i in $(seq 100); do
-    [[ -f $songs/sysmp3.ini ]] && break
-    sleep 0.1
-done
-[[ -f $songs/sysmp3.ini ]] || fail "no sysmp3.ini in FOLDER: $(cat "$work/log")"
+pids+=("$pid")
+eventually test -f "$songs/sysmp3.ini" || fail "no sysmp3.ini in FOLDER: $(cat "$work/log")"
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
-pid=
 [[ $status -eq 0 ]] || fail "exit code $status: $(cat "$work/log")"
 [[ -e $usr/bin/sysmp3.ini ]] && fail "sysmp3.ini written beside the installed program"
 pass "the installed program runs on FOLDER and writes nothing beside itself"
-echo "$passed passed, 0 failed"
+all_passed

@@ -10,34 +10,9 @@
 #   start_test.sh MELODANE X11_PROBE FIXTURES
 set -euo pipefail
 melodane=$1 probe=$2 fixtures=$3
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "$0")/lib.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-passed=0
-fail() {
-    echo "FAIL: $*" >&2
-    echo "$passed passed, 1 failed"
-    exit 1
-}
-pass() {
-    echo "ok: $*"
-    passed=$((passed + 1))
-}
-eventually() {  # up to ~10 s
-    local i
-    for i in $(seq 100); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
 run() {  # expected-status, command...; stdout and stderr in $work/out, $work/err
     local expected=$1 status=0
     shift
@@ -86,7 +61,7 @@ QT_QPA_PLATFORM=offscreen "$melodane" "$offscreen" >"$work/offscreen.log" 2>&1 &
 offscreen_pid=$!
 pids+=("$offscreen_pid")
 eventually test -f "$offscreen/sysmp3.ini" || fail "offscreen: no sysmp3.ini"
-for i in 1 2 3 4 5; do
+for _ in 1 2 3 4 5; do
     "$probe" grab || fail "offscreen: the arrow keys are taken"
     sleep 0.2
 done
@@ -104,11 +79,7 @@ eventually test -S "$XDG_RUNTIME_DIR/melodane-wl" || fail "weston did not start:
 
 export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
 export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
-HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
-    --load="module-null-sink sink_name=wl" --log-target=stderr 2>"$work/pulse.log" &
-pids+=($!)
-eventually pactl info || fail "pulseaudio did not start: $(cat "$work/pulse.log")"
+start_pulse wl
 pactl set-default-sink wl
 
 # A Wayland session: no X display, no platform named; the program picks Wayland itself.
@@ -134,22 +105,14 @@ PY
 [[ -f "$songs/sysmp3.ini" ]] || fail "no sysmp3.ini in FOLDER"
 pass "runs under weston; the four arrows bound with their triggers; sysmp3.ini in FOLDER"
 
-record() {  # seconds, file: the RMS amplitude of the null sink's monitor
-    local bytes
-    bytes=$(awk -v s="$1" 'BEGIN { printf "%d", s * 44100 * 2 }')
-    timeout 20 parec -d wl.monitor --latency-msec=20 --raw --format=s16le --rate=44100 \
-        --channels=1 2>>"$work/parec.log" | head -c "$bytes" >"$2" || true
-    sox -t raw -r 44100 -e signed -b 16 -c 1 "$2" -n stat 2>&1 |
-        awk '/RMS[ ]+amplitude/ {print $3}'
-}
 portal() {
     dbus-send --session --print-reply --dest=org.freedesktop.portal.Desktop \
         /org/melodane/FakePortal "org.melodane.FakePortal.$1" "${@:2}" >/dev/null
 }
 # Nothing is selected at start: Down selects the first song and plays it.
 portal Press string:next-song
-rms=$(record 1.2 "$work/playing.raw")
-awk -v a="$rms" 'BEGIN { exit !(a > 0.01) }' ||
+rms=$(record wl 1.2 "$work/playing.raw")
+loud "$rms" ||
     fail "no sound after the portal's Down (RMS $rms): $(cat "$work/wayland.log")"
 pass "the portal's Down plays the first song (RMS $rms)"
 
@@ -159,4 +122,4 @@ wait "$wayland_pid" || status=$?
 [[ $status -eq 0 ]] || fail "SIGTERM under weston gave exit code $status: $(cat "$work/wayland.log")"
 grep -q '"call": "Close"' "$FAKE_PORTAL_LOG" || fail "the portal session was not closed"
 pass "SIGTERM closes the window, the portal session is closed, exit code 0"
-echo "$passed passed, 0 failed"
+all_passed

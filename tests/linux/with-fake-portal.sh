@@ -4,15 +4,8 @@
 # FAKE_PORTAL_LOG names the portal's record of the calls it got.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$here/lib.sh"
 
 # No service folders: nothing on this bus is started on demand, not even a real portal.
 cat >"$work/bus.conf" <<CONF
@@ -38,13 +31,12 @@ export FAKE_PORTAL_LOG=$work/portal.log
 # Debian's python, where python3-dbus is, whatever else is first on PATH.
 /usr/bin/python3 "$here/fake_portal.py" "$FAKE_PORTAL_LOG" 2>"$work/portal.err" &
 pids+=($!)
-for i in $(seq 100); do
+portal_up() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.portal.Desktop 2>/dev/null |
-        grep -q 'boolean true' && break
-    [[ $i -eq 100 ]] && { echo "the fake portal did not start: $(cat "$work/portal.err")" >&2; exit 1; }
-    sleep 0.1
-done
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.portal.Desktop |
+        grep -q 'boolean true'
+}
+eventually portal_up || { echo "the fake portal did not start: $(cat "$work/portal.err")" >&2; exit 1; }
 status=0
 "$@" || status=$?
 exit "$status"

@@ -1,0 +1,62 @@
+# shellcheck shell=bash
+# What the shell tests of tests/linux share; sourced, never run.
+# A folder of their own ($work) and the processes they start in the background (add each to
+# $pids): both are gone when the test ends, however it ends.
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Each check passes or ends the test; the last line counts them.
+passed=0
+fail() {
+    echo "FAIL: $*" >&2
+    echo "$passed passed, 1 failed"
+    exit 1
+}
+pass() {
+    echo "ok: $*"
+    passed=$((passed + 1))
+}
+all_passed() { echo "$passed passed, 0 failed"; }
+
+# Waits up to ~10 s for a command to succeed.
+eventually() {
+    local _
+    for _ in $(seq 100); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# A PulseAudio server of our own, whose only sink is a null sink named $1, on the socket in
+# PULSE_RUNTIME_PATH; returns once it takes clients. Root runs it too (CI does): no --system,
+# but a home of its own. A second start after the first one ended uses the same socket.
+pulse_pid=
+start_pulse() {  # sink
+    HOME=$work pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+        --use-pid-file=no \
+        --load="module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
+        --load="module-null-sink sink_name=$1" --log-target=stderr 2>>"$work/pulse.log" &
+    pulse_pid=$!
+    pids+=("$pulse_pid")
+    eventually pactl info || fail "pulseaudio did not start: $(cat "$work/pulse.log")"
+}
+
+# The RMS amplitude of the next $2 seconds of the null sink $1's monitor, kept in the file $3.
+# The byte count ends parec, so that nothing it still buffers is lost.
+record() {  # sink, seconds, file
+    local bytes
+    bytes=$(awk -v s="$2" 'BEGIN { printf "%d", s * 44100 * 2 }')
+    timeout 20 parec -d "$1.monitor" --latency-msec=20 --raw --format=s16le --rate=44100 \
+        --channels=1 2>>"$work/parec.log" | head -c "$bytes" >"$3" || true
+    sox -t raw -r 44100 -e signed -b 16 -c 1 "$3" -n stat 2>&1 |
+        awk '/RMS[ ]+amplitude/ {print $3}'
+}
+loud() { awk -v a="$1" 'BEGIN { exit !(a > 0.01) }'; }
