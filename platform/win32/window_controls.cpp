@@ -237,7 +237,33 @@ int SongList::insertRow(int /*position*/, const std::string& caption) {
         cells_.insert(cells_.begin() + landed, std::move(row));
     }
     names_.insert(names_.begin() + landed, std::move(shown));
+    letOtherCellsAsk(landed);
     return landed;
+}
+
+void SongList::letOtherCellsAsk(int row) {
+    if (columnCount() < 2) return;
+    // Wine's list asks for the other cells of a callback row too; a list that would show them
+    // empty instead is told of each, at one more message per cell.
+    if (!unsetCellsAsk_) {
+        askedForOtherCell_ = false;
+        wchar_t text[2] = {};
+        LVITEMW item{};
+        item.iSubItem = 1;
+        item.pszText = text;
+        item.cchTextMax = 2;
+        SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item));
+        unsetCellsAsk_ = askedForOtherCell_;
+    }
+    if (*unsetCellsAsk_) return;
+    for (int column = 1; column < columnCount(); ++column) {
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = LPSTR_TEXTCALLBACKW;
+        SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item));
+    }
 }
 
 std::string SongList::cell(int row, int column) const {
@@ -257,6 +283,7 @@ void SongList::fillDisplayInfo(NMLVDISPINFOW& info) const {
     LVITEMW& item = info.item;
     if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
     item.pszText[0] = L'\0';
+    if (item.iSubItem > 0) askedForOtherCell_ = true;
     if (!exists(item.iItem) || item.iSubItem < 0 || item.iSubItem >= columnCount()) return;
     const std::wstring& text =
         cells_[static_cast<size_t>(item.iItem)][static_cast<size_t>(item.iSubItem)];

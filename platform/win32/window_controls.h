@@ -43,11 +43,14 @@ public:
 private:
     // Changes until the next pass over the message queue are drawn once, at its end.
     void beginBurst();
+    void letOtherCellsAsk(int row);
     bool exists(int row) const { return row >= 0 && row < rowCount(); }
     HWND hwnd_ = nullptr;
     std::vector<std::vector<std::wstring>> cells_;  // every row's cells, as the control shows them
     std::vector<std::string> names_;  // column 0 of every row, as cell() reads it back
     bool inBurst_ = false;
+    std::optional<bool> unsetCellsAsk_;  // whether the control asks for cells never set
+    mutable bool askedForOtherCell_ = false;
 };
 
 // The text the logic set is kept here at once and handed to the control when the window next
