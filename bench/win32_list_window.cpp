@@ -1,6 +1,7 @@
 // The yardstick for the start-up figure under Wine: a plain window with a report list view
-// that lists the MP3 files of its own folder in the same order and with the same texts, and
-// then takes the Down key, as the program does last.
+// that lists the MP3 files of its own folder in the same order and with the same texts, then
+// takes the Down key, as the program does last, and says "就绪！" in a status line that the
+// probe finds as it finds the program's.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -9,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/control_ids.h"
 #include "platform/win32/utf.h"
 #include "songlist/natural_order.h"
 
+using melodane::Name;
+using melodane::win32::controlId;
 using melodane::win32::narrow;
 using melodane::win32::widen;
 
@@ -66,6 +70,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
                                 WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, 8, 8, 451, 300,
                                 window, nullptr, instance, nullptr);
+    HWND status = CreateWindowExW(
+        0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 8, 316, 451,
+        20, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(Name::statusLabel))),
+        instance, nullptr);
     const wchar_t* headers[] = {L"名称", L"路径", L"状态"};
     for (int i = 0; i < 3; ++i) {
         LVCOLUMNW column{};
@@ -89,8 +97,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     }
     ShowWindow(window, show);
     UpdateWindow(window);
-    // The probe holds the key for an instant now and then: try again rather than never be ready.
-    for (int i = 0; i < 5000 && !RegisterHotKey(window, 1, 0, VK_DOWN); ++i) Sleep(1);
+    RegisterHotKey(window, 1, 0, VK_DOWN);
+    SetWindowTextW(status, L"就绪！");
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

@@ -72,6 +72,8 @@ void MainWindow::setTitle(const std::string& title) {
 }
 
 bool MainWindow::processPendingMessages() {
+    // Before the messages of another process that may read it, and before painting.
+    controls_.statusLabel().show();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {

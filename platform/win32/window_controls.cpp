@@ -123,11 +123,15 @@ void paintStatusLine(HWND label, HDC dc) {
     if (oldFont) SelectObject(dc, oldFont);
 }
 
+// Posted to the status line when the logic sets a text that the control has not got yet.
+constexpr UINT kShowStatusText = WM_APP + 0x53;
+
 // The status line draws a measured copy of its text; its window text, which a screen reader
 // reads, stays whole.
 LRESULT CALLBACK drawStatusLineElided(HWND label, UINT message, WPARAM wParam, LPARAM lParam,
-                                      UINT_PTR id, DWORD_PTR /*data*/) {
+                                      UINT_PTR id, DWORD_PTR data) {
     switch (message) {
+        case kShowStatusText: reinterpret_cast<StatusLabel*>(data)->show(); return 0;
         case WM_PAINT: {
             PAINTSTRUCT paint{};
             HDC dc = BeginPaint(label, &paint);
@@ -151,38 +155,56 @@ LRESULT CALLBACK drawStatusLineElided(HWND label, UINT message, WPARAM wParam, L
     return DefSubclassProc(label, message, wParam, lParam);
 }
 
-// Posted to the list when a burst of inserts begins; it arrives with the next pass over the
+// Posted to the list when a burst of changes begins; it arrives with the next pass over the
 // message queue, before that pass paints.
-constexpr UINT kEndInsertBurst = WM_APP + 0x4C;
+constexpr UINT kEndBurst = WM_APP + 0x4C;
 
-LRESULT CALLBACK endInsertBursts(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                 DWORD_PTR data) {
-    if (message == kEndInsertBurst) {
-        reinterpret_cast<SongList*>(data)->endInsertBurst();
+LRESULT CALLBACK endBursts(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                           DWORD_PTR data) {
+    if (message == kEndBurst) {
+        reinterpret_cast<SongList*>(data)->endBurst();
         return 0;
     }
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(list, &endInsertBursts, id);
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(list, &endBursts, id);
     return DefSubclassProc(list, message, wParam, lParam);
+}
+
+// The list asks its parent for the texts of its cells.
+LRESULT CALLBACK answerListTexts(HWND parent, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR id, DWORD_PTR data) {
+    if (message == WM_NOTIFY) {
+        const auto& list = *reinterpret_cast<const SongList*>(data);
+        auto& header = *reinterpret_cast<NMHDR*>(lParam);
+        if (header.hwndFrom == list.hwnd() && header.code == static_cast<UINT>(LVN_GETDISPINFOW)) {
+            list.fillDisplayInfo(*reinterpret_cast<NMLVDISPINFOW*>(lParam));
+            return 0;
+        }
+    } else if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(parent, &answerListTexts, id);
+    }
+    return DefSubclassProc(parent, message, wParam, lParam);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- list view
 
-int SongList::rowCount() const {
-    return static_cast<int>(SendMessageW(hwnd_, LVM_GETITEMCOUNT, 0, 0));
-}
+int SongList::rowCount() const { return static_cast<int>(cells_.size()); }
 
-void SongList::beginInsertBurst() {
+void SongList::beginBurst() {
     // Between two passes over the message queue nothing is painted anyway; without redrawing
     // the control skips its per-insert invalidation and scroll-bar updates, which under Wine
     // cost a trip to the server each.
-    if (inBurst_ || !PostMessageW(hwnd_, kEndInsertBurst, 0, 0)) return;
+    if (inBurst_ || !hwnd_) return;
+    if (!PostMessageW(hwnd_, kEndBurst, 0, 0)) {
+        InvalidateRect(hwnd_, nullptr, TRUE);  // drawn with the next pass all the same
+        return;
+    }
     inBurst_ = true;
     SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
 }
 
-void SongList::endInsertBurst() {
+void SongList::endBurst() {
     if (!inBurst_) return;
     inBurst_ = false;
     SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
@@ -197,48 +219,77 @@ int SongList::insertRow(int /*position*/, const std::string& caption) {
     const int at = sortedInsertIndex(
         static_cast<int>(names_.size()), shown,
         [this](int row) -> const std::string& { return names_[static_cast<size_t>(row)]; });
-    beginInsertBurst();
+    beginBurst();
+    // In place before the control is told, in case it asks for the new row's texts at once.
+    std::vector<std::wstring> cells(static_cast<size_t>(columnCount()));
+    cells[0] = std::move(text);
+    cells_.insert(cells_.begin() + at, std::move(cells));
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = at;
-    item.pszText = text.data();
+    item.pszText = LPSTR_TEXTCALLBACKW;
     const int landed =
         static_cast<int>(SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    if (landed >= 0 && landed <= static_cast<int>(names_.size())) {
-        names_.insert(names_.begin() + landed, std::move(shown));
+    if (landed != at) {
+        auto row = std::move(cells_[static_cast<size_t>(at)]);
+        cells_.erase(cells_.begin() + at);
+        if (landed < 0 || landed > static_cast<int>(cells_.size())) return -1;
+        cells_.insert(cells_.begin() + landed, std::move(row));
     }
+    names_.insert(names_.begin() + landed, std::move(shown));
+    letOtherCellsAsk(landed);
     return landed;
+}
+
+void SongList::letOtherCellsAsk(int row) {
+    if (columnCount() < 2) return;
+    // Wine's list asks for the other cells of a callback row too; a list that would show them
+    // empty instead is told of each, at one more message per cell.
+    if (!unsetCellsAsk_) {
+        askedForOtherCell_ = false;
+        wchar_t text[2] = {};
+        LVITEMW item{};
+        item.iSubItem = 1;
+        item.pszText = text;
+        item.cchTextMax = 2;
+        SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item));
+        unsetCellsAsk_ = askedForOtherCell_;
+    }
+    if (*unsetCellsAsk_) return;
+    for (int column = 1; column < columnCount(); ++column) {
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = LPSTR_TEXTCALLBACKW;
+        SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item));
+    }
 }
 
 std::string SongList::cell(int row, int column) const {
     if (!exists(row) || column < 0 || column >= columnCount()) return {};
-    std::wstring buffer(256, L'\0');
-    for (;;) {
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = buffer.data();
-        item.cchTextMax = static_cast<int>(buffer.size());
-        const auto length = static_cast<size_t>(SendMessageW(
-            hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
-        if (length + 1 < buffer.size()) {
-            buffer.resize(length);
-            return narrow(buffer);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    return narrow(cells_[static_cast<size_t>(row)][static_cast<size_t>(column)]);
 }
 
 void SongList::setCell(int row, int column, const std::string& text) {
     if (!exists(row) || column < 0 || column >= columnCount()) return;
     std::wstring wide = widen(text);
-    if (column == 0 && row < static_cast<int>(names_.size())) {
-        names_[static_cast<size_t>(row)] = narrow(wide);
-    }
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = wide.data();
-    SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
-                 reinterpret_cast<LPARAM>(&item));
+    if (column == 0) names_[static_cast<size_t>(row)] = narrow(wide);
+    cells_[static_cast<size_t>(row)][static_cast<size_t>(column)] = std::move(wide);
+    beginBurst();
+}
+
+void SongList::fillDisplayInfo(NMLVDISPINFOW& info) const {
+    LVITEMW& item = info.item;
+    if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
+    item.pszText[0] = L'\0';
+    if (item.iSubItem > 0) askedForOtherCell_ = true;
+    if (!exists(item.iItem) || item.iSubItem < 0 || item.iSubItem >= columnCount()) return;
+    const std::wstring& text =
+        cells_[static_cast<size_t>(item.iItem)][static_cast<size_t>(item.iSubItem)];
+    const size_t length = std::min(text.size(), static_cast<size_t>(item.cchTextMax) - 1);
+    std::copy_n(text.begin(), length, item.pszText);
+    item.pszText[length] = L'\0';
 }
 
 int SongList::currentRow() const {
@@ -268,8 +319,26 @@ void SongList::setFocus() { SetFocus(hwnd_); }
 
 // ---------------------------------------------------------------- label and buttons
 
-std::string StatusLabel::text() const { return windowText(hwnd_); }
-void StatusLabel::setText(const std::string& text) { setWindowText(hwnd_, text); }
+void StatusLabel::attach(HWND label) {
+    hwnd_ = label;
+    text_ = windowText(label);
+}
+
+void StatusLabel::setText(const std::string& text) {
+    text_ = text;
+    if (pending_ || !hwnd_) return;
+    if (PostMessageW(hwnd_, kShowStatusText, 0, 0)) {
+        pending_ = true;
+    } else {
+        setWindowText(hwnd_, text_);
+    }
+}
+
+void StatusLabel::show() {
+    if (!pending_) return;
+    pending_ = false;
+    setWindowText(hwnd_, text_);
+}
 
 std::string PushButton::caption() const { return windowText(hwnd_); }
 void PushButton::setCaption(const std::string& caption) { setWindowText(hwnd_, caption); }
@@ -472,12 +541,15 @@ bool WindowControls::create(HWND parent) {
         ++index;
     }
     if (!SetWindowSubclass(list_.hwnd(), &keepHiddenColumnsHidden, 1, 0)) return false;
-    if (!SetWindowSubclass(list_.hwnd(), &endInsertBursts, 2,
-                           reinterpret_cast<DWORD_PTR>(&list_))) {
+    if (!SetWindowSubclass(list_.hwnd(), &endBursts, 2, reinterpret_cast<DWORD_PTR>(&list_)) ||
+        !SetWindowSubclass(parent, &answerListTexts, 1, reinterpret_cast<DWORD_PTR>(&list_))) {
         return false;
     }
     HWND label = GetDlgItem(parent, controlId(Name::statusLabel));
-    if (!label || !SetWindowSubclass(label, &drawStatusLineElided, 1, 0)) return false;
+    if (!label ||
+        !SetWindowSubclass(label, &drawStatusLineElided, 1, reinterpret_cast<DWORD_PTR>(&label_))) {
+        return false;
+    }
     if (!menu_.create(parent)) return false;
     applyDpi(dpi);
     return true;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <array>
 #include <chrono>
 #include <optional>
@@ -18,6 +20,8 @@
 
 namespace melodane::win32 {
 
+// The rows' texts live here and the control asks for them as it draws (LPSTR_TEXTCALLBACKW):
+// under Wine every message that sets a cell costs as much as inserting the row.
 class SongList final : public platform::ListView {
 public:
     void attach(HWND list) { hwnd_ = list; }
@@ -32,24 +36,38 @@ public:
     void ensureVisible(int row) override;
     void setFocus() override;
     // Redrawing comes back on with the next pass over the message queue.
-    void endInsertBurst();
+    void endBurst();
+    // The list's LVN_GETDISPINFOW: the text of the cell it asks for.
+    void fillDisplayInfo(NMLVDISPINFOW& info) const;
 
 private:
-    void beginInsertBurst();
+    // Changes until the next pass over the message queue are drawn once, at its end.
+    void beginBurst();
+    void letOtherCellsAsk(int row);
     bool exists(int row) const { return row >= 0 && row < rowCount(); }
     HWND hwnd_ = nullptr;
+    std::vector<std::vector<std::wstring>> cells_;  // every row's cells, as the control shows them
     std::vector<std::string> names_;  // column 0 of every row, as cell() reads it back
     bool inBurst_ = false;
+    std::optional<bool> unsetCellsAsk_;  // whether the control asks for cells never set
+    mutable bool askedForOtherCell_ = false;
 };
 
+// The text the logic set is kept here at once and handed to the control when the window next
+// passes over its messages: under Wine each SetWindowTextW is a trip to the server, and the
+// scan sets a text for every file.
 class StatusLabel final : public platform::Label {
 public:
-    void attach(HWND label) { hwnd_ = label; }
-    std::string text() const override;
+    void attach(HWND label);
+    std::string text() const override { return text_; }
     void setText(const std::string& text) override;
+    // Gives the control the latest text, if it has not got it yet.
+    void show();
 
 private:
     HWND hwnd_ = nullptr;
+    std::string text_;
+    bool pending_ = false;
 };
 
 class PushButton final : public platform::Button {

@@ -283,6 +283,79 @@ TEST(Win32Window, PathColumnCannotBeDraggedOrDoubleClickedOpen) {
     EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0), 0);
 }
 
+// The list keeps the texts and the control asks for them: what another program (a screen
+// reader, the probe) reads from the control must be what the logic set, row for row.
+TEST(Win32Window, ListGivesOutTheCellsTheLogicSetInTheirRows) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    auto& songs = host.controls().songList();
+    HWND list = songs.hwnd();
+    const auto shown = [list](int row, int column) {
+        std::wstring buffer(2048, L'\0');
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = buffer.data();
+        item.cchTextMax = static_cast<int>(buffer.size());
+        buffer.resize(static_cast<size_t>(SendMessageW(
+            list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item))));
+        return narrow(buffer);
+    };
+    const std::string deep = "C:\\" + std::string(300, 'x') + "\\";
+    for (const std::string name : {"10 Marsch.mp3", "2 Rede.mp3", "歌 9.mp3", "1 Hymne.mp3"}) {
+        const int row = songs.insertRow(0, name);
+        songs.setCell(row, 1, deep + name);
+        songs.setCell(row, 2, "0");
+    }
+    host.runFor(20);
+    // After the scan's pass, as the mode load does for every row.
+    for (int row = 0; row < songs.rowCount(); ++row) {
+        songs.setCell(row, 2, row == 1 ? "手动播放" : "自动播放");
+    }
+    host.runFor(20);
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 4);
+    const std::vector<std::string> order{"1 Hymne.mp3", "2 Rede.mp3", "10 Marsch.mp3", "歌 9.mp3"};
+    for (int row = 0; row < 4; ++row) {
+        const std::string& name = order[static_cast<size_t>(row)];
+        EXPECT_EQ(shown(row, 0), name) << row;
+        EXPECT_EQ(shown(row, 1), deep + name) << "a path longer than MAX_PATH, whole";
+        EXPECT_EQ(shown(row, 2), row == 1 ? "手动播放" : "自动播放") << row;
+        for (int column = 0; column < 3; ++column) {
+            EXPECT_EQ(songs.cell(row, column), shown(row, column)) << row << "," << column;
+        }
+    }
+    // A reader's buffer too short for the path gets as much of it as fits.
+    wchar_t small[8] = {};
+    LVITEMW item{};
+    item.iSubItem = 1;
+    item.pszText = small;
+    item.cchTextMax = 8;
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item)), 7);
+    EXPECT_EQ(std::wstring(small), widen(deep.substr(0, 7)));
+}
+
+TEST(Win32Window, StatusLineGetsTheLastTextOfABurstWithTheNextPass) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    auto& label = host.controls().statusLabel();
+    HWND hwnd = GetDlgItem(host.hwnd(), controlId(Name::statusLabel));
+    const auto controlText = [hwnd] {
+        wchar_t text[256] = {};
+        GetWindowTextW(hwnd, text, 256);
+        return narrow(text);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        label.setText("当前文件:" + std::to_string(i) + " Lied.mp3");
+        ASSERT_EQ(label.text(), "当前文件:" + std::to_string(i) + " Lied.mp3");
+    }
+    label.setText("就绪！");
+    EXPECT_EQ(label.text(), "就绪！") << "the logic reads back what it set, at once";
+    host.runFor(20);
+    EXPECT_EQ(controlText(), "就绪！");
+    label.setText("状态:停止");
+    host.runFor(20);
+    EXPECT_EQ(controlText(), "状态:停止") << "a single text later on";
+}
+
 TEST(Win32Window, ControlsShowTheirInitialCaptions) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
