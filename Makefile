@@ -78,7 +78,8 @@ bench-smoke: bench-build
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
-# clang-tidy over every source file of the Linux build and its tests, findings as errors.
+# clang-tidy over every source file of the Linux build and its tests, findings as errors; the
+# Windows backend adds its own sources (win32.mk).
 tidy:
 	cmake -S . -B build/tidy -DMELODANE_BACKEND=linux -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
 	run-clang-tidy-14 -p build/tidy -j $(JOBS) -quiet \

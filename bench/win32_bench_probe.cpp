@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/handles.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using melodane::Name;
 using melodane::win32::controlId;
+using melodane::win32::pointerFrom;
 using melodane::win32::UniqueFile;
 
 constexpr int kProbeId = 0x7001;
@@ -51,7 +53,7 @@ HWND windowOf(DWORD process) {
     Found found{process, nullptr};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
-            auto& f = *reinterpret_cast<Found*>(data);
+            auto& f = *pointerFrom<Found*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
             if (owner != f.process || !GetDlgItem(window, controlId(Name::statusLabel))) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/utf.h"
 #include "songlist/natural_order.h"
@@ -17,6 +18,7 @@
 using melodane::Name;
 using melodane::win32::controlId;
 using melodane::win32::narrow;
+using melodane::win32::pointerFrom;
 using melodane::win32::widen;
 
 namespace {
@@ -63,7 +65,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = L"YardstickListWindow";
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     RegisterClassW(&windowClass);
     HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"yardstick", WS_OVERLAPPEDWINDOW,
                                   100, 100, 480, 460, nullptr, nullptr, instance, nullptr);
@@ -72,7 +74,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
                                 window, nullptr, instance, nullptr);
     HWND status = CreateWindowExW(
         0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 8, 316, 451,
-        20, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(Name::statusLabel))),
+        20, window, pointerFrom<HMENU>(static_cast<INT_PTR>(controlId(Name::statusLabel))),
         instance, nullptr);
     const wchar_t* headers[] = {L"名称", L"路径", L"状态"};
     for (int i = 0; i < 3; ++i) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/utf.h"
@@ -47,7 +48,7 @@ bool MainWindow::create(int showCommand) {
     windowClass.hIcon = icon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
     windowClass.hIconSm = icon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = kMainWindowClass;
     if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         return false;
@@ -91,11 +92,11 @@ bool MainWindow::processPendingMessages() {
 LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MainWindow* self = nullptr;
     if (message == WM_NCCREATE) {
-        self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self = static_cast<MainWindow*>(pointerFrom<const CREATESTRUCTW*>(lParam)->lpCreateParams);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         self->window_.reset(hwnd);
     } else {
-        self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        self = pointerFrom<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     }
     if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
@@ -124,7 +125,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY: onDestroy(); return 0;
         case WM_COMMAND: onCommand(wParam, lParam); return 0;
         case WM_NOTIFY:
-            if (controls_.isListRightClick(*reinterpret_cast<const NMHDR*>(lParam))) {
+            if (controls_.isListRightClick(*pointerFrom<const NMHDR*>(lParam))) {
                 app_->onListRightClick();
             }
             return 0;
@@ -137,10 +138,10 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 app_->onHotKey(static_cast<int>(wParam));
             return 0;
         case WM_SETCURSOR:
-            if (controls_.setCursorFor(reinterpret_cast<HWND>(wParam), lParam)) return TRUE;
+            if (controls_.setCursorFor(pointerFrom<HWND>(wParam), lParam)) return TRUE;
             break;
         case WM_DPICHANGED:
-            onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            onDpiChanged(HIWORD(wParam), *pointerFrom<const RECT*>(lParam));
             return 0;
         default: break;
     }

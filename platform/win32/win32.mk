@@ -12,7 +12,8 @@ TEST_TARGETS += test-windows check-windows-clang
 WIN32_BUILD := build/win32
 WIN32_SESSION := scripts/win32-session
 
-.PHONY: windows dist-windows test-windows check-windows-clang run-windows screenshot-windows
+.PHONY: windows dist-windows test-windows check-windows-clang tidy-windows run-windows \
+    screenshot-windows
 
 # Leaves the program at build/win32/Melodane.exe and its package for the halls at
 # build/dist/Melodane-<version>-win64.zip.
@@ -33,6 +34,21 @@ test-windows: windows
 # A second compiler over the same sources: clang for MinGW-w64, syntax and warnings only.
 check-windows-clang: windows
 	scripts/win32-clang-check $(WIN32_BUILD)
+
+# Part of `make tidy`: clang-tidy over the Windows sources, parsed as check-windows-clang parses
+# them. The benchmarks' tools are a build of their own, since with the tests they would need the
+# benchmark library for MinGW. The toolchain's GCC-only warning flags are no finding.
+WIN32_TIDY_BUILD := build/tidy-win32
+WIN32_TIDY_CONFIGURE := cmake -S . -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DMELODANE_BACKEND=win32 -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
+WIN32_TIDY = run-clang-tidy-14 -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
+    $(foreach a,$(shell scripts/win32-clang-check --target-args),-extra-arg=$(a))
+tidy: tidy-windows
+tidy-windows:
+	$(WIN32_TIDY_CONFIGURE) -B $(WIN32_TIDY_BUILD)
+	$(WIN32_TIDY_CONFIGURE) -B $(WIN32_TIDY_BUILD)-bench -DMELODANE_TESTS=OFF -DMELODANE_BENCH=ON
+	$(WIN32_TIDY) -p $(WIN32_TIDY_BUILD) '^$(CURDIR)/(platform|tests)/win32/.*\.cpp$$'
+	$(WIN32_TIDY) -p $(WIN32_TIDY_BUILD)-bench '^$(CURDIR)/bench/win32_[^/]*\.cpp$$'
 
 # The program lives in the folder of its songs: a copy of it goes into demo/.
 run-windows: deps windows

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/utf.h"
 #include "songlist/sorted_insert.h"
@@ -66,9 +67,9 @@ bool revealsHiddenColumn(const NMHEADERW& notification) {
 LRESULT CALLBACK keepHiddenColumnsHidden(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR id, DWORD_PTR /*data*/) {
     if (message == WM_NOTIFY) {
-        const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
-        if (header.hwndFrom == reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)) &&
-            revealsHiddenColumn(*reinterpret_cast<const NMHEADERW*>(lParam))) {
+        const auto& header = *pointerFrom<const NMHDR*>(lParam);
+        if (header.hwndFrom == pointerFrom<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)) &&
+            revealsHiddenColumn(*pointerFrom<const NMHEADERW*>(lParam))) {
             return TRUE;
         }
     } else if (message == WM_NCDESTROY) {
@@ -110,11 +111,11 @@ void paintStatusLine(HWND label, HDC dc) {
     RECT area{};
     GetClientRect(label, &area);
     // The colours and the brush the parent gives a static control.
-    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(label), WM_CTLCOLORSTATIC,
-                                                       reinterpret_cast<WPARAM>(dc),
-                                                       reinterpret_cast<LPARAM>(label)));
+    auto brush = pointerFrom<HBRUSH>(SendMessageW(GetParent(label), WM_CTLCOLORSTATIC,
+                                                  reinterpret_cast<WPARAM>(dc),
+                                                  reinterpret_cast<LPARAM>(label)));
     FillRect(dc, &area, brush ? brush : GetSysColorBrush(COLOR_3DFACE));
-    const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+    const auto font = pointerFrom<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
     const HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     const std::wstring shown = elidedInTheMiddle(dc, wideWindowText(label), area.right - area.left);
@@ -131,7 +132,7 @@ constexpr UINT kShowStatusText = WM_APP + 0x53;
 LRESULT CALLBACK drawStatusLineElided(HWND label, UINT message, WPARAM wParam, LPARAM lParam,
                                       UINT_PTR id, DWORD_PTR data) {
     switch (message) {
-        case kShowStatusText: reinterpret_cast<StatusLabel*>(data)->show(); return 0;
+        case kShowStatusText: pointerFrom<StatusLabel*>(data)->show(); return 0;
         case WM_PAINT: {
             PAINTSTRUCT paint{};
             HDC dc = BeginPaint(label, &paint);
@@ -139,7 +140,7 @@ LRESULT CALLBACK drawStatusLineElided(HWND label, UINT message, WPARAM wParam, L
             EndPaint(label, &paint);
             return 0;
         }
-        case WM_PRINTCLIENT: paintStatusLine(label, reinterpret_cast<HDC>(wParam)); return 0;
+        case WM_PRINTCLIENT: paintStatusLine(label, pointerFrom<HDC>(wParam)); return 0;
         case WM_SETTEXT:
         case WM_ENABLE: {
             // Some statics draw their whole text at once here; only the copy may show.
@@ -162,7 +163,7 @@ constexpr UINT kEndBurst = WM_APP + 0x4C;
 LRESULT CALLBACK endBursts(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                            DWORD_PTR data) {
     if (message == kEndBurst) {
-        reinterpret_cast<SongList*>(data)->endBurst();
+        pointerFrom<SongList*>(data)->endBurst();
         return 0;
     }
     if (message == WM_NCDESTROY) RemoveWindowSubclass(list, &endBursts, id);
@@ -173,10 +174,10 @@ LRESULT CALLBACK endBursts(HWND list, UINT message, WPARAM wParam, LPARAM lParam
 LRESULT CALLBACK answerListTexts(HWND parent, UINT message, WPARAM wParam, LPARAM lParam,
                                  UINT_PTR id, DWORD_PTR data) {
     if (message == WM_NOTIFY) {
-        const auto& list = *reinterpret_cast<const SongList*>(data);
-        auto& header = *reinterpret_cast<NMHDR*>(lParam);
+        const auto& list = *pointerFrom<const SongList*>(data);
+        auto& header = *pointerFrom<NMHDR*>(lParam);
         if (header.hwndFrom == list.hwnd() && header.code == static_cast<UINT>(LVN_GETDISPINFOW)) {
-            list.fillDisplayInfo(*reinterpret_cast<NMLVDISPINFOW*>(lParam));
+            list.fillDisplayInfo(*pointerFrom<NMLVDISPINFOW*>(lParam));
             return 0;
         }
     } else if (message == WM_NCDESTROY) {
@@ -505,7 +506,7 @@ bool WindowControls::create(HWND parent) {
         HWND child = CreateWindowExW(
             exStyle, windowClass, widen(c.caption).c_str(), style, scaled(c.left, dpi),
             scaled(c.top, dpi), scaled(c.width, dpi), scaled(c.height, dpi), parent,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(c.name))), instance, nullptr);
+            pointerFrom<HMENU>(static_cast<INT_PTR>(controlId(c.name))), instance, nullptr);
         if (!child) return false;
         switch (c.kind) {
             case ControlKind::ListView: list_.attach(child); break;

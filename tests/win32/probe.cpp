@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/utf.h"
@@ -81,7 +82,7 @@ void printState(HWND window) {
     print("rows=" + std::to_string(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)));
     // The first row starts below the header; every row is as high as the list's item spacing.
     RECT header{};
-    GetWindowRect(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), &header);
+    GetWindowRect(pointerFrom<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), &header);
     print("rows-on-screen=" + std::to_string(origin.x) + "," +
           std::to_string(origin.y + header.bottom - header.top));
     print("row-height=" + std::to_string(HIWORD(SendMessageW(list, LVM_GETITEMSPACING, TRUE, 0))));
@@ -179,7 +180,7 @@ struct MenuMeasure {
 };
 
 void CALLBACK measureOpenMenu(HWND owner, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
-    auto* measure = reinterpret_cast<MenuMeasure*>(GetWindowLongPtrW(owner, GWLP_USERDATA));
+    auto* measure = pointerFrom<MenuMeasure*>(GetWindowLongPtrW(owner, GWLP_USERDATA));
     HWND window = FindWindowW(L"#32768", nullptr);
     RECT item{};
     RECT place{};

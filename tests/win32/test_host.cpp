@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/tick_clock.h"
 #include "platform/win32/utf.h"
@@ -35,10 +36,10 @@ ControlHost::ControlHost(Dpi::Functions dpiFunctions) : controls_(dpiFunctions) 
 LRESULT CALLBACK ControlHost::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* self =
-            static_cast<ControlHost*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+            static_cast<ControlHost*>(pointerFrom<const CREATESTRUCTW*>(lParam)->lpCreateParams);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
-    auto* self = reinterpret_cast<ControlHost*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    auto* self = pointerFrom<ControlHost*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self && self->hook_ && self->hook_(message, wParam, lParam)) return 0;
     if (self && message == WM_TIMER && wParam == kTimerId) {
         if (self->controls_.timer().onTimerMessage()) ++self->ticks_;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ini/ini_encoding.h"
+#include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/mci_player.h"
@@ -91,7 +92,9 @@ std::string menuText(HMENU menu, int position) {
 struct Picture {
     int width = 0, height = 0;
     std::vector<DWORD> pixels;
-    DWORD at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    DWORD at(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 
 Picture screenshotOf(HWND window) {
@@ -100,7 +103,7 @@ Picture screenshotOf(HWND window) {
     Picture picture;
     picture.width = r.right - r.left;
     picture.height = r.bottom - r.top;
-    picture.pixels.resize(static_cast<size_t>(picture.width * picture.height));
+    picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.width, picture.height);
@@ -194,7 +197,7 @@ TEST_P(Win32WindowAt96Dpi, ControlsSitWhereTheLayoutPutsThem) {
         EXPECT_TRUE(IsWindowVisible(child) || !IsWindowVisible(host.hwnd())) << c.id;
         EXPECT_TRUE(IsWindowEnabled(child)) << c.id;
         LOGFONTW font{};
-        const auto handle = reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
+        const auto handle = pointerFrom<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0));
         ASSERT_TRUE(handle && GetObjectW(handle, sizeof(font), &font)) << c.id;
         EXPECT_EQ(font.lfHeight, metrics.lfMessageFont.lfHeight) << c.id;
         EXPECT_STREQ(font.lfFaceName, metrics.lfMessageFont.lfFaceName) << c.id;
@@ -259,7 +262,7 @@ TEST(Win32Window, PathColumnCannotBeDraggedOrDoubleClickedOpen) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
     HWND list = host.controls().songList().hwnd();
-    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    HWND header = pointerFrom<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
     ASSERT_NE(header, nullptr);
     host.controls().songList().insertRow(0, "a song with a long name.mp3");
     host.controls().songList().setCell(0, 1, "C:\\a folder with a long name\\a song.mp3");
@@ -750,8 +753,9 @@ TEST(Win32Player, WhatIsNoPlayableFileCannotBeOpenedAndNothingBlocks) {
 TEST(Win32Player, NamesNearDeviceNamesAndLongPathsOpen) {
     TempFolders folders;
     const std::string folder = folders.make();
-    for (const std::string name : {"CONCERT.mp3", "COM10.mp3", "nul tone.mp3", "LPT.mp3"}) {
-        std::filesystem::copy_file(pathOf(fixture("tone3s.mp3")), pathOf(folder + "\\" + name));
+    const std::string inFolder = folder + "\\";
+    for (const char* name : {"CONCERT.mp3", "COM10.mp3", "nul tone.mp3", "LPT.mp3"}) {
+        std::filesystem::copy_file(pathOf(fixture("tone3s.mp3")), pathOf(inFolder + name));
     }
     const std::vector<std::string> paths = {
         folder + "\\CONCERT.mp3",
