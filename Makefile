@@ -7,8 +7,9 @@ CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 PACKAGES := $(CORE_PACKAGES) $(FUZZ_PACKAGES)
 TEST_TARGETS := format-check tidy test-core test-fuzz
-# The benchmarks' own tools: Google Benchmark, the runner, and mpg123 as a yardstick.
-BENCH_PACKAGES := libbenchmark-dev python3 mpg123
+# The benchmarks' own tools: Google Benchmark, the runner, mpg123 as a yardstick, and an
+# accessibility bus to read the countdown off the window.
+BENCH_PACKAGES := libbenchmark-dev python3 mpg123 dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 
 .PHONY: all deps test test-core test-fuzz fuzz bench bench-build bench-build-win32 bench-smoke \
     format-check tidy clean
