@@ -19,6 +19,7 @@ In Python:
 From the shell (or another Python):
 
     atspi_window.py show --pid PID    # one JSON object: title, status, buttons, columns, ...
+    atspi_window.py time --pid PID    # one status-line read, beside a bare D-Bus round trip
     atspi_window.py watch --pid PID [--seconds S]
         # a line "NS TEXT" for the status line at once and on every change, NS being
         # CLOCK_MONOTONIC in nanoseconds right after the read that saw it (the clock that
@@ -29,6 +30,8 @@ found once (the status line is one D-Bus round trip, well under a millisecond).
 """
 import argparse
 import json
+import os
+import statistics
 import sys
 import time
 from typing import Callable, List, NamedTuple, Optional, Tuple, TypeVar
@@ -36,7 +39,7 @@ from typing import Callable, List, NamedTuple, Optional, Tuple, TypeVar
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402  (the version must be chosen first)
+from gi.repository import Atspi, Gio, GLib  # noqa: E402  (the version must be chosen first)
 
 T = TypeVar("T")
 
@@ -213,6 +216,55 @@ def _width(accessible) -> int:
     return e.width if e else 0
 
 
+def _accessibility_bus() -> Gio.DBusConnection:
+    """A connection of our own to the bus that libatspi finds."""
+    address = os.environ.get("AT_SPI_BUS_ADDRESS")
+    if not address:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        reply = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                  None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 2000,
+                                  None)
+        address = reply.unpack()[0]
+    flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+             | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+    return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+
+def read_times_ms(window: MelodaneWindow, runs: int = 500) -> Tuple[List[float], List[float]]:
+    """Sorted times of one status-line read, and of a D-Bus ping of the same program on the
+    same bus: the round trip that any read costs at least (its bus library answers it without
+    the window's thread)."""
+    bus = _accessibility_bus()
+    name, path = window.label.app.bus_name, window.label.path
+
+    def ping():
+        bus.call_sync(name, path, "org.freedesktop.DBus.Peer", "Ping", None, None,
+                      Gio.DBusCallFlags.NONE, 2000, None)
+
+    def timed(read):
+        results = []
+        for _ in range(runs):
+            start = time.perf_counter()
+            read()
+            results.append((time.perf_counter() - start) * 1000)
+        return sorted(results)
+
+    # Side by side, alternating halves, so that a busy moment of the machine hits both.
+    status, pings = [], []
+    for _ in range(2):
+        status += timed(window.status)
+        pings += timed(ping)
+    return sorted(status), sorted(pings)
+
+
+def describe_read_times(window: MelodaneWindow, runs: int = 500) -> str:
+    status, pings = read_times_ms(window, runs)
+    return (f"status-line read: min {status[0]:.3f} ms, median {statistics.median(status):.3f} "
+            f"ms; D-Bus ping of the program: min {pings[0]:.3f} ms, median "
+            f"{statistics.median(pings):.3f} ms; ratio of medians "
+            f"{statistics.median(status) / statistics.median(pings):.2f} ({len(status)} each)")
+
+
 def watch(window: MelodaneWindow, seconds: Optional[float], interval: float) -> None:
     deadline = None if seconds is None else time.monotonic() + seconds
     last = None
@@ -230,7 +282,7 @@ def watch(window: MelodaneWindow, seconds: Optional[float], interval: float) -> 
 
 def main(argv: List[str]) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("command", choices=["show", "watch"])
+    parser.add_argument("command", choices=["show", "time", "watch"])
     parser.add_argument("--pid", type=int)
     parser.add_argument("--app-name")
     parser.add_argument("--find-seconds", type=float, default=10)
@@ -246,6 +298,8 @@ def main(argv: List[str]) -> int:
         return 1
     if args.command == "show":
         print(json.dumps(window.snapshot(), ensure_ascii=False))
+    elif args.command == "time":
+        print(describe_read_times(window))
     else:
         watch(window, args.seconds, args.interval)
     return 0

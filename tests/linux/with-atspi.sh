@@ -5,7 +5,7 @@
 # Exports DBUS_SESSION_BUS_ADDRESS and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1: no screen reader
 # tells Qt to switch its bridge on here. Both sides ask the session bus's org.a11y.Bus for the
 # accessibility bus; given in AT_SPI_BUS_ADDRESS instead, Qt 6.4 connects to it but never shows
-# its windows there. Under with-xvfb.sh when the program has a window.
+# its windows there. Outside or inside with-xvfb.sh alike.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=SCRIPTDIR/lib.sh
@@ -33,10 +33,12 @@ pids+=($!)
 read -r -t 20 address <"$work/address" || { echo "dbus-daemon did not start" >&2; exit 1; }
 export DBUS_SESSION_BUS_ADDRESS=$address
 
-# The launcher puts the accessibility bus's socket under XDG_RUNTIME_DIR.
+# The launcher puts the accessibility bus's socket under XDG_RUNTIME_DIR. Without DISPLAY it
+# leaves the X server alone (no address on the root window), so the bus is found through
+# this session bus alone and the display may be started inside the command.
 mkdir -m 700 "$work/run"
-XDG_RUNTIME_DIR=$work/run /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 \
-    2>"$work/launcher.err" &
+env -u DISPLAY XDG_RUNTIME_DIR="$work/run" /usr/libexec/at-spi-bus-launcher --launch-immediately \
+    --a11y=1 2>"$work/launcher.err" &
 pids+=($!)
 a11y_address() {
     dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The real program's window read from outside through AT-SPI (atspi_test.py holds the checks):
+# the song list, the status line and the captions as an operator sees them, while Right, sent
+# to another client that has the focus, plays and stops, and songs end by themselves.
+# Runs under with-xvfb.sh and with-atspi.sh, with a PulseAudio null sink of its own.
+#   atspi_test.sh MELODANE X11_PROBE FIXTURES
+set -euo pipefail
+melodane=$1 probe=$2 fixtures=$3
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$here/lib.sh"
+
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR=$work/run
+export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
+export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
+start_pulse atspi
+pactl set-default-sink atspi
+# An idle null sink renders two seconds of silence ahead, and the program ends a song once its
+# last sample has played: a listener on the monitor keeps the latency short, as a sound card's.
+parec -d atspi.monitor --latency-msec=20 >/dev/null 2>&1 &
+pids+=($!)
+short_latency() { pactl list sinks | awk '/Latency:/ { exit !($2 < 100000) }'; }
+eventually short_latency || fail "the null sink keeps a long latency"
+
+# The program in the folder of its songs; the settings file marks the second one manual.
+app=$work/app
+mkdir "$app"
+cp "$fixtures/tone3s.mp3" "$app/1 tone.mp3"
+cp "$fixtures/vbr4s.mp3" "$app/2 vbr.mp3"
+cp "$fixtures/short1s.mp3" "$app/10 short.mp3"
+printf '[MP3]\r\n2 vbr.mp3=1\r\n' >"$app/sysmp3.ini"
+cp "$melodane" "$app/melodane"
+(cd / && exec "$app/melodane") >"$work/melodane.log" 2>&1 &
+melodane_pid=$!
+pids+=("$melodane_pid")
+
+keys_held() {
+    local status=0
+    "$probe" grab || status=$?
+    [[ $status -eq 1 ]]  # refused; 2 would be the probe itself failing
+}
+eventually keys_held || fail "the arrow keys were not grabbed: $(cat "$work/melodane.log")"
+pass "arrow keys grabbed"
+
+"$probe" listen >"$work/probe.out" &
+pids+=($!)
+eventually grep -q '^window ' "$work/probe.out" || fail "probe window did not appear"
+probe_window=$(awk '/^window /{print $2; exit}' "$work/probe.out")
+eventually xdotool windowfocus --sync "$probe_window" || fail "cannot focus the probe window"
+
+status=0
+"$here/atspi_test.py" "$melodane_pid" "$app" | tee "$work/checks.out" || status=$?
+passed=$((passed + $(grep -c '^ok:' "$work/checks.out" || true)))
+[[ $status -eq 0 ]] || fail "the window did not show what it should: $(cat "$work/melodane.log")"
+
+# The accessibility bridge must not keep the program from closing cleanly.
+# xdotool matches names without regard to case, and Qt's hidden client-leader window is
+# named "melodane": the visible window whose title is exactly "Melodane".
+main_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Melodane$' 2>/dev/null); do
+        [[ $(xdotool getwindowname "$w") == Melodane ]] && echo "$w" && return 0
+    done
+    return 1
+}
+"$probe" close "$(main_window)"
+ended() { ! kill -0 "$melodane_pid" 2>/dev/null; }
+eventually ended || fail "the program did not end after its window closed"
+status=0
+wait "$melodane_pid" || status=$?
+[[ $status -eq 0 ]] || fail "exit code $status: $(cat "$work/melodane.log")"
+pass "window closed, exit code 0"
+all_passed
