@@ -35,6 +35,32 @@ eventually() {
     return 1
 }
 
+# A private D-Bus session bus, exported in DBUS_SESSION_BUS_ADDRESS. No service folders:
+# nothing on it is started on demand, not even a real portal or the caller's desktop services.
+start_session_bus() {
+    cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    mkfifo "$work/address"
+    dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/address" \
+        2>"$work/bus.err" &
+    pids+=($!)
+    local address
+    read -r -t 20 address <"$work/address" || { echo "dbus-daemon did not start" >&2; exit 1; }
+    export DBUS_SESSION_BUS_ADDRESS=$address
+}
+
 # A PulseAudio server of our own, whose only sink is a null sink named $1, on the socket in
 # PULSE_RUNTIME_PATH; returns once it takes clients. Root runs it too (CI does): no --system,
 # but a home of its own. A second start after the first one ended uses the same socket.
