@@ -35,19 +35,10 @@ cp "$melodane" "$app/melodane"
 melodane_pid=$!
 pids+=("$melodane_pid")
 
-keys_held() {
-    local status=0
-    "$probe" grab || status=$?
-    [[ $status -eq 1 ]]  # refused; 2 would be the probe itself failing
-}
 eventually keys_held || fail "the arrow keys were not grabbed: $(cat "$work/melodane.log")"
 pass "arrow keys grabbed"
 
-"$probe" listen >"$work/probe.out" &
-pids+=($!)
-eventually grep -q '^window ' "$work/probe.out" || fail "probe window did not appear"
-probe_window=$(awk '/^window /{print $2; exit}' "$work/probe.out")
-eventually xdotool windowfocus --sync "$probe_window" || fail "cannot focus the probe window"
+focus_probe_window
 
 status=0
 "$here/atspi_test.py" "$melodane_pid" "$app" | tee "$work/checks.out" || status=$?
@@ -55,15 +46,6 @@ passed=$((passed + $(grep -c '^ok:' "$work/checks.out" || true)))
 [[ $status -eq 0 ]] || fail "the window did not show what it should: $(cat "$work/melodane.log")"
 
 # The accessibility bridge must not keep the program from closing cleanly.
-# xdotool matches names without regard to case, and Qt's hidden client-leader window is
-# named "melodane": the visible window whose title is exactly "Melodane".
-main_window() {
-    local w
-    for w in $(xdotool search --onlyvisible --name '^Melodane$' 2>/dev/null); do
-        [[ $(xdotool getwindowname "$w") == Melodane ]] && echo "$w" && return 0
-    done
-    return 1
-}
 "$probe" close "$(main_window)"
 ended() { ! kill -0 "$melodane_pid" 2>/dev/null; }
 eventually ended || fail "the program did not end after its window closed"

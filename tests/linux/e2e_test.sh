@@ -56,15 +56,6 @@ start_program() {  # log
 }
 start_program "$work/melodane.log"
 
-# xdotool matches names without regard to case, and Qt's hidden client-leader window is
-# named "melodane": the visible window whose title is exactly "Melodane".
-main_window() {
-    local w
-    for w in $(xdotool search --onlyvisible --name '^Melodane$' 2>/dev/null); do
-        [[ $(xdotool getwindowname "$w") == Melodane ]] && echo "$w" && return 0
-    done
-    return 1
-}
 eventually main_window || fail "no window titled Melodane"
 pass "window titled Melodane"
 
@@ -73,21 +64,11 @@ cmp -s "$app/sysmp3.ini" <(printf '[MP3]\r\n\r\n') ||
     fail "sysmp3.ini is not [MP3] CR LF CR LF: $(od -c "$app/sysmp3.ini")"
 pass "sysmp3.ini holds the 9 bytes"
 
-# The keys are held once no other client can grab them.
-keys_held() {
-    local status=0
-    "$probe" grab || status=$?
-    [[ $status -eq 1 ]]  # refused; 2 would be the probe itself failing
-}
 eventually keys_held || fail "the arrow keys were not grabbed"
 pass "arrow keys grabbed"
 
 # ---- another client has the focus
-"$probe" listen >"$work/probe.out" &
-pids+=($!)
-eventually grep -q '^window ' "$work/probe.out" || fail "probe window did not appear"
-probe_window=$(awk '/^window /{print $2; exit}' "$work/probe.out")
-eventually xdotool windowfocus --sync "$probe_window" || fail "cannot focus the probe window"
+focus_probe_window
 
 program_stream() { pactl list short sink-inputs | grep -q .; }
 # The program's stream is closed or corked.

@@ -86,3 +86,32 @@ record() {  # sink, seconds, file
         awk '/RMS[ ]+amplitude/ {print $3}'
 }
 loud() { awk -v a="$1" 'BEGIN { exit !(a > 0.01) }'; }
+
+# ---- the real window on X, through the x11 probe (its path in $probe)
+
+# xdotool matches names without regard to case, and Qt's hidden client-leader window is
+# named "melodane": the visible window whose title is exactly "Melodane".
+main_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Melodane$' 2>/dev/null); do
+        [[ $(xdotool getwindowname "$w") == Melodane ]] && echo "$w" && return 0
+    done
+    return 1
+}
+
+# The keys are held once no other client can grab them.
+keys_held() {
+    local status=0
+    "$probe" grab || status=$?
+    [[ $status -eq 1 ]]  # refused; 2 would be the probe itself failing
+}
+
+# Another client with a window of its own takes the focus; what it gets is in
+# $work/probe.out, its window in $probe_window.
+focus_probe_window() {
+    "$probe" listen >"$work/probe.out" &
+    pids+=($!)
+    eventually grep -q '^window ' "$work/probe.out" || fail "probe window did not appear"
+    probe_window=$(awk '/^window /{print $2; exit}' "$work/probe.out")
+    eventually xdotool windowfocus --sync "$probe_window" || fail "cannot focus the probe window"
+}
