@@ -28,6 +28,7 @@ public:
     // From the media player (platform/media_player.h).
     void onSongEnded() { playback_.songEnded(); }
     void onPlayerProblem() { playback_.playerProblem(); }
+    void onFadeEnded() { playback_.fadeEnded(); }
 
     void run(Operation operation);
 

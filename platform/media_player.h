@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace melodane::platform {
 
@@ -10,7 +11,9 @@ namespace melodane::platform {
 // - App::onSongEnded() once the device has played the last sample of the open file, once per
 //   play that reaches the end (never after a stop, a pause or another open);
 // - App::onPlayerProblem() whenever problem() changes while a file is open (the device went
-//   away, or came back and the song goes on).
+//   away, or came back and the song goes on);
+// - App::onFadeEnded() once the last sample of a fade begun by fadeOut() has been played, once
+//   per fade (never for a fade that another command ended first).
 class MediaPlayer {
 public:
     enum State { Other = 0, Playing = 1, Stopped = 2, Paused = 3 };
@@ -40,6 +43,16 @@ public:
     virtual int lengthSeconds() = 0;
     // Why the open file makes no sound, or None.
     virtual Problem problem() const = 0;
+    // Ramps the playing song's gain to silence over `ms` milliseconds, sample by sample; the
+    // song goes on silently until App::onFadeEnded() comes, and the state stays Playing until
+    // then. Any other command (open, play, pauseToggle, stop) ends the fade with no notice.
+    // False, and nothing changes, unless a file plays.
+    virtual bool fadeOut(int ms) = 0;
+    // The sound outputs by the names the system shows; the system's default is not among them.
+    virtual std::vector<std::string> outputs() = 0;
+    // The output for the next play on: the one of this name while it is present, else the
+    // system's default. Empty: the default.
+    virtual void setOutput(const std::string& name) = 0;
 };
 
 }  // namespace melodane::platform

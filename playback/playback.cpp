@@ -118,6 +118,12 @@ void Playback::playerProblem() {
     if (p_.tickTimer.interval() > 0) showPlaying();
 }
 
+void Playback::fadeEnded() {
+    p_.player.stop();
+    stopControls();
+    revealCurrentRow();
+}
+
 void Playback::endOfSong() {
     p_.progressBar.setPosition(0);
     p_.tickTimer.setInterval(0);

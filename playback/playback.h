@@ -39,6 +39,8 @@ public:
     void songEnded();
     // The player's problem() changed.
     void playerProblem();
+    // A fade the player was asked for has played out.
+    void fadeEnded();
 
     const Countdown& countdown() const { return countdown_; }
     // The next play/stop plays although the player plays.

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/unique_fd.h"
 #include "platform/media_player.h"
@@ -94,6 +95,10 @@ public:
     State state() override;
     int lengthSeconds() override;
     Problem problem() const override;
+    // Until the shared engine plays here: no fade (a stop cuts), the default output only.
+    bool fadeOut(int /*ms*/) override { return false; }
+    std::vector<std::string> outputs() override { return {}; }
+    void setOutput(const std::string& /*name*/) override {}
 
     // Raised on the thread that made the player (the window thread), never for a play that a
     // later command has replaced.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/media_player.h"
 #include "platform/win32/handles.h"
@@ -77,6 +78,10 @@ public:
     State state() override;
     int lengthSeconds() override;
     Problem problem() const override { return problem_; }
+    // Until the shared engine plays here: no fade (a stop cuts), the default output only.
+    bool fadeOut(int /*ms*/) override { return false; }
+    std::vector<std::string> outputs() override { return {}; }
+    void setOutput(const std::string& /*name*/) override {}
 
 private:
     MCIERROR openDevice();

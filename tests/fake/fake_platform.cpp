@@ -77,6 +77,7 @@ bool FakeWindow::processPendingMessages() {
 
 bool FakeMediaPlayer::open(const std::string& path) {
     ++opens_;
+    fadeMs_.reset();
     isOpen_ = false;
     openPath_.clear();
     state_ = Other;
@@ -98,12 +99,14 @@ bool FakeMediaPlayer::play(long long fromMs) {
     if (!isOpen_) return false;
     if (fromMs >= 0) positionMs_ = std::min(fromMs, lengthOfOpen());
     pauseFlag_ = false;
+    fadeMs_.reset();
     state_ = positionMs_ >= lengthOfOpen() ? Stopped : Playing;
     return true;
 }
 
 bool FakeMediaPlayer::pauseToggle() {
     pauseFlag_ = !pauseFlag_;
+    fadeMs_.reset();
     if (!isOpen_) return false;
     if (pauseFlag_) {
         if (state_ == Playing) state_ = Paused;
@@ -115,9 +118,22 @@ bool FakeMediaPlayer::pauseToggle() {
 
 bool FakeMediaPlayer::stop() {
     if (!isOpen_) return false;
+    fadeMs_.reset();
     state_ = Stopped;
     positionMs_ = 0;
     return true;
+}
+
+bool FakeMediaPlayer::fadeOut(int ms) {
+    if (state_ != Playing) return false;
+    fadeMs_ = ms;
+    fadeEndMs_ = positionMs_ + ms;
+    return true;
+}
+
+std::optional<long long> FakeMediaPlayer::untilFadeEnd() const {
+    if (!fadeMs_ || state_ != Playing || !device_) return std::nullopt;
+    return std::max(0LL, fadeEndMs_ - positionMs_);
 }
 
 bool FakeMediaPlayer::advance(long long ms) {
@@ -341,15 +357,19 @@ int FakeBackend::advance(long long ms) {
     while (ms > 0) {
         long long step = ms;
         if (const auto end = player.untilEnd()) step = std::min(step, *end);
+        const auto fadeEnd = player.untilFadeEnd();
+        if (fadeEnd) step = std::min(step, *fadeEnd);
         if (tickTimer.running()) step = std::min(step, tickTimer.untilTick());
         const bool wasRunning = tickTimer.running();
         const int periods = tickTimer.periodsStarted();
         clock.advance(step);
         const bool ended = player.advance(step);
+        const bool faded = fadeEnd && *fadeEnd == step && player.endFade();
         const int due = tickTimer.elapse(step);
         ms -= step;
         if (destroyed) continue;
         if (ended && reportsSongEnd) app.onSongEnded();
+        if (faded && !ended) app.onFadeEnded();
         // A timer the end event stopped or re-armed has no tick due at this instant.
         if (due > 0 && wasRunning && tickTimer.running() && tickTimer.periodsStarted() == periods) {
             app.onTick();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -148,6 +149,17 @@ public:
     // file, which goes on where it was once the output is back. True when problem() changed
     // while a file is open, which is when the player reports it.
     bool setDeviceAvailable(bool available);
+    // Milliseconds until a fade begun by fadeOut() has played its last sample; nothing while no
+    // fade plays on.
+    std::optional<long long> untilFadeEnd() const;
+    // The fade that fadeOut() began, in milliseconds; nothing once another command ended it or
+    // it played out.
+    std::optional<int> fadeMs() const { return fadeMs_; }
+    // The fade has played out; true when one was playing.
+    bool endFade() { return std::exchange(fadeMs_, std::nullopt).has_value(); }
+    // The outputs the system shows; setOutput's choice.
+    void setOutputs(std::vector<std::string> names) { outputs_ = std::move(names); }
+    const std::string& chosenOutput() const { return chosenOutput_; }
     std::string openPath() const { return openPath_; }
     long long positionMs() const { return positionMs_; }
     bool pauseFlag() const { return pauseFlag_; }
@@ -160,6 +172,9 @@ public:
     State state() override { return state_; }
     int lengthSeconds() override;
     Problem problem() const override { return problem_; }
+    bool fadeOut(int ms) override;
+    std::vector<std::string> outputs() override { return outputs_; }
+    void setOutput(const std::string& name) override { chosenOutput_ = name; }
 
 private:
     long long lengthOfOpen() const { return media_.at(openPath_); }
@@ -174,6 +189,10 @@ private:
     int opens_ = 0;
     Problem problem_ = Problem::None;
     bool device_ = true;
+    std::optional<int> fadeMs_;
+    long long fadeEndMs_ = 0;  // the position at which the fade has played out
+    std::vector<std::string> outputs_;
+    std::string chosenOutput_;
 };
 
 // Virtual time: it moves only when a test lets it.
