@@ -26,6 +26,8 @@ void App::run(Operation operation) {
         case Operation::PreviousSong: playback_.previous(); break;
         case Operation::MarkAuto: markSelectedSong(p_, false); break;
         case Operation::MarkManual: markSelectedSong(p_, true); break;
+        case Operation::Stop: playback_.stop(); break;
+        case Operation::FadeOut: playback_.fadeOut(); break;
     }
 }
 

@@ -39,6 +39,7 @@ public:
     const Countdown& countdown() const { return playback_.countdown(); }
     bool forcesStart() const { return playback_.forcesStart(); }
     const HotKeys& hotKeys() const { return hotKeys_; }
+    Playback& playback() { return playback_; }
 
 private:
     void creationSequence();

@@ -37,8 +37,28 @@ void Playback::playStop() {
     revealCurrentRow();
 }
 
+void Playback::stop() {
+    const int state = p_.player.state();
+    if (state != platform::MediaPlayer::Playing && state != platform::MediaPlayer::Paused) return;
+    p_.player.stop();
+    fading_ = false;
+    stopControls();
+    revealCurrentRow();
+}
+
+void Playback::fadeOut() {
+    if (p_.player.state() != platform::MediaPlayer::Playing) return;
+    if (fading_) return;
+    if (fadeOutMs_ > 0 && p_.player.fadeOut(fadeOutMs_)) {
+        fading_ = true;
+        return;
+    }
+    stop();
+}
+
 void Playback::play() {
     forceStart_ = false;
+    fading_ = false;
     auto& list = p_.songList;
     if (list.currentRow() == -1) {
         list.setCurrentRow(0);
@@ -64,6 +84,7 @@ void Playback::pauseContinue() {
     // With no file open there is nothing to continue; a countdown started then would end a
     // song that never played.
     if (playerState == platform::MediaPlayer::Other) return;
+    fading_ = false;
     if (playerState == platform::MediaPlayer::Playing) {
         p_.player.pauseToggle();
         p_.tickTimer.setInterval(0);
@@ -119,6 +140,8 @@ void Playback::playerProblem() {
 }
 
 void Playback::fadeEnded() {
+    if (!fading_) return;
+    fading_ = false;
     p_.player.stop();
     stopControls();
     revealCurrentRow();

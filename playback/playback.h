@@ -31,6 +31,12 @@ public:
     explicit Playback(platform::Platform& p) : p_(p) {}
 
     void playStop();
+    // Stops a playing or paused song; with none, nothing happens.
+    void stop();
+    // Fades the playing song out over fadeOutMs(), then stops it; 0 stops at once.
+    void fadeOut();
+    void setFadeOutMs(int ms) { fadeOutMs_ = ms; }
+    int fadeOutMs() const { return fadeOutMs_; }
     void pauseContinue();
     void tick();
     void next();
@@ -68,6 +74,8 @@ private:
     bool inTail_ = false;
     int tailTicks_ = 0;
     bool soundEnded_ = false;  // songEnded() came for the current play
+    int fadeOutMs_ = 0;
+    bool fading_ = false;  // a fade plays out; the song stops at its end
 };
 
 }  // namespace melodane

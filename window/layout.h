@@ -58,6 +58,10 @@ enum class Operation {
     PreviousSong,
     MarkAuto,
     MarkManual,
+    // Stops whatever plays or is paused; never starts a song.
+    Stop,
+    // Fades the playing song out over the operator's fade time, then stops.
+    FadeOut,
 };
 
 struct Binding {
