@@ -29,6 +29,58 @@ void App::run(Operation operation) {
         case Operation::Stop: playback_.stop(); break;
         case Operation::FadeOut: playback_.fadeOut(); break;
     }
+    announceChange();
+}
+
+void App::onSongEnded() {
+    playback_.songEnded();
+    announceChange();
+}
+
+void App::onPlayerProblem() {
+    playback_.playerProblem();
+    announceChange();
+}
+
+void App::onFadeEnded() {
+    playback_.fadeEnded();
+    announceChange();
+}
+
+void App::runMediaControl(MediaControl control) {
+    if (const auto operation = mediaControlOperation(control, nowPlaying().status)) {
+        run(*operation);
+    }
+}
+
+NowPlaying App::nowPlaying() const {
+    NowPlaying now;
+    switch (p_.player.state()) {
+        case platform::MediaPlayer::Playing: now.status = NowPlaying::Status::Playing; break;
+        case platform::MediaPlayer::Paused: now.status = NowPlaying::Status::Paused; break;
+        default: return now;
+    }
+    now.name = playback_.playingName();
+    now.lengthUs = static_cast<long long>(p_.progressBar.maximum()) * 1'000'000;
+    return now;
+}
+
+long long App::positionUs() const {
+    if (nowPlaying().status == NowPlaying::Status::Stopped) return 0;
+    return static_cast<long long>(p_.progressBar.position()) * 1'000'000;
+}
+
+void App::setNowPlayingListener(std::function<void()> listener) {
+    nowPlayingListener_ = std::move(listener);
+    announced_ = nowPlaying();
+}
+
+void App::announceChange() {
+    if (!nowPlayingListener_) return;
+    NowPlaying now = nowPlaying();
+    if (now == announced_) return;
+    announced_ = std::move(now);
+    nowPlayingListener_();
 }
 
 void App::creationSequence() {

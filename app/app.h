@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+#include "app/remote.h"
 #include "hotkeys/hot_keys.h"
 #include "platform/platform.h"
 #include "playback/playback.h"
@@ -26,11 +29,19 @@ public:
     // The operation of the key registered under `id`; an id of no key runs nothing.
     void onHotKey(int id);
     // From the media player (platform/media_player.h).
-    void onSongEnded() { playback_.songEnded(); }
-    void onPlayerProblem() { playback_.playerProblem(); }
-    void onFadeEnded() { playback_.fadeEnded(); }
+    void onSongEnded();
+    void onPlayerProblem();
+    void onFadeEnded();
 
     void run(Operation operation);
+    // A media-control client's method (MPRIS), mapped to an operation in today's state.
+    void runMediaControl(MediaControl control);
+
+    // The song that plays, for the clients outside the window; `listener` is called after any
+    // event that changed it (not for the countdown alone). Empty for none.
+    NowPlaying nowPlaying() const;
+    long long positionUs() const;
+    void setNowPlayingListener(std::function<void()> listener);
 
     // True once the window was asked to close while the creation sequence ran: it stopped
     // early, and the backend closes the window.
@@ -44,11 +55,14 @@ public:
 private:
     void creationSequence();
     void shutDown();
+    void announceChange();
 
     platform::Platform& p_;
     Playback playback_;
     HotKeys hotKeys_;
     bool creationAborted_ = false;
+    std::function<void()> nowPlayingListener_;
+    NowPlaying announced_;
 };
 
 }  // namespace melodane
