@@ -1,8 +1,11 @@
 // Melodane on Linux: `melodane [FOLDER]`. FOLDER holds the songs and sysmp3.ini; without it,
 // the folder of the executable, unless that is an installed program's folder.
+// `melodane --next [FOLDER]` and the other commands reach the copy that runs there.
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QIcon>
 #include <cstdio>
 #include <filesystem>
@@ -12,8 +15,45 @@
 #include "app/app.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/posix_file_system.h"
+#include "platform/linux/remote_control.h"
 #include "platform/linux/startup.h"
 #include "platform/linux/termination_signals.h"
+
+namespace {
+
+using namespace melodane::linux_backend;
+
+// Exit codes of a command: 0 done, 3 no copy runs for the folder, 1 anything else.
+int runCommand(const CommandLine& line, char** argv) {
+    std::optional<std::string> folder;
+    if (!line.folder.empty()) {
+        folder = absoluteFolder(line.folder);
+    } else if (const std::string own = executableFolder(); !shouldAskForFolder(factsOf(own))) {
+        folder = own;
+    }
+    // No display is needed to send a command: a key binding may run it anywhere.
+    int qtArgc = 1;
+    const QCoreApplication qt(qtArgc, argv);
+    const CommandResult result = sendCommand(QDBusConnection::sessionBus(), folder, line.command);
+    switch (result.outcome) {
+        case CommandResult::Outcome::Done: return 0;
+        case CommandResult::Outcome::NoneRunning:
+            std::fprintf(stderr, "melodane: %s\n", result.reason.c_str());
+            return 3;
+        case CommandResult::Outcome::Failed: break;
+    }
+    std::fprintf(stderr, "melodane: %s\n", result.reason.c_str());
+    return 1;
+}
+
+// A second start of a folder shows the window of the copy that plays it.
+bool raisedRunningCopy(const std::optional<std::string>& folder) {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!copyRuns(bus, folder)) return false;
+    return sendCommand(bus, folder, "raise").outcome == CommandResult::Outcome::Done;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace melodane;
@@ -25,6 +65,7 @@ int main(int argc, char** argv) {
         case CommandLine::Action::UsageError:
             std::fprintf(stderr, "melodane: %s\n%s", line.error.c_str(), usageText().c_str());
             return 2;
+        case CommandLine::Action::Command: return runCommand(line, argv);
         case CommandLine::Action::Run: break;
     }
     std::string folder = line.folder.empty() ? executableFolder() : absoluteFolder(line.folder);
@@ -48,14 +89,20 @@ int main(int argc, char** argv) {
     }
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("melodane"), bundled));
     if (line.folder.empty() && shouldAskForFolder(factsOf(folder))) {
+        // A start from the desktop's menu while one runs: that one, not a second dialog.
+        if (raisedRunningCopy(std::nullopt)) return 0;
         const auto chosen = askForSongFolder();
         if (!chosen) return 0;
         folder = *chosen;
     }
     // Every path the program builds is absolute, so a failed chdir changes nothing it does.
     [[maybe_unused]] const int changed = ::chdir(folder.empty() ? "/" : folder.c_str());
+    if (raisedRunningCopy(folder)) return 0;
     LinuxBackend backend(folder);
     App app(backend.platform());
+    const RemoteControl remote(QDBusConnection::sessionBus(), folder, app, backend.window());
+    // Started at the same moment as another copy of the folder, which took the name first.
+    if (!remote.claimed() && raisedRunningCopy(folder)) return 0;
     const TerminationSignals stopSignals([&backend] { backend.window().close(); });
     return backend.run(app);
 }

@@ -133,6 +133,8 @@ public:
     bool create();
     // Raised once, however the window goes away.
     void raiseDestroying();
+    // The creation sequence runs (and may let other events through while it scans).
+    bool creating() const { return creating_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/remote.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/unique_fd.h"
 
@@ -122,25 +123,48 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (options && argument == "--version") {
             line.action = CommandLine::Action::Version;
             return line;
+        } else if (options && argument.rfind("--", 0) == 0 &&
+                   remoteOperation(std::string_view(argument).substr(2))) {
+            if (!line.command.empty()) {
+                return {CommandLine::Action::UsageError, {}, "more than one command", {}};
+            }
+            line.command = argument.substr(2);
         } else if (options && argument.size() > 1 && argument.front() == '-') {
-            return {CommandLine::Action::UsageError, {}, "unknown option " + argument};
+            return {CommandLine::Action::UsageError, {}, "unknown option " + argument, {}};
         } else if (!line.folder.empty()) {
-            return {CommandLine::Action::UsageError, {}, "more than one FOLDER"};
+            return {CommandLine::Action::UsageError, {}, "more than one FOLDER", {}};
         } else if (argument.empty()) {
-            return {CommandLine::Action::UsageError, {}, "an empty FOLDER"};
+            return {CommandLine::Action::UsageError, {}, "an empty FOLDER", {}};
         } else {
             line.folder = argument;
         }
     }
+    if (!line.command.empty()) line.action = CommandLine::Action::Command;
     return line;
 }
 
 std::string usageText() {
     return "Usage: melodane [FOLDER]\n"
+           "       melodane COMMAND [FOLDER]\n"
            "Plays the MP3 files of FOLDER at a meeting or ceremony; the arrow keys drive it\n"
            "from any program (Right play/stop, Left pause, Up previous, Down next).\n"
            "FOLDER holds the songs and sysmp3.ini; without it, the program's own folder,\n"
-           "or, for an installed program, the folder chosen in a dialog.\n"
+           "or, for an installed program, the folder chosen in a dialog. One copy runs per\n"
+           "folder: a second start brings its window to the front.\n"
+           "\n"
+           "A COMMAND goes to the copy that runs for FOLDER (without FOLDER: for the\n"
+           "program's folder, or for an installed program the copy started first), which\n"
+           "runs it as its key would; the exit code is 0, or 3 when no copy runs there.\n"
+           "  --play-stop       play the selected song, or stop the one that plays\n"
+           "  --pause-continue  pause the song, or continue it\n"
+           "  --next            play the next song\n"
+           "  --previous        play the song before\n"
+           "  --fade-out        fade the song out over the fade time, then stop\n"
+           "  --stop            stop whatever plays; never starts a song\n"
+           "Where the desktop gives no program the arrow keys (the status line says\n"
+           "\"就绪！ 全局热键不可用\"), bind these commands to keys in the desktop's own keyboard\n"
+           "settings; on GNOME: Settings → Keyboard → Custom Shortcuts →\n"
+           "\"melodane --play-stop\". Media keys and sound menus reach it through MPRIS.\n"
            "\n"
            "  -h, --help     show this text and exit\n"
            "      --version  show the version and exit\n"

@@ -12,10 +12,12 @@ namespace melodane::linux_backend {
 inline constexpr char kDesktopId[] = "org.melodane.Melodane";
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, UsageError };
+    // Command: hand `command` to the copy that runs, and end.
+    enum class Action { Run, Command, Help, Version, UsageError };
     Action action = Action::Run;
-    std::string folder;  // empty: none given
-    std::string error;   // for UsageError
+    std::string folder;   // empty: none given
+    std::string error;    // for UsageError
+    std::string command;  // a word of app/remote.h, for Command
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);  // without argv[0]

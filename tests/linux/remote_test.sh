@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# The running program reached from outside its window, on a session bus of the test's own:
+#   `melodane --next FOLDER` from a second process moves the playing song, `--stop` stops it and
+#   starts nothing when nothing plays, with no copy running a command says so and exits 3;
+#   a second start of the same folder leaves one window; another folder runs a copy of its own;
+#   the MPRIS 2 interface as introspected has the names of the MPRIS 2 interfaces, its methods
+#   (gdbus, dbus-send) drive the program, Metadata names the playing song and every change
+#   comes with PropertiesChanged.
+# Runs under with-xvfb.sh and with-pulse.sh.
+#   remote_test.sh MELODANE FIXTURES
+set -euo pipefail
+melodane=$1 fixtures=$2
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "$0")/lib.sh"
+
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR=$work/run
+start_session_bus
+
+app=$work/app
+mkdir "$app"
+cp "$fixtures/vbr4s.mp3" "$app/1 first.mp3"
+cp "$fixtures/tone3s.mp3" "$app/2 second.mp3"
+other=$work/other
+mkdir "$other"
+cp "$fixtures/vbr4s.mp3" "$other/only.mp3"
+
+run() {  # expected-status, command...; stdout and stderr in $work/out, $work/err
+    local expected=$1 status=0
+    shift
+    timeout 20 "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
+    [[ $status -eq $expected ]] ||
+        fail "$* exited $status, not $expected: $(cat "$work/out" "$work/err")"
+}
+
+# ---- no copy running
+for command in --play-stop --pause-continue --next --previous --fade-out --stop; do
+    run 3 "$melodane" "$command" "$app"
+    [[ $(wc -l <"$work/err") -eq 1 ]] || fail "$command: stderr is not one line: $(cat "$work/err")"
+done
+run 2 "$melodane" --next --stop "$app"
+pass "with no copy running each command says so on stderr and exits 3"
+
+# ---- one copy of $app
+"$melodane" "$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+mpris=org.mpris.MediaPlayer2.melodane
+path=/org/mpris/MediaPlayer2
+has_name() {
+    gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
+}
+eventually has_name "$mpris" || fail "no $mpris on the bus: $(cat "$work/app.log")"
+eventually main_window || fail "no window titled Melodane"
+pass "the program takes $mpris"
+
+# Everything the program announces from now on.
+dbus-monitor --session "type='signal',interface='org.freedesktop.DBus.Properties'" \
+    >"$work/signals" 2>&1 &
+pids+=($!)
+eventually grep -q 'member=NameAcquired' "$work/signals" || fail "dbus-monitor did not start"
+
+# ---- the interface, as introspected, against the MPRIS 2 names
+gdbus introspect --session --xml -d "$mpris" -o "$path" >"$work/introspect.xml"
+python3 - "$work/introspect.xml" <<'PY' || fail "introspection: $(cat "$work/introspect.xml")"
+import sys, xml.etree.ElementTree as ET
+node = ET.parse(sys.argv[1]).getroot()
+got = {i.get("name"): i for i in node.findall("interface")}
+want = {
+    "org.mpris.MediaPlayer2": (
+        {"Raise": "", "Quit": ""},
+        {"CanQuit": "b", "CanRaise": "b", "HasTrackList": "b", "Identity": "s",
+         "SupportedUriSchemes": "as", "SupportedMimeTypes": "as"}),
+    "org.mpris.MediaPlayer2.Player": (
+        {"Next": "", "Previous": "", "Pause": "", "PlayPause": "", "Stop": "", "Play": "",
+         "Seek": "x", "SetPosition": "ox", "OpenUri": "s"},
+        {"PlaybackStatus": "s", "Rate": "d", "Metadata": "a{sv}", "Volume": "d",
+         "Position": "x", "MinimumRate": "d", "MaximumRate": "d", "CanGoNext": "b",
+         "CanGoPrevious": "b", "CanPlay": "b", "CanPause": "b", "CanSeek": "b",
+         "CanControl": "b"}),
+}
+bad = []
+for name, (methods, props) in want.items():
+    if name not in got:
+        bad.append("no interface " + name)
+        continue
+    have = {m.get("name"): "".join(a.get("type") for a in m.findall("arg"))
+            for m in got[name].findall("method")}
+    for m, sig in methods.items():
+        if have.get(m) != sig:
+            bad.append(f"{name}.{m}: {have.get(m)!r}, not {sig!r}")
+    typed = {p.get("name"): p.get("type") for p in got[name].findall("property")}
+    for p, t in props.items():
+        if typed.get(p) != t:
+            bad.append(f"{name}.{p}: {typed.get(p)!r}, not {t!r}")
+player = got.get("org.mpris.MediaPlayer2.Player")
+if player is None or "Seeked" not in [s.get("name") for s in player.findall("signal")]:
+    bad.append("no Seeked signal")
+if "org.freedesktop.DBus.Properties" not in got:
+    bad.append("no org.freedesktop.DBus.Properties")
+print("\n".join(bad), file=sys.stderr)
+sys.exit(1 if bad else 0)
+PY
+pass "introspected: the root and Player interfaces with their MPRIS 2 names and types"
+
+property() {  # name: its value as gdbus prints it
+    gdbus call --session -d "$mpris" -o "$path" -m org.freedesktop.DBus.Properties.Get \
+        org.mpris.MediaPlayer2.Player "$1"
+}
+status_is() { [[ $(property PlaybackStatus) == "(<'$1'>,)" ]]; }
+title_is() { property Metadata | grep -qF "'xesam:title': <'$1'>"; }
+player_call() {  # method
+    gdbus call --session -d "$mpris" -o "$path" -m "org.mpris.MediaPlayer2.Player.$1" >/dev/null
+}
+
+status_is Stopped || fail "not Stopped at start: $(property PlaybackStatus)"
+property Metadata | grep -q 'xesam:title' && fail "a title while nothing plays: $(property Metadata)"
+player_call PlayPause
+eventually status_is Playing || fail "PlayPause did not play: $(property PlaybackStatus)"
+title_is "1 first.mp3" || fail "Metadata: $(property Metadata)"
+property Metadata | grep -qF "'mpris:length': <int64 4000000>" || fail "length: $(property Metadata)"
+property Metadata | grep -qF "'mpris:trackid': <objectpath '/" || fail "track id: $(property Metadata)"
+eventually grep -q 'string "1 first.mp3"' "$work/signals" ||
+    fail "no PropertiesChanged for the song: $(cat "$work/signals")"
+pass "PlayPause plays the first song; Metadata names it, with its length; PropertiesChanged"
+
+dbus-send --session --print-reply --dest="$mpris" "$path" org.mpris.MediaPlayer2.Player.Pause \
+    >/dev/null
+eventually status_is Paused || fail "Pause did not pause: $(property PlaybackStatus)"
+player_call Pause
+status_is Paused || fail "a second Pause continued"
+player_call Play
+eventually status_is Playing || fail "Play did not continue: $(property PlaybackStatus)"
+title_is "1 first.mp3" || fail "Play after Pause changed the song: $(property Metadata)"
+pass "dbus-send Pause pauses, a second Pause keeps it paused, Play continues the same song"
+
+# ---- commands from a second process
+run 0 "$melodane" --next "$app"
+eventually title_is "2 second.mp3" || fail "--next did not move the song: $(property Metadata)"
+status_is Playing || fail "not playing after --next"
+eventually grep -q 'string "2 second.mp3"' "$work/signals" || fail "no PropertiesChanged for --next"
+run 0 "$melodane" --previous "$app"
+eventually title_is "1 first.mp3" || fail "--previous: $(property Metadata)"
+pass "--next from a second process moves the playing song, --previous moves it back"
+
+run 0 "$melodane" --stop "$app"
+eventually status_is Stopped || fail "--stop did not stop: $(property PlaybackStatus)"
+eventually grep -q 'string "Stopped"' "$work/signals" || fail "no PropertiesChanged for the stop"
+run 0 "$melodane" --stop "$app"
+# The second stop must not start anything: nothing plays a moment later, nor once a tick passed.
+status_is Stopped || fail "--stop when stopped started a song"
+(cd "$app" && "$melodane" --pause-continue . >/dev/null 2>&1) || fail "--pause-continue ."
+eventually status_is Playing || fail "--pause-continue with a relative FOLDER did not play"
+player_call Stop
+eventually status_is Stopped || fail "MPRIS Stop did not stop"
+pass "--stop stops the song and does nothing when stopped; a relative FOLDER reaches the copy"
+
+# ---- one copy per folder
+run 0 "$melodane" "$app"
+windows() {
+    local w n=0
+    for w in $(xdotool search --onlyvisible --name '^Melodane$' 2>/dev/null); do
+        [[ $(xdotool getwindowname "$w") == Melodane ]] && n=$((n + 1))
+    done
+    echo "$n"
+}
+[[ $(windows) -eq 1 ]] || fail "a second start of the folder left $(windows) windows"
+kill -0 "$app_pid" || fail "the first copy ended"
+pass "a second start of the same folder exits 0 and leaves one window"
+
+"$melodane" "$other" >"$work/other.log" 2>&1 &
+pids+=($!)
+two_windows() { [[ $(windows) -eq 2 ]]; }
+eventually two_windows || fail "another folder got no window of its own"
+instance=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.ListNames | grep -o "$mpris\.instance[0-9]*" || true)
+[[ -n $instance ]] || fail "the second folder's copy has no MPRIS instance name"
+run 0 "$melodane" --play-stop "$other"
+other_title() {
+    gdbus call --session -d "$instance" -o "$path" -m org.freedesktop.DBus.Properties.Get \
+        org.mpris.MediaPlayer2.Player Metadata | grep -qF "'xesam:title': <'only.mp3'>"
+}
+eventually other_title || fail "--play-stop FOLDER did not reach the other folder's copy"
+status_is Stopped || fail "the command for the other folder reached the first copy too"
+pass "another folder runs its own copy ($instance), and its commands reach only it"
+
+kill -0 "$app_pid" || fail "the first copy ended"
+all_passed
