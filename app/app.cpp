@@ -98,6 +98,7 @@ void App::creationSequence() {
     const std::string taken = hotKeys_.takenKeys();
     if (!hotKeys_.available()) {
         p_.statusLabel.setText(std::string(text::kReady) + " " + std::string(text::kNoHotKeys));
+        p_.window.setToolTip(std::string(text::kBindCommandsHint));
     } else if (!taken.empty()) {
         p_.statusLabel.setText(std::string(text::kReady) + " " + taken +
                                std::string(text::kKeysTaken));

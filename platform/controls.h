@@ -82,6 +82,8 @@ public:
     virtual ~Window() = default;
     virtual std::string title() const = 0;
     virtual void setTitle(const std::string& title) = 0;
+    // The text shown while the mouse rests on the window; "" shows none.
+    virtual void setToolTip(const std::string& text) = 0;
     // Processes every pending window message, then returns. False once the user has asked to
     // close the window: the caller stops its work and returns, and the backend closes the
     // window as soon as the running handler has returned.

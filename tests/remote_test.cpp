@@ -120,3 +120,26 @@ TEST_F(NowPlayingTest, TheEndOfASongAnnouncesTheNextOneOrTheStop) {
 
 }  // namespace
 }  // namespace melodane
+
+namespace melodane {
+namespace {
+
+TEST(BindCommandsHintTest, OnlyADesktopWithoutSystemWideKeysGetsTheHintOnTheWindow) {
+    fake::FakeBackend without;
+    without.hotKeys.makeUnavailable();
+    without.create();
+    EXPECT_EQ(without.label.text(), "就绪！ 全局热键不可用") << "the status line stays as it was";
+    const std::string& hint = without.window.toolTip();
+    EXPECT_NE(hint.find("melodane --play-stop"), std::string::npos) << hint;
+    EXPECT_NE(hint.find("Settings → Keyboard → Custom Shortcuts"), std::string::npos) << hint;
+    for (const auto& command : kRemoteCommands) {
+        EXPECT_NE(hint.find("--" + std::string(command.word)), std::string::npos) << command.word;
+    }
+
+    fake::FakeBackend with;
+    with.create();
+    EXPECT_EQ(with.window.toolTip(), "");
+}
+
+}  // namespace
+}  // namespace melodane

@@ -21,6 +21,13 @@ inline constexpr std::string_view kCannotPlay = "无法播放：";
 inline constexpr std::string_view kNoSoundOutput = "无法播放：没有声音输出";
 inline constexpr std::string_view kKeysTaken = " 被占用";
 inline constexpr std::string_view kNoHotKeys = "全局热键不可用";
+// Where the desktop gives no program its keys: how to reach the program all the same.
+inline constexpr std::string_view kBindCommandsHint =
+    "在桌面的键盘设置中把按键绑定到命令：melodane --play-stop、--pause-continue、--next、"
+    "--previous、--fade-out、--stop。\n"
+    "GNOME: Settings → Keyboard → Custom Shortcuts → melodane --play-stop";
+// The FOLDER a Windows start was given is not one.
+inline constexpr std::string_view kNotAFolder = "不是文件夹：";
 
 inline constexpr std::string_view kPlay = "播放";
 inline constexpr std::string_view kStop = "停止";

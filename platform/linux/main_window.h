@@ -116,6 +116,9 @@ public:
 
     std::string title() const override { return title_; }
     void setTitle(const std::string& title) override;
+    void setToolTip(const std::string& text) override {
+        QWidget::setToolTip(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
     bool processPendingMessages() override;
 
     SongList& songList() { return songList_; }

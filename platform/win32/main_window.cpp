@@ -6,6 +6,7 @@
 
 #include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
+#include "platform/win32/remote_control.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/utf.h"
 
@@ -70,6 +71,29 @@ std::string MainWindow::title() const {
 
 void MainWindow::setTitle(const std::string& title) {
     SetWindowTextW(window_.get(), widen(title).c_str());
+}
+
+void MainWindow::setToolTip(const std::string& text) {
+    HWND hwnd = window_.get();
+    if (!toolTip_) {
+        toolTip_.reset(CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0,
+                                       0, 0, hwnd, nullptr, GetModuleHandleW(nullptr), nullptr));
+        if (!toolTip_) return;
+        // Lines as the text has them, at most a third of the screen wide.
+        SendMessageW(toolTip_.get(), TTM_SETMAXTIPWIDTH, 0, GetSystemMetrics(SM_CXSCREEN) / 3);
+    }
+    toolTipText_ = widen(text);
+    // The window's face, the status line included: a static control lets the mouse through.
+    TOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = hwnd;
+    info.uId = reinterpret_cast<UINT_PTR>(hwnd);
+    info.lpszText = toolTipText_.data();
+    SendMessageW(toolTip_.get(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    if (!toolTipText_.empty()) {
+        SendMessageW(toolTip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    }
 }
 
 bool MainWindow::processPendingMessages() {
@@ -140,6 +164,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETCURSOR:
             if (controls_.setCursorFor(pointerFrom<HWND>(wParam), lParam)) return TRUE;
             break;
+        case WM_COPYDATA: return onCopyData(*pointerFrom<const COPYDATASTRUCT*>(lParam));
         case WM_DPICHANGED:
             onDpiChanged(HIWORD(wParam), *pointerFrom<const RECT*>(lParam));
             return 0;
@@ -184,6 +209,28 @@ void MainWindow::onDestroy() {
     destroyed_ = true;
     app_->onDestroying();
     PostQuitMessage(0);
+}
+
+LRESULT MainWindow::onCopyData(const COPYDATASTRUCT& data) {
+    const auto command = receiveCommand(data, folder_);
+    if (!command) return static_cast<LRESULT>(CommandAnswer::NotMine);
+    if (command->word.empty()) return static_cast<LRESULT>(CommandAnswer::UnknownWord);
+    if (!command->sameFolder) return static_cast<LRESULT>(CommandAnswer::NotMine);
+    if (command->word == "raise") {
+        bringToFront();
+        return static_cast<LRESULT>(CommandAnswer::Done);
+    }
+    // The scan lets messages through while it fills the list; a command then would run inside
+    // the creation sequence. The sender asks again.
+    if (creating_ || !created_ || destroyed_) return static_cast<LRESULT>(CommandAnswer::Starting);
+    if (const auto operation = remoteOperation(command->word)) app_->run(*operation);
+    return static_cast<LRESULT>(CommandAnswer::Done);
+}
+
+void MainWindow::bringToFront() {
+    HWND hwnd = window_.get();
+    if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+    SetForegroundWindow(hwnd);
 }
 
 void MainWindow::onDpiChanged(UINT dpi, const RECT& suggested) {

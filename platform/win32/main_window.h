@@ -22,6 +22,8 @@ public:
 
     // The logic that gets this window's events; nullptr for none.
     void bind(App* app) { app_ = app; }
+    // Commands of other processes (WM_COPYDATA) are taken for this folder only.
+    void acceptCommandsFor(std::wstring folder) { folder_ = std::move(folder); }
     // Creates and shows the window; its creation runs the logic's creation sequence. False when
     // the window could not be created.
     bool create(int showCommand);
@@ -29,6 +31,7 @@ public:
 
     std::string title() const override;
     void setTitle(const std::string& title) override;
+    void setToolTip(const std::string& text) override;
     bool processPendingMessages() override;
 
 private:
@@ -37,6 +40,8 @@ private:
     LRESULT onCreate();
     void onCommand(WPARAM wParam, LPARAM lParam);
     void onDestroy();
+    LRESULT onCopyData(const COPYDATASTRUCT& data);
+    void bringToFront();
     void onDpiChanged(UINT dpi, const RECT& suggested);
 
     WindowControls controls_;
@@ -44,10 +49,13 @@ private:
     Win32HotKeys& hotKeys_;
     App* app_ = nullptr;
     int showCommand_ = SW_SHOWNORMAL;
+    std::wstring folder_;
     bool created_ = false;
     bool creating_ = false;
     bool closeRequested_ = false;
     bool destroyed_ = false;
+    UniqueWindow toolTip_;
+    std::wstring toolTipText_;
     // Last, so that the window goes first and its destruction still reaches the logic.
     UniqueWindow window_;
 };

@@ -2,8 +2,9 @@
 
 namespace melodane::win32 {
 
-Win32Backend::Win32Backend()
-    : platform_{window_,
+Win32Backend::Win32Backend(const std::wstring& folder)
+    : files_(folder),
+      platform_{window_,
                 window_.controls().songList(),
                 window_.controls().button(Name::playStopButton),
                 window_.controls().button(Name::pauseButton),
@@ -15,7 +16,9 @@ Win32Backend::Win32Backend()
                 files_,
                 settings_,
                 hotKeys_,
-                clock_} {}
+                clock_} {
+    window_.acceptCommandsFor(folder);
+}
 
 int Win32Backend::run(App& app, int showCommand) {
     window_.bind(&app);

@@ -15,7 +15,8 @@ namespace melodane::win32 {
 
 class Win32Backend {
 public:
-    Win32Backend();
+    // The songs of `folder` (full, without a trailing separator).
+    explicit Win32Backend(const std::wstring& folder = moduleFolder());
     Win32Backend(const Win32Backend&) = delete;
     Win32Backend& operator=(const Win32Backend&) = delete;
 

@@ -25,7 +25,8 @@ std::wstring moduleFolder() {
     return path;
 }
 
-std::string Win32FileSystem::runDirectory() const { return narrow(moduleFolder()); }
+Win32FileSystem::Win32FileSystem(const std::wstring& runDirectory)
+    : runDirectory_(narrow(runDirectory)) {}
 
 bool Win32FileSystem::fileExists(const std::string& path) const {
     return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;

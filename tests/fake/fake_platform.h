@@ -115,6 +115,8 @@ public:
     explicit FakeWindow(std::string title = {}) : title_(std::move(title)) {}
     std::string title() const override { return title_; }
     void setTitle(const std::string& title) override { title_ = title; }
+    void setToolTip(const std::string& text) override { toolTip_ = text; }
+    const std::string& toolTip() const { return toolTip_; }
     bool processPendingMessages() override;
     // Runs inside every processPendingMessages call, as queued window messages would.
     std::function<void()> onPump;
@@ -124,6 +126,7 @@ public:
 
 private:
     std::string title_;
+    std::string toolTip_;
     bool closeRequested_ = false;
     int pumps_ = 0;
 };

@@ -9,6 +9,8 @@
 //   probe close                       asks the window to close, as its close button does
 //   probe menu-item INDEX             where the context menu's item INDEX is clicked, from the
 //                                     menu's top-left corner: "menu-item=dx,dy"
+//   probe windows                     every Melodane window's status line, one
+//                                     "label=TEXT" a line
 //   probe time-between A B SECONDS    the milliseconds from the status line's first beginning
 //                                     with A to its first beginning with B ("ms=N");
 //                                     "watching" first, once it looks
@@ -217,6 +219,14 @@ int menuItem(int index) {
     return 0;
 }
 
+int listWindows() {
+    for (HWND window = FindWindowExW(nullptr, nullptr, kMainWindowClass, nullptr); window;
+         window = FindWindowExW(nullptr, window, kMainWindowClass, nullptr)) {
+        print("label=" + narrow(childText(window, Name::statusLabel)));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -228,12 +238,13 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"time-between" && argc == 5) {
         return timeBetween(argv[2], argv[3], _wtoi(argv[4]));
     }
+    if (command == L"windows" && argc == 2) return listWindows();
     if (command == L"close" && argc == 2) {
         HWND window = mainWindow();
         return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     print(
         "usage: probe wait-label PREFIX SECONDS | close-at-sight SECONDS | wait-gone SECONDS |"
-        " close | time-between A B SECONDS | menu-item INDEX");
+        " close | windows | time-between A B SECONDS | menu-item INDEX");
     return 2;
 }

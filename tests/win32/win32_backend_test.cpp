@@ -20,6 +20,7 @@
 #include "platform/win32/control_ids.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/mci_player.h"
+#include "platform/win32/remote_control.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/tick_clock.h"
 #include "platform/win32/utf.h"
@@ -456,6 +457,77 @@ TEST(Win32Files, RunDirectoryIsTheProgramsFolder) {
     Win32FileSystem files;
     const std::string folder = files.runDirectory();
     EXPECT_TRUE(files.fileExists(folder + "\\fixtures\\tone3s.mp3")) << folder;
+}
+
+// Another process's message runs a command only when it is a known word for this very folder,
+// however the folder is written; anything else of any shape is not taken.
+TEST(Win32Commands, AMessageIsTakenOnlyWithAKnownWordForTheSameFolder) {
+    const std::wstring folder = moduleFolder();
+    std::wstring upper = folder;
+    CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    struct Case {
+        ULONG_PTR tag;
+        std::wstring text;
+        std::optional<bool> sameFolder;  // none: not a command at all
+        std::string word;                // "" for a word that is not known
+    };
+    const Case cases[] = {
+        {kCommandTag, folder + L"\n" + L"next", true, "next"},
+        {kCommandTag, upper + L"\\\n" + L"stop", true, "stop"},
+        {kCommandTag, folder + L"\\fixtures\\..\n" + L"raise", true, "raise"},
+        {kCommandTag, folder + L"\\fixtures\n" + L"next", false, "next"},
+        {kCommandTag, folder + L"\n" + L"Next", false, ""},
+        {kCommandTag, folder + L"\n" + L"mark-auto", false, ""},
+        {kCommandTag, folder + L"\n" + L"next\n", false, ""},
+        {kCommandTag, folder + L"\n", false, ""},
+        {kCommandTag, folder, std::nullopt, ""},
+        {kCommandTag + 1, folder + L"\n" + L"next", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        std::wstring text = c.text;
+        COPYDATASTRUCT data{c.tag, static_cast<DWORD>(text.size() * sizeof(wchar_t)), text.data()};
+        const auto got = receiveCommand(data, folder);
+        ASSERT_EQ(got.has_value(), c.sameFolder.has_value()) << narrow(c.text);
+        if (!got) continue;
+        EXPECT_EQ(got->word, c.word) << narrow(c.text);
+        if (!c.word.empty()) {
+            EXPECT_EQ(got->sameFolder, *c.sameFolder) << narrow(c.text);
+        }
+    }
+    // An odd byte count is no UTF-16 text.
+    std::wstring text = folder + L"\nnext";
+    COPYDATASTRUCT odd{kCommandTag, static_cast<DWORD>(text.size() * sizeof(wchar_t) - 1),
+                       text.data()};
+    EXPECT_FALSE(receiveCommand(odd, folder).has_value());
+}
+
+TEST(Win32Commands, TheCommandLineTakesEachWordInItsThreeFormsAndOneFolder) {
+    struct Case {
+        std::vector<std::wstring> arguments;
+        StartLine::Action action;
+        std::string command;
+        std::wstring folder;
+    };
+    const Case cases[] = {
+        {{}, StartLine::Action::Run, "", L""},
+        {{L"C:\\songs"}, StartLine::Action::Run, "", L"C:\\songs"},
+        {{L"/play-stop"}, StartLine::Action::Command, "play-stop", L""},
+        {{L"-fade-out", L"D:\\x"}, StartLine::Action::Command, "fade-out", L"D:\\x"},
+        {{L"D:\\x", L"--stop"}, StartLine::Action::Command, "stop", L"D:\\x"},
+        {{L"/Next"}, StartLine::Action::UsageError, "", L""},
+        {{L"/next", L"/stop"}, StartLine::Action::UsageError, "", L""},
+        {{L"a", L"b"}, StartLine::Action::UsageError, "", L""},
+        {{L""}, StartLine::Action::UsageError, "", L""},
+        {{L"---next"}, StartLine::Action::UsageError, "", L""},
+    };
+    for (const auto& c : cases) {
+        const StartLine line = parseStartLine(c.arguments);
+        const std::string shown = c.arguments.empty() ? "(none)" : narrow(c.arguments[0]);
+        EXPECT_EQ(line.action, c.action) << shown;
+        if (line.action == StartLine::Action::UsageError) continue;
+        EXPECT_EQ(line.command, c.command) << shown;
+        EXPECT_EQ(line.folder, c.folder) << shown;
+    }
 }
 
 // A name outside the system's code page lists and plays all the same.
