@@ -170,7 +170,8 @@ kill -0 "$app_pid" || fail "the first copy ended"
 pass "a second start of the same folder exits 0 and leaves one window"
 
 "$melodane" "$other" >"$work/other.log" 2>&1 &
-pids+=($!)
+other_pid=$!
+pids+=("$other_pid")
 two_windows() { [[ $(windows) -eq 2 ]]; }
 eventually two_windows || fail "another folder got no window of its own"
 instance=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
@@ -185,5 +186,20 @@ eventually other_title || fail "--play-stop FOLDER did not reach the other folde
 status_is Stopped || fail "the command for the other folder reached the first copy too"
 pass "another folder runs its own copy ($instance), and its commands reach only it"
 
-kill -0 "$app_pid" || fail "the first copy ended"
+# ---- Quit closes each copy's window; the program ends as when its window is closed.
+ended() { ! kill -0 "$1" 2>/dev/null; }
+for name in "$instance" "$mpris"; do
+    gdbus call --session -d "$name" -o "$path" -m org.mpris.MediaPlayer2.Quit >/dev/null ||
+        fail "Quit on $name"
+done
+eventually ended "$app_pid" || fail "the first copy did not end after Quit"
+status=0
+wait "$app_pid" || status=$?
+[[ $status -eq 0 ]] || fail "the first copy ended with $status: $(cat "$work/app.log")"
+eventually ended "$other_pid" || fail "the other copy did not end after Quit"
+status=0
+wait "$other_pid" || status=$?
+[[ $status -eq 0 ]] || fail "the other copy ended with $status: $(cat "$work/other.log")"
+has_name "$mpris" && fail "$mpris is still owned after the program ended"
+pass "MPRIS Quit ends each copy with exit code 0, and its names are gone"
 all_passed
