@@ -5,10 +5,11 @@ LINUX_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-wayland libmpg123-d
     libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev fonts-wqy-microhei
 LINUX_DEMO_PACKAGES := sox lame
 # The tests start their own X server, Wayland compositor, sound server and session bus (with
-# a fake portal, or an accessibility bus to read the window through), and check what
-# `make install` and `make deb` leave.
+# a fake portal, or an accessibility bus to read the window through; gdbus and dbus-send call
+# the program on it), and check what `make install` and `make deb` leave.
 LINUX_TEST_PACKAGES := libxcb-xtest0-dev xvfb xauth xdotool pulseaudio pulseaudio-utils \
-    weston dbus-daemon dbus-bin python3-dbus python3-gi at-spi2-core gir1.2-atspi-2.0 \
+    weston dbus-daemon dbus-bin libglib2.0-bin python3-dbus python3-gi at-spi2-core \
+    gir1.2-atspi-2.0 \
     desktop-file-utils appstream man-db dpkg-dev file
 PACKAGES += $(LINUX_PACKAGES) $(LINUX_DEMO_PACKAGES) $(LINUX_TEST_PACKAGES)
 TEST_TARGETS += test-linux test-install test-deb
