@@ -154,7 +154,13 @@ status_is Stopped || fail "--stop when stopped started a song"
 eventually status_is Playing || fail "--pause-continue with a relative FOLDER did not play"
 player_call Stop
 eventually status_is Stopped || fail "MPRIS Stop did not stop"
-pass "--stop stops the song and does nothing when stopped; a relative FOLDER reaches the copy"
+run 0 "$melodane" --play-stop "$app"
+eventually status_is Playing || fail "--play-stop did not play"
+# Without a fade time the fade is a stop.
+run 0 "$melodane" --fade-out "$app"
+eventually status_is Stopped || fail "--fade-out did not stop: $(property PlaybackStatus)"
+pass "--stop stops the song and does nothing when stopped; --fade-out without a fade time" \
+    "stops; a relative FOLDER reaches the copy"
 
 # ---- one copy per folder
 run 0 "$melodane" "$app"
