@@ -110,46 +110,6 @@ std::optional<std::string> platformProblem(const std::string& platform) {
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    CommandLine line;
-    bool options = true;
-    for (const std::string& argument : arguments) {
-        if (options && argument == "--") {
-            options = false;
-        } else if (options && (argument == "--help" || argument == "-h")) {
-            line.action = CommandLine::Action::Help;
-            return line;
-        } else if (options && argument == "--version") {
-            line.action = CommandLine::Action::Version;
-            return line;
-        } else if (options && argument.size() > 1 && argument.front() == '-') {
-            return {CommandLine::Action::UsageError, {}, "unknown option " + argument};
-        } else if (!line.folder.empty()) {
-            return {CommandLine::Action::UsageError, {}, "more than one FOLDER"};
-        } else if (argument.empty()) {
-            return {CommandLine::Action::UsageError, {}, "an empty FOLDER"};
-        } else {
-            line.folder = argument;
-        }
-    }
-    return line;
-}
-
-std::string usageText() {
-    return "Usage: melodane [FOLDER]\n"
-           "Plays the MP3 files of FOLDER at a meeting or ceremony; the arrow keys drive it\n"
-           "from any program (Right play/stop, Left pause, Up previous, Down next).\n"
-           "FOLDER holds the songs and sysmp3.ini; without it, the program's own folder,\n"
-           "or, for an installed program, the folder chosen in a dialog.\n"
-           "\n"
-           "  -h, --help     show this text and exit\n"
-           "      --version  show the version and exit\n"
-           "\n"
-           "QT_QPA_PLATFORM=xcb or wayland picks the display when both are there.\n";
-}
-
-std::string versionText() { return std::string("melodane ") + MELODANE_VERSION + "\n"; }
-
 std::optional<std::string> chooseDisplay() {
     std::vector<std::string> candidates = split(environment("QT_QPA_PLATFORM"), ';');
     if (candidates.empty()) {
@@ -181,7 +141,7 @@ FolderFacts factsOf(const std::string& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (matchesPattern(name, "*.mp3") || name == "sysmp3.ini") {
+        if (matchesPattern(name, "*.mp3") || matchesPattern(name, "sysmp3.ini")) {
             facts.holdsSongs = true;
             break;
         }
@@ -195,14 +155,6 @@ bool shouldAskForFolder(const FolderFacts& facts) {
     if (facts.holdsSongs) return false;  // a copy beside its songs, as always
     // root may write anywhere, and a user install into ~/.local is writable too.
     return !facts.writable || facts.installFolder;
-}
-
-std::string absoluteFolder(const std::string& folder) {
-    std::error_code ec;
-    std::string path = fs::absolute(folder, ec).lexically_normal().string();
-    if (ec) path = folder;
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    return path;  // "" for the root folder, as executableFolder() gives it
 }
 
 std::optional<std::string> askForSongFolder() {
