@@ -13,7 +13,7 @@ namespace melodane {
 
 std::string settingsFilePath(const platform::FileSystem& files) {
     const std::string folder = files.runDirectory() + files.separator();
-    const std::string path = folder + std::string(text::kSettingsFileName);
+    std::string path = folder + std::string(text::kSettingsFileName);
     if (files.fileExists(path)) return path;
     std::string found;
     const auto search = files.find(folder, std::string(text::kSettingsFileName));
@@ -63,8 +63,13 @@ bool loadPlayModes(platform::Platform& p) {
     exact.reserve(entries.size());
     for (const auto& entry : entries) exact.try_emplace(entry.key, &entry.value);
 
-    const std::unordered_set<std::string_view> listed(names.begin(), names.end());
-    // Only a song without an entry of its own spelling needs these; most files have none.
+    // Only a song without an entry of its own spelling, or with blanks around its name, needs
+    // these; most folders have none.
+    std::unordered_set<std::string_view> listedNames;
+    const auto listed = [&](std::string_view name) {
+        if (listedNames.empty()) listedNames.insert(names.begin(), names.end());
+        return listedNames.count(name) != 0;
+    };
     std::unordered_map<std::string, std::vector<const platform::SettingsEntry*>> folded;
     const auto spelledOtherwise = [&](std::string_view key) -> const std::string* {
         if (folded.empty()) {
@@ -74,7 +79,7 @@ bool loadPlayModes(platform::Platform& p) {
         if (same == folded.end()) return nullptr;
         // An entry spelled otherwise serves this song only when no other song is called so.
         for (const auto* entry : same->second) {
-            if (listed.count(entry->key) == 0) return &entry->value;
+            if (!listed(entry->key)) return &entry->value;
         }
         return nullptr;
     };
@@ -84,7 +89,7 @@ bool loadPlayModes(platform::Platform& p) {
         const std::string_view key = platform::trimmedKey(name);
         std::string_view stored = text::kAutoValue;
         // " a.mp3" has no entry of its own where "a.mp3" is listed too.
-        if (key == name || listed.count(key) == 0) {
+        if (key == name || !listed(key)) {
             if (const auto it = exact.find(key); it != exact.end()) {
                 stored = *it->second;
             } else if (const std::string* value = spelledOtherwise(key)) {
