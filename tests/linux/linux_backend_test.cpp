@@ -157,6 +157,18 @@ TEST(LinuxProgram, RightClickMenuAndButtonsReachTheLogic) {
     EXPECT_TRUE(manual->isChecked()) << "a manual song shows its mark";
     window.menu().root().hide();
 
+    // The selection moves on while the menu is open, as an automatic hand-over moves it: the
+    // mode item still marks the row that was right-clicked.
+    window.songList().setCurrentRow(1);  // the right button's press selects the row
+    contextMenuEvent(rows, QContextMenuEvent::Mouse);
+    ASSERT_TRUE(window.menu().root().isVisible());
+    window.songList().setCurrentRow(0);
+    manual->trigger();
+    window.menu().root().hide();
+    EXPECT_EQ(readRaw(dir + "/sysmp3.ini"), std::string("[MP3]\r\na.mp3=1\r\nb.mp3=1\r\n\r\n"));
+    automatic->trigger();  // not from a menu opened anew: the selected row
+    EXPECT_EQ(readRaw(dir + "/sysmp3.ini"), std::string("[MP3]\r\na.mp3=0\r\nb.mp3=1\r\n\r\n"));
+
     auto* play = window.findChildren<QPushButton*>().front();
     ASSERT_EQ(play->text().toStdString(), "播放(→)");
     play->click();  // a file that does not play: said so, and the chain goes on
