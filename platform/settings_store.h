@@ -42,13 +42,13 @@ inline std::string_view trimmedKey(std::string_view key) {
 // The names that a section's keys stand for: the listed songs. A file without a byte-order mark
 // can be UTF-8 and the legacy code page at once (GBK's 谢幕 is valid UTF-8): each of its lines
 // is read under the decoding whose key is one of these names, and a new line is written in the
-// encoding under which the section's non-ASCII keys are these names.
+// encoding under which more of the section's non-ASCII keys are these names.
 class KnownNames {
 public:
     // Nothing known: the file's bytes decide.
     KnownNames() = default;
-    // Every name the section's keys stand for; where its keys are none of them, a new line
-    // takes the platform's default encoding.
+    // Every name the section's keys stand for: each non-ASCII key that is one of them under
+    // UTF-8 or under the legacy code page counts for that encoding.
     static KnownNames all(const std::vector<std::string>& names) { return KnownNames(names, true); }
     // Only the key at hand; where the file says nothing of it, its bytes decide.
     static KnownNames just(std::string_view key) {

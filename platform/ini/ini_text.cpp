@@ -291,15 +291,15 @@ struct Target {
 };
 
 // A new line goes into a file without a byte-order mark in the encoding under which more of
-// its section's non-ASCII keys are known names; where they tell nothing, a file that is ASCII
-// so far (or, knowing every name, one that is valid UTF-8) takes the platform's default.
-Encoding writeEncoding(const TextCodec& read, Encoding asciiWritesAs, int ownVotes, int otherVotes,
-                       bool complete) {
-    Encoding own = read.encoding();
+// its section's non-ASCII keys are known names. Where they tell nothing, the bytes do: a file
+// that is ASCII so far takes the platform's default, any other stays what it reads as, since
+// a line in the other encoding would change how its other non-ASCII lines read.
+Encoding writeEncoding(const TextCodec& read, Encoding asciiWritesAs, int ownVotes,
+                       int otherVotes) {
+    const Encoding own = read.encoding();
     if (!read.alternate()) return own;
     const Encoding other = own == Encoding::Legacy ? Encoding::Utf8 : Encoding::Legacy;
     if (otherVotes > ownVotes) return other;
-    if (ownVotes == otherVotes && own == Encoding::Utf8 && complete) own = Encoding::Ascii;
     return own == Encoding::Ascii ? asciiWritesAs : own;
 }
 
@@ -376,10 +376,8 @@ PlanResult plan(ByteSource& source, const TextCodec& read, const TextCodec* forc
     if (reader.failed()) return PlanResult::ReadFailed;
 
     const TextCodec write =
-        forced
-            ? *forced
-            : TextCodec(writeEncoding(read, asciiWritesAs, ownVotes, otherVotes, names.complete()),
-                        read.legacy());
+        forced ? *forced
+               : TextCodec(writeEncoding(read, asciiWritesAs, ownVotes, otherVotes), read.legacy());
     if (!write.encode(entryText) || !write.encode(section)) return PlanResult::CannotHold;
 
     std::string text;

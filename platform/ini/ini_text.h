@@ -101,8 +101,8 @@ PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& 
 // The same, the new line's encoding chosen from the file: its own where it has a byte-order
 // mark; else the one under which more of the section's non-ASCII keys are `names` (counting
 // only the key's own line where not every name is known); where they tell nothing,
-// `asciiWritesAs` for a file that is ASCII so far or, every name known, valid UTF-8, and the
-// file's own otherwise. A legacy file is never written in UTF-8 unless its keys say so.
+// `asciiWritesAs` for a file that is ASCII so far and the file's own otherwise, so that its
+// other lines read as before. A legacy file is never written in UTF-8 unless its keys say so.
 PlanResult planEdit(ByteSource& source, const TextCodec& read, Encoding asciiWritesAs,
                     std::string_view section, std::string_view key, std::string_view value,
                     platform::KeyMatch match, const platform::KnownNames& names, Edit& edit);
