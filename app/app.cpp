@@ -19,13 +19,13 @@ void App::run(Operation operation) {
         case Operation::CreationSequence: creationSequence(); break;
         case Operation::ShutDown: shutDown(); break;
         case Operation::Tick: playback_.tick(); break;
-        case Operation::ShowContextMenu: showContextMenu(p_); break;
+        case Operation::ShowContextMenu: marks_.showMenu(); break;
         case Operation::PlayStop: playback_.playStop(); break;
         case Operation::PauseContinue: playback_.pauseContinue(); break;
         case Operation::NextSong: playback_.next(); break;
         case Operation::PreviousSong: playback_.previous(); break;
-        case Operation::MarkAuto: markSelectedSong(p_, false); break;
-        case Operation::MarkManual: markSelectedSong(p_, true); break;
+        case Operation::MarkAuto: marks_.mark(false); break;
+        case Operation::MarkManual: marks_.mark(true); break;
         case Operation::Stop: playback_.stop(); break;
         case Operation::FadeOut: playback_.fadeOut(); break;
     }
@@ -93,16 +93,18 @@ void App::creationSequence() {
         creationAborted_ = true;
         return;
     }
-    loadPlayModes(p_);
+    // What the operator must know before the first song goes after "就绪！".
+    std::string notes;
+    if (!loadPlayModes(p_)) notes += " " + std::string(text::kSettingsUnreadable);
     hotKeys_.registerAll();
     const std::string taken = hotKeys_.takenKeys();
     if (!hotKeys_.available()) {
-        p_.statusLabel.setText(std::string(text::kReady) + " " + std::string(text::kNoHotKeys));
+        notes += " " + std::string(text::kNoHotKeys);
         p_.window.setToolTip(std::string(text::kBindCommandsHint));
     } else if (!taken.empty()) {
-        p_.statusLabel.setText(std::string(text::kReady) + " " + taken +
-                               std::string(text::kKeysTaken));
+        notes += " " + taken + std::string(text::kKeysTaken);
     }
+    if (!notes.empty()) p_.statusLabel.setText(std::string(text::kReady) + notes);
 }
 
 void App::shutDown() { hotKeys_.releaseAll(); }

@@ -6,6 +6,7 @@
 #include "hotkeys/hot_keys.h"
 #include "platform/platform.h"
 #include "playback/playback.h"
+#include "songlist/play_modes.h"
 #include "window/layout.h"
 
 namespace melodane {
@@ -15,7 +16,7 @@ namespace melodane {
 // hotkeys/ picks a pressed key's.
 class App {
 public:
-    explicit App(platform::Platform& p) : p_(p), playback_(p), hotKeys_(p.hotKeys) {}
+    explicit App(platform::Platform& p) : p_(p), playback_(p), hotKeys_(p.hotKeys), marks_(p) {}
 
     // Runs the operation bound to this event, if any.
     void raise(Name source, Event event);
@@ -60,6 +61,7 @@ private:
     platform::Platform& p_;
     Playback playback_;
     HotKeys hotKeys_;
+    ModeMarks marks_;
     bool creationAborted_ = false;
     std::function<void()> nowPlayingListener_;
     NowPlaying announced_;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace melodane::platform {
@@ -30,16 +32,68 @@ inline bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A key without the blanks at either end, as the profile functions store and look it up.
+inline std::string_view trimmedKey(std::string_view key) {
+    while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    return key;
+}
+
+// The names that a section's keys stand for: the listed songs. A file without a byte-order mark
+// can be UTF-8 and the legacy code page at once (GBK's 谢幕 is valid UTF-8): each of its lines
+// is read under the decoding whose key is one of these names, and a new line is written in the
+// encoding under which more of the section's non-ASCII keys are these names.
+class KnownNames {
+public:
+    // Nothing known: the file's bytes decide.
+    KnownNames() = default;
+    // Every name the section's keys stand for: each non-ASCII key that is one of them under
+    // UTF-8 or under the legacy code page counts for that encoding.
+    static KnownNames all(const std::vector<std::string>& names) { return KnownNames(names, true); }
+    // Only the key at hand; where the file says nothing of it, its bytes decide.
+    static KnownNames just(std::string_view key) {
+        return KnownNames(std::vector<std::string>{std::string(key)}, false);
+    }
+    bool complete() const { return complete_; }
+    // Only non-ASCII names are kept: an ASCII line reads the same under every decoding.
+    bool has(std::string_view key) const {
+        return !names_.empty() && names_.count(folded(trimmedKey(key))) != 0;
+    }
+
+private:
+    KnownNames(const std::vector<std::string>& names, bool complete) : complete_(complete) {
+        for (const auto& name : names) {
+            const std::string_view key = trimmedKey(name);
+            for (const char c : key) {
+                if (static_cast<unsigned char>(c) >= 0x80) {
+                    names_.insert(folded(key));
+                    break;
+                }
+            }
+        }
+    }
+    static std::string folded(std::string_view s) {
+        std::string out(s);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    }
+    bool complete_ = false;
+    std::unordered_set<std::string> names_;
+};
+
 struct SettingsEntry {
     std::string key;
     std::string value;
 };
 
 // Sections and keys of an INI file in the dialect of the Windows profile functions: blanks
-// around key and value ignored, one pair of double quotes around a value removed. The file is
-// read in its own encoding (UTF-16 or UTF-8 with their byte-order marks, UTF-8 without one,
-// else the legacy code page) and written in it. The file is never held open between calls, and
-// nothing but a regular file is opened.
+// around key and value ignored (a key is trimmed when it is written and when it is looked up),
+// one pair of double quotes around a value removed. The file is read in its own encoding
+// (UTF-16 LE or BE or UTF-8 with their byte-order marks; without one, UTF-8 or the legacy code
+// page, line by line as KnownNames tells) and written in it. The file is never held open between
+// calls, and nothing but a regular file is opened.
 class SettingsStore {
 public:
     virtual ~SettingsStore() = default;
@@ -61,6 +115,15 @@ public:
     }
     virtual bool write(const std::string& file, const std::string& section, const std::string& key,
                        const std::string& value, KeyMatch match) = 0;
+    // readSection, each line decoded as `names` tell; nothing when the file exists but cannot
+    // be read (a missing file or section is an empty list).
+    virtual std::optional<std::vector<SettingsEntry>> readSectionFor(const std::string& file,
+                                                                     const std::string& section,
+                                                                     const KnownNames& names) = 0;
+    // write, with the encoding of a new line chosen as `names` tell.
+    virtual bool writeFor(const std::string& file, const std::string& section,
+                          const std::string& key, const std::string& value, KeyMatch match,
+                          const KnownNames& names) = 0;
     // Removes what writes cut short by a kill left beside the file.
     virtual void removeLeftovers(const std::string& file) = 0;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "songlist/text_to_number.h"
@@ -11,7 +12,19 @@
 namespace melodane {
 
 std::string settingsFilePath(const platform::FileSystem& files) {
-    return files.runDirectory() + files.separator() + std::string(text::kSettingsFileName);
+    const std::string folder = files.runDirectory() + files.separator();
+    std::string path = folder + std::string(text::kSettingsFileName);
+    if (files.fileExists(path)) return path;
+    std::string found;
+    const auto search = files.find(folder, std::string(text::kSettingsFileName));
+    for (std::string name = search->next(); !name.empty(); name = search->next()) {
+        // The smallest of several spellings, so that every start takes the same one.
+        if (platform::sameIgnoringCase(name, text::kSettingsFileName) &&
+            (found.empty() || name < found)) {
+            found = name;
+        }
+    }
+    return found.empty() ? path : folder + found;
 }
 
 std::string_view modeTextOf(std::string_view storedValue) {
@@ -33,7 +46,7 @@ std::string foldCase(std::string_view s) {
 
 }  // namespace
 
-void loadPlayModes(platform::Platform& p) {
+bool loadPlayModes(platform::Platform& p) {
     const std::string file = settingsFilePath(p.files);
     p.settings.removeLeftovers(file);
     const int rows = p.songList.rowCount();
@@ -42,59 +55,50 @@ void loadPlayModes(platform::Platform& p) {
     for (int row = 0; row < rows; ++row) names.push_back(p.songList.cell(row, 0));
 
     // One read of the file; each song then finds its entry here.
-    const auto entries = p.settings.readSection(file, std::string(text::kSection));
+    const auto read = p.settings.readSectionFor(file, std::string(text::kSection),
+                                                platform::KnownNames::all(names));
+    const std::vector<platform::SettingsEntry> entries =
+        read.value_or(std::vector<platform::SettingsEntry>{});
     std::unordered_map<std::string_view, const std::string*> exact;
     exact.reserve(entries.size());
     for (const auto& entry : entries) exact.try_emplace(entry.key, &entry.value);
 
-    // Only a song without an entry of its own spelling needs these; most files have none.
+    // Only a song without an entry of its own spelling, or with blanks around its name, needs
+    // these; most folders have none.
+    std::unordered_set<std::string_view> listedNames;
+    const auto listed = [&](std::string_view name) {
+        if (listedNames.empty()) listedNames.insert(names.begin(), names.end());
+        return listedNames.count(name) != 0;
+    };
     std::unordered_map<std::string, std::vector<const platform::SettingsEntry*>> folded;
-    std::unordered_set<std::string_view> listed;
-    const auto spelledOtherwise = [&](const std::string& name) -> const std::string* {
-        if (listed.empty()) {
-            listed.insert(names.begin(), names.end());
+    const auto spelledOtherwise = [&](std::string_view key) -> const std::string* {
+        if (folded.empty()) {
             for (const auto& entry : entries) folded[foldCase(entry.key)].push_back(&entry);
         }
-        const auto same = folded.find(foldCase(name));
+        const auto same = folded.find(foldCase(key));
         if (same == folded.end()) return nullptr;
         // An entry spelled otherwise serves this song only when no other song is called so.
         for (const auto* entry : same->second) {
-            if (listed.count(entry->key) == 0) return &entry->value;
+            if (!listed(entry->key)) return &entry->value;
         }
         return nullptr;
     };
 
     for (int row = 0; row < rows; ++row) {
         const std::string& name = names[static_cast<std::size_t>(row)];
+        const std::string_view key = platform::trimmedKey(name);
         std::string_view stored = text::kAutoValue;
-        if (const auto it = exact.find(name); it != exact.end()) {
-            stored = *it->second;
-        } else if (const std::string* value = spelledOtherwise(name)) {
-            stored = *value;
+        // " a.mp3" has no entry of its own where "a.mp3" is listed too.
+        if (key == name || !listed(key)) {
+            if (const auto it = exact.find(key); it != exact.end()) {
+                stored = *it->second;
+            } else if (const std::string* value = spelledOtherwise(key)) {
+                stored = *value;
+            }
         }
         p.songList.setCell(row, 2, std::string(modeTextOf(stored)));
     }
-}
-
-void markSelectedSong(platform::Platform& p, bool manual) {
-    const int row = p.songList.currentRow();
-    if (row < 0) return;
-    const std::string name = p.songList.cell(row, 0);
-    // Where another song's name differs only in case, each keeps an entry of its own.
-    auto match = platform::KeyMatch::AnyCase;
-    const int rows = p.songList.rowCount();
-    for (int other = 0; other < rows; ++other) {
-        const std::string otherName = other == row ? name : p.songList.cell(other, 0);
-        if (otherName != name && platform::sameIgnoringCase(otherName, name)) {
-            match = platform::KeyMatch::ExactCase;
-            break;
-        }
-    }
-    const bool saved =
-        p.settings.write(settingsFilePath(p.files), std::string(text::kSection), name,
-                         std::string(manual ? text::kManualValue : text::kAutoValue), match);
-    p.songList.setCell(row, 2, std::string(manual ? text::kManualPlay : text::kAutoPlay));
-    if (!saved) p.statusLabel.setText(std::string(text::kModeNotSaved) + name);
+    return read.has_value();
 }
 
 void showContextMenu(platform::Platform& p) {
@@ -102,6 +106,59 @@ void showContextMenu(platform::Platform& p) {
     p.menu.setChecked(Name::autoPlayItem, mode == text::kAutoPlay);
     p.menu.setChecked(Name::manualPlayItem, mode == text::kManualPlay);
     p.menu.popupAtCursor();
+}
+
+void ModeMarks::showMenu() {
+    // Kept before the menu shows: a menu that runs its own loop raises the command inside it.
+    menuRow_ = p_.songList.currentRow();
+    menuName_ = p_.songList.cell(menuRow_, 0);
+    menuOpen_ = true;
+    showContextMenu(p_);
+}
+
+void ModeMarks::mark(bool manual) {
+    int row = p_.songList.currentRow();
+    if (std::exchange(menuOpen_, false)) {
+        row = menuRow_;
+        if (row >= 0 && p_.songList.cell(row, 0) != menuName_) row = -1;
+    }
+    if (row < 0) return;
+    const std::string name = p_.songList.cell(row, 0);
+    const std::string_view key = platform::trimmedKey(name);
+    // Where another song's name differs only in case, each keeps an entry of its own; where it
+    // is the same without blanks, the one entry cannot tell them apart.
+    auto match = platform::KeyMatch::AnyCase;
+    bool shared = false;
+    const int rows = p_.songList.rowCount();
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(rows));
+    for (int other = 0; other < rows; ++other) {
+        names.push_back(other == row ? name : p_.songList.cell(other, 0));
+        const std::string& otherName = names.back();
+        if (otherName == name) continue;
+        const std::string_view otherKey = platform::trimmedKey(otherName);
+        if (otherKey == key) {
+            shared = true;
+        } else if (platform::sameIgnoringCase(otherKey, key)) {
+            match = platform::KeyMatch::ExactCase;
+        }
+    }
+    const bool saved =
+        !shared && p_.settings.writeFor(settingsFilePath(p_.files), std::string(text::kSection),
+                                        std::string(key),
+                                        std::string(manual ? text::kManualValue : text::kAutoValue),
+                                        match, platform::KnownNames::all(names));
+    p_.songList.setCell(row, 2, std::string(manual ? text::kManualPlay : text::kAutoPlay));
+    if (!saved) {
+        if (unsavedText_.empty() || p_.statusLabel.text() != unsavedText_) {
+            shownBefore_ = p_.statusLabel.text();
+        }
+        unsavedText_ = std::string(text::kModeNotSaved) + name;
+        p_.statusLabel.setText(unsavedText_);
+    } else if (!unsavedText_.empty()) {
+        if (p_.statusLabel.text() == unsavedText_) p_.statusLabel.setText(shownBefore_);
+        unsavedText_.clear();
+    }
 }
 
 }  // namespace melodane

@@ -106,10 +106,13 @@ private:
 TEST(IniText, StreamsGiveWhatTheWholeTextGives) {
     const Latin1CodePage latin1;
     static constexpr char kWide[] = "\xFF\xFE[\0M\0P\0003\0]\0\r\0\n\0a\0=\0001\0\r\0\n\0";
+    static constexpr char kBig[] =
+        "\xFE\xFF\0[\0M\0P\0003\0]\0\r\0\n\0a\0=\0001\0\r\0\n\0b\0=\0000";
     const std::string texts[] = {
         "[MP3]\r\na.mp3=1\r\n\r\nb.mp3 = 0\r\r\n[X]\r\nc=2\n",
         "\xEF\xBB\xBF[MP3]\r\n\xE4\xB9\x99.mp3=1\r\n",
         std::string(kWide, sizeof kWide - 1),
+        std::string(kBig, sizeof kBig - 1),
         "[MP3]\ra=1\rb=0",
     };
     for (const auto& text : texts) {
@@ -170,7 +173,9 @@ TEST(IniEncoding, TheFileSaysWhatItIs) {
         {"\xC0\xAF", Encoding::Legacy},                 // overlong
         {"\xF0\x9F\x8E\xB5", Encoding::Utf8},
         {"\xEF\xBB", Encoding::Legacy},
-        {std::string("\xFE\xFF\0[", 4), Encoding::Legacy},  // big-endian: not ours
+        {"\xFE\xFF", Encoding::Utf16Be},
+        {std::string("\xFE\xFF\0[", 4), Encoding::Utf16Be},
+        {"\xFE\x40", Encoding::Legacy},  // a GBK character
     };
     for (const auto& c : cases) {
         StringSource source(c.bytes);
@@ -201,6 +206,132 @@ TEST(IniEncoding, AWriteTheEncodingCannotHoldChangesNothing) {
     StringSink sink;
     ASSERT_TRUE(copyEdited(source, edit, sink));
     EXPECT_EQ(sink.text, "[MP3]\r\nCaf\xE9.mp3=0\r\n");
+}
+
+// ISO 8859-1 is the legacy code page here: C3 A9 is "é" in UTF-8 and "Ã©" in it, as GBK's
+// 谢幕 (D0BB C4BB) is valid UTF-8 too.
+TEST(IniText, AFileWithoutAMarkIsReadLineByLineAsTheNamesTell) {
+    using platform::KnownNames;
+    const Latin1CodePage latin1;
+    struct Case {
+        std::string text;
+        std::vector<std::string> names;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {"[MP3]\r\n\xC3\xA9.mp3=1\r\n", {"Ã©.mp3"}, {"Ã©.mp3"}},
+        {"[MP3]\r\n\xC3\xA9.mp3=1\r\n", {"é.mp3"}, {"é.mp3"}},
+        {"[MP3]\r\n\xC3\xA9.mp3=1\r\n", {}, {"é.mp3"}},
+        // A legacy file that got a UTF-8 line: each name as itself.
+        {"[MP3]\r\nCaf\xE9.mp3=1\r\n\xC3\xA9t\xC3\xA9.mp3=1\r\n",
+         {"Café.mp3", "été.mp3"},
+         {"Café.mp3", "été.mp3"}},
+        {"[MP3]\r\nCaf\xE9.mp3=1\r\n\xC3\xA9t\xC3\xA9.mp3=1\r\n", {}, {"Café.mp3", "Ã©tÃ©.mp3"}},
+    };
+    for (const auto& c : cases) {
+        StringSource source(c.text);
+        const auto encoding = detectEncoding(source);
+        ASSERT_TRUE(encoding);
+        const auto entries =
+            readSection(source, TextCodec(*encoding, latin1), "MP3", KnownNames::all(c.names));
+        ASSERT_TRUE(entries);
+        std::vector<std::string> keys;
+        for (const auto& entry : *entries) keys.push_back(entry.key);
+        EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(IniText, ANewLineTakesTheEncodingUnderWhichTheKeysNameTheSongs) {
+    using platform::KnownNames;
+    const Latin1CodePage latin1;
+    const std::string utf8Both = "[MP3]\r\n\xC3\xA9.mp3=1\r\n";  // é, or Ã©
+    const std::string legacy = "[MP3]\r\nCaf\xE9.mp3=1\r\n";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::optional<std::vector<std::string>> names;  // nothing: only the key is known
+        std::string key, value;
+        Encoding platformDefault;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"its key is a legacy name",
+         utf8Both,
+         {{"Ã©.mp3", "ü.mp3"}},
+         "ü.mp3",
+         "1",
+         Encoding::Utf8,
+         utf8Both + "\xFC.mp3=1\r\n"},
+        {"its key is a UTF-8 name",
+         utf8Both,
+         {{"é.mp3", "ü.mp3"}},
+         "ü.mp3",
+         "1",
+         Encoding::Legacy,
+         utf8Both + "\xC3\xBC.mp3=1\r\n"},
+        // Its other non-ASCII lines would read otherwise in the platform's default.
+        {"its keys name no song: the bytes decide",
+         utf8Both,
+         {{"ü.mp3"}},
+         "ü.mp3",
+         "1",
+         Encoding::Legacy,
+         utf8Both + "\xC3\xBC.mp3=1\r\n"},
+        {"an ASCII file takes the platform's default",
+         "[MP3]\r\na.mp3=1\r\n",
+         {{"ü.mp3"}},
+         "ü.mp3",
+         "1",
+         Encoding::Legacy,
+         "[MP3]\r\na.mp3=1\r\n\xFC.mp3=1\r\n"},
+        {"no names known: the bytes decide", utf8Both, std::nullopt, "ü.mp3", "1", Encoding::Legacy,
+         utf8Both + "\xC3\xBC.mp3=1\r\n"},
+        {"the entry of a legacy name is updated in place",
+         utf8Both,
+         {{"Ã©.mp3"}},
+         "Ã©.mp3",
+         "0",
+         Encoding::Utf8,
+         "[MP3]\r\n\xC3\xA9.mp3=0\r\n"},
+        {"so is it knowing only its key", utf8Both, std::nullopt, "Ã©.mp3", "0", Encoding::Utf8,
+         "[MP3]\r\n\xC3\xA9.mp3=0\r\n"},
+        {"a legacy file stays legacy",
+         legacy,
+         {{"Café.mp3", "ü.mp3"}},
+         "ü.mp3",
+         "1",
+         Encoding::Utf8,
+         legacy + "\xFC.mp3=1\r\n"},
+        {"a key with blanks is stored trimmed",
+         "[MP3]\r\n",
+         {{" sp.mp3"}},
+         " sp.mp3 ",
+         "1",
+         Encoding::Utf8,
+         "[MP3]\r\nsp.mp3=1\r\n"},
+        {"and found trimmed",
+         "[MP3]\r\n sp.mp3 = 1\r\n",
+         {{" sp.mp3"}},
+         " sp.mp3",
+         "0",
+         Encoding::Utf8,
+         "[MP3]\r\nsp.mp3=0\r\n"},
+    };
+    for (const auto& c : cases) {
+        StringSource source(c.before);
+        const auto encoding = detectEncoding(source);
+        ASSERT_TRUE(encoding);
+        const KnownNames names =
+            c.names ? KnownNames::all(*c.names) : KnownNames::just(platform::trimmedKey(c.key));
+        Edit edit;
+        ASSERT_EQ(planEdit(source, TextCodec(*encoding, latin1), c.platformDefault, "MP3", c.key,
+                           c.value, platform::KeyMatch::AnyCase, names, edit),
+                  PlanResult::Edit)
+            << c.what;
+        StringSink sink;
+        ASSERT_TRUE(copyEdited(source, edit, sink));
+        EXPECT_EQ(sink.text, c.after) << c.what;
+    }
 }
 
 }  // namespace

@@ -183,6 +183,164 @@ TEST_F(PlayModesTest, AMarkThatCannotBeSavedChangesTheRowAndSaysSo) {
     EXPECT_EQ(b.label.text(), status);
 }
 
+TEST_F(PlayModesTest, ASavedMarkGivesTheStatusLineBackWhatItShowedBefore) {
+    start({{"a.mp3", 1}, {"b.mp3", 1}});
+    ASSERT_EQ(status(), "就绪！");
+    b.files.makeReadOnly("/music/sysmp3.ini");
+    b.list.setCurrentRow(0);
+    b.app.onMenuSelected(Name::manualPlayItem);
+    b.list.setCurrentRow(1);
+    b.app.onMenuSelected(Name::manualPlayItem);
+    EXPECT_EQ(status(), "模式未保存：b.mp3");
+    b.files.makeReadOnly("/music/sysmp3.ini", false);
+    b.app.onMenuSelected(Name::manualPlayItem);
+    EXPECT_EQ(status(), "就绪！") << "the text before the first unsaved mark";
+    EXPECT_EQ(stored(), "[MP3]\r\nb.mp3=1\r\n\r\n");
+
+    // A line the status took meanwhile (a song that started) is left as it is.
+    b.files.makeReadOnly("/music/sysmp3.ini");
+    b.app.onMenuSelected(Name::autoPlayItem);
+    b.app.onClicked(Name::playStopButton);
+    const std::string playing = status();
+    ASSERT_EQ(playing.rfind("正在播放：", 0), 0u);
+    b.files.makeReadOnly("/music/sysmp3.ini", false);
+    b.app.onMenuSelected(Name::autoPlayItem);
+    EXPECT_EQ(status(), playing);
+}
+
+TEST_F(PlayModesTest, TheMenusModeItemsMarkTheRowThatWasRightClicked) {
+    start({{"a.mp3", 1'000}, {"b.mp3", 5'000}, {"c.mp3", 5'000}});
+    play(0);
+    b.app.onListRightClick();
+    b.advance(1'000);  // a.mp3 ends: b.mp3 follows and is selected while the menu is open
+    ASSERT_EQ(b.list.currentRow(), 1);
+    b.app.onMenuSelected(Name::manualPlayItem);
+    EXPECT_EQ(b.list.column(2), (std::vector<std::string>{"手动播放", "自动播放", "自动播放"}));
+    EXPECT_EQ(stored(), "[MP3]\r\na.mp3=1\r\n\r\n");
+
+    // A right click below the rows selects none: the items then mark nothing.
+    b.list.setCurrentRow(-1);
+    b.app.onListRightClick();
+    b.list.setCurrentRow(0);
+    b.app.onMenuSelected(Name::manualPlayItem);
+    EXPECT_EQ(stored(), "[MP3]\r\na.mp3=1\r\n\r\n");
+}
+
+TEST_F(PlayModesTest, AKeysBlanksAreTrimmedAndOnlyTwoSongsOfOneKeyAreRefused) {
+    struct Case {
+        const char* ini;
+        std::vector<std::string> songs;  // in the list's order
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"[MP3]\r\n sp.mp3 = 1\r\n", {" sp.mp3", "b.mp3"}, {"手动播放", "自动播放"}},
+        {"[MP3]\r\nsp.mp3=1\r\n", {" sp.mp3", "b.mp3"}, {"手动播放", "自动播放"}},
+        // The entry is the one of the song spelled so.
+        {"[MP3]\r\nsp.mp3=1\r\n", {" sp.mp3", "sp.mp3"}, {"自动播放", "手动播放"}},
+    };
+    for (const auto& c : cases) {
+        fake::FakeBackend f;
+        f.files.addFile("/music", "sysmp3.ini", c.ini);
+        for (const auto& name : c.songs) f.addSong(name, 1);
+        f.create();
+        ASSERT_EQ(f.list.column(0), c.songs) << c.ini;
+        EXPECT_EQ(f.list.column(2), c.shown) << c.ini;
+    }
+
+    start({{" sp.mp3", 1}, {"b.mp3", 1}});
+    b.list.setCurrentRow(0);
+    b.app.onMenuSelected(Name::manualPlayItem);
+    EXPECT_EQ(stored(), "[MP3]\r\nsp.mp3=1\r\n\r\n");
+    EXPECT_EQ(status(), "就绪！");
+
+    fake::FakeBackend both;
+    both.addSong(" sp.mp3", 1);
+    both.addSong("sp.mp3", 1);
+    both.create();
+    for (const int row : {0, 1}) {
+        both.list.setCurrentRow(row);
+        both.app.onMenuSelected(Name::manualPlayItem);
+        EXPECT_EQ(both.label.text(), "模式未保存：" + both.list.cell(row, 0));
+        EXPECT_EQ(both.list.cell(row, 2), "手动播放");
+    }
+    EXPECT_EQ(both.files.contents("/music/sysmp3.ini"), "[MP3]\r\n\r\n");
+}
+
+// ISO 8859-1 is the fake's legacy code page: C3 A9 is "Ã©" in it and "é" in UTF-8, as GBK's
+// 谢幕 (D0BB C4BB) is valid UTF-8 too.
+TEST_F(PlayModesTest, ALegacyFileThatIsValidUtf8TooKeepsItsMarksAndItsEncoding) {
+    startWithModes("[MP3]\r\n\xC3\xA9.mp3=1\r\n\r\n", {{"Ã©.mp3", 1}, {"Müller.mp3", 1}});
+    EXPECT_EQ(b.list.column(0), (std::vector<std::string>{"Müller.mp3", "Ã©.mp3"}));
+    EXPECT_EQ(b.list.column(2), (std::vector<std::string>{"自动播放", "手动播放"}));
+    b.list.setCurrentRow(0);
+    b.app.onMenuSelected(Name::manualPlayItem);
+    EXPECT_EQ(stored(), "[MP3]\r\n\xC3\xA9.mp3=1\r\nM\xFCller.mp3=1\r\n\r\n");
+    b.list.setCurrentRow(1);
+    b.app.onMenuSelected(Name::autoPlayItem);
+    EXPECT_EQ(stored(), "[MP3]\r\n\xC3\xA9.mp3=0\r\nM\xFCller.mp3=1\r\n\r\n");
+
+    // Songs named in UTF-8 keep a UTF-8 file UTF-8.
+    fake::FakeBackend utf8;
+    utf8.files.addFile("/music", "sysmp3.ini", "[MP3]\r\n\xC3\xA9.mp3=1\r\n");
+    utf8.addSong("é.mp3", 1);
+    utf8.addSong("ü.mp3", 1);
+    utf8.create();
+    EXPECT_EQ(utf8.list.column(2), (std::vector<std::string>{"手动播放", "自动播放"}));
+    utf8.list.setCurrentRow(1);
+    utf8.app.onMenuSelected(Name::manualPlayItem);
+    EXPECT_EQ(utf8.files.contents("/music/sysmp3.ini"),
+              "[MP3]\r\n\xC3\xA9.mp3=1\r\n\xC3\xBC.mp3=1\r\n");
+}
+
+TEST_F(PlayModesTest, ASettingsFileNamedInAnotherCaseIsTheSettingsFile) {
+    b.files.addFile("/music", "SYSMP3.INI", "[MP3]\r\na.mp3=1\r\n");
+    start({{"a.mp3", 1}, {"b.mp3", 1}});
+    EXPECT_EQ(b.list.column(2), (std::vector<std::string>{"手动播放", "自动播放"}));
+    b.list.setCurrentRow(1);
+    b.app.onMenuSelected(Name::manualPlayItem);
+    EXPECT_EQ(b.files.contents("/music/SYSMP3.INI"), "[MP3]\r\na.mp3=1\r\nb.mp3=1\r\n");
+    EXPECT_EQ(b.files.contents("/music/sysmp3.ini"), std::nullopt) << "no second file";
+}
+
+TEST_F(PlayModesTest, AnUnreadableSettingsFileIsSaidAndNeverWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(fake::FakeBackend&)> spoil;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"no read permission",
+         [](fake::FakeBackend& f) { f.files.makeUnreadable("/music/sysmp3.ini"); },
+         "就绪！ 设置文件无法读取"},
+        {"and a key taken",
+         [](fake::FakeBackend& f) {
+             f.files.makeUnreadable("/music/sysmp3.ini");
+             f.hotKeys.holdElsewhere(platform::ArrowKey::Up);
+         },
+         "就绪！ 设置文件无法读取 ↑ 被占用"},
+        {"a folder of that name",
+         [](fake::FakeBackend& f) {
+             f.files.removeFile("/music/sysmp3.ini");
+             f.files.addFolder("/music", "sysmp3.ini");
+         },
+         "就绪！ 设置文件无法读取"},
+    };
+    for (const auto& c : cases) {
+        fake::FakeBackend f;
+        f.files.addFile("/music", "sysmp3.ini", "[MP3]\r\na.mp3=1\r\n");
+        f.addSong("a.mp3", 1);
+        c.spoil(f);
+        f.create();
+        EXPECT_EQ(f.label.text(), c.status) << c.what;
+        EXPECT_EQ(f.list.cell(0, 2), "自动播放") << c.what;
+        const int writes = f.files.writes();
+        f.list.setCurrentRow(0);
+        f.app.onMenuSelected(Name::manualPlayItem);
+        EXPECT_EQ(f.label.text(), "模式未保存：a.mp3") << c.what;
+        EXPECT_EQ(f.files.writes(), writes) << c.what;
+    }
+}
+
 TEST_F(PlayModesTest, WritesCutShortLeaveNothingAfterTheNextStart) {
     b.files.addFile("/music", "sysmp3.ini", "[MP3]\r\n\r\n");
     const std::vector<std::string> leftovers = {"sysmp3.ini.tmp4711-0", "sysmp3.ini.tmp1-12"};
@@ -221,7 +379,7 @@ TEST_F(PlayModesTest, ARowStillAtItsScanValueIsNotChecked) {
     b.list.insertRow(0, "a.mp3");
     b.list.setCell(0, 2, "0");
     b.list.setCurrentRow(0);
-    showContextMenu(b.platform);
+    b.app.onListRightClick();
     EXPECT_FALSE(b.menu.isChecked(Name::autoPlayItem));
     EXPECT_FALSE(b.menu.isChecked(Name::manualPlayItem));
 }

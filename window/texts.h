@@ -42,5 +42,7 @@ inline constexpr std::string_view kAutoValue = "0";
 inline constexpr std::string_view kManualValue = "1";
 // The mark holds for this run only: the settings file did not take it.
 inline constexpr std::string_view kModeNotSaved = "模式未保存：";
+// The settings file is there but cannot be read: every song shows automatic play.
+inline constexpr std::string_view kSettingsUnreadable = "设置文件无法读取";
 
 }  // namespace melodane::text

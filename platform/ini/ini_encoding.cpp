@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -113,6 +114,8 @@ void EncodingProbe::checkMarks() {
     };
     if (startsWith(kUtf16LeMark)) {
         encoding_ = Encoding::Utf16Le, decided_ = true;
+    } else if (startsWith(kUtf16BeMark)) {
+        encoding_ = Encoding::Utf16Be, decided_ = true;
     } else if (startsWith(kUtf8Mark)) {
         encoding_ = Encoding::Utf8Bom, decided_ = true;
     } else {
@@ -166,14 +169,17 @@ Encoding EncodingProbe::finish() {
 
 // ---------------------------------------------------------------- UTF-16
 
-std::optional<std::string> utf16LeToUtf8(std::string_view bytes) {
+namespace {
+
+std::optional<std::string> utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     if (bytes.size() % 2 != 0) return std::nullopt;
+    const std::size_t high = bigEndian ? 0 : 1;
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         const auto unit = [&](std::size_t at) {
-            return static_cast<char32_t>(static_cast<unsigned char>(bytes[at]) |
-                                         (static_cast<unsigned char>(bytes[at + 1]) << 8));
+            return static_cast<char32_t>(static_cast<unsigned char>(bytes[at + 1 - high]) |
+                                         (static_cast<unsigned char>(bytes[at + high]) << 8));
         };
         char32_t c = unit(i);
         if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
@@ -189,12 +195,14 @@ std::optional<std::string> utf16LeToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> utf8ToUtf16Le(std::string_view utf8) {
+std::optional<std::string> utf8ToUtf16(std::string_view utf8, bool bigEndian) {
     std::string out;
     out.reserve(utf8.size() * 2);
     const auto put = [&](char32_t unit) {
-        out.push_back(static_cast<char>(unit & 0xFF));
-        out.push_back(static_cast<char>(unit >> 8));
+        const auto low = static_cast<char>(unit & 0xFF);
+        const auto high = static_cast<char>(unit >> 8);
+        out.push_back(bigEndian ? high : low);
+        out.push_back(bigEndian ? low : high);
     };
     if (!forEachCodePoint(utf8, [&](char32_t c) {
             if (c < 0x10000) {
@@ -209,21 +217,43 @@ std::optional<std::string> utf8ToUtf16Le(std::string_view utf8) {
     return out;
 }
 
+}  // namespace
+
+std::optional<std::string> utf16LeToUtf8(std::string_view bytes) {
+    return utf16ToUtf8(bytes, false);
+}
+std::optional<std::string> utf8ToUtf16Le(std::string_view utf8) { return utf8ToUtf16(utf8, false); }
+std::optional<std::string> utf16BeToUtf8(std::string_view bytes) {
+    return utf16ToUtf8(bytes, true);
+}
+std::optional<std::string> utf8ToUtf16Be(std::string_view utf8) { return utf8ToUtf16(utf8, true); }
+
 // ---------------------------------------------------------------- codec
 
 std::string_view TextCodec::mark() const {
     switch (encoding_) {
         case Encoding::Utf8Bom: return kUtf8Mark;
         case Encoding::Utf16Le: return kUtf16LeMark;
+        case Encoding::Utf16Be: return kUtf16BeMark;
         default: return {};
     }
 }
 
 std::size_t TextCodec::markSize() const { return mark().size(); }
 
+std::optional<TextCodec> TextCodec::alternate() const {
+    switch (encoding_) {
+        case Encoding::Ascii:
+        case Encoding::Utf8: return TextCodec(Encoding::Legacy, legacy_);
+        case Encoding::Legacy: return TextCodec(Encoding::Utf8, legacy_);
+        default: return std::nullopt;
+    }
+}
+
 std::optional<std::string> TextCodec::decode(std::string_view bytes) const {
     switch (encoding_) {
         case Encoding::Utf16Le: return utf16LeToUtf8(bytes);
+        case Encoding::Utf16Be: return utf16BeToUtf8(bytes);
         case Encoding::Legacy: {
             bool ascii = true;
             for (const char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -241,6 +271,7 @@ std::optional<std::string> TextCodec::encode(std::string_view utf8) const {
     std::optional<std::string> bytes;
     switch (encoding_) {
         case Encoding::Utf16Le: return utf8ToUtf16Le(utf8);
+        case Encoding::Utf16Be: return utf8ToUtf16Be(utf8);
         case Encoding::Legacy: bytes = legacy_.fromUtf8(utf8); break;
         default: return std::string(utf8);
     }

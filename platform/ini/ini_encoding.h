@@ -1,6 +1,7 @@
 // The settings file's encodings. The file may come from a Chinese Windows (the ANSI code page,
-// GBK), from the profile functions in Unicode (UTF-16LE with its mark) or from the Linux
-// program (UTF-8): each is read as what it is and written back in its own encoding.
+// GBK), from the profile functions in Unicode (UTF-16LE with its mark), from Notepad's
+// "Unicode big endian" (UTF-16BE with its mark) or from the Linux program (UTF-8): each is read as
+// what it is and written back in its own encoding.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@ enum class Encoding {
     Utf8,     // valid UTF-8 without a mark
     Utf8Bom,  // starts with EF BB BF
     Utf16Le,  // starts with FF FE
+    Utf16Be,  // starts with FE FF
     Legacy,   // anything else: the legacy code page
 };
 
@@ -67,6 +69,12 @@ public:
     TextCodec(Encoding encoding, const LegacyCodePage& legacy)
         : encoding_(encoding), legacy_(legacy) {}
     Encoding encoding() const { return encoding_; }
+    const LegacyCodePage& legacy() const { return legacy_; }
+    bool wide() const { return encoding_ == Encoding::Utf16Le || encoding_ == Encoding::Utf16Be; }
+    bool bigEndian() const { return encoding_ == Encoding::Utf16Be; }
+    // In a file without a byte-order mark, the other decoding its lines may be in: the legacy
+    // code page for UTF-8 (or ASCII), UTF-8 for the legacy code page.
+    std::optional<TextCodec> alternate() const;
     std::size_t markSize() const;
     std::string_view mark() const;
     // Nothing when the bytes are not text of the encoding.
@@ -79,8 +87,10 @@ private:
     const LegacyCodePage& legacy_;
 };
 
-// UTF-16LE without a mark; unpaired surrogates fail.
+// UTF-16 without a mark; unpaired surrogates fail.
 std::optional<std::string> utf16LeToUtf8(std::string_view bytes);
 std::optional<std::string> utf8ToUtf16Le(std::string_view utf8);
+std::optional<std::string> utf16BeToUtf8(std::string_view bytes);
+std::optional<std::string> utf8ToUtf16Be(std::string_view utf8);
 
 }  // namespace melodane::ini

@@ -5,24 +5,41 @@ namespace melodane::ini {
 std::string IniFileStore::read(const std::string& file, const std::string& section,
                                const std::string& key, const std::string& fallback) {
     if (file.empty() || section.empty() || key.empty()) return {};
-    if (!isStorableKey(key)) return fallback;
-    return valueOf(readSection(file, section), key, platform::KeyMatch::AnyCase).value_or(fallback);
+    const std::string_view trimmed = platform::trimmedKey(key);
+    if (!isStorableKey(trimmed)) return fallback;
+    const auto entries = readSectionFor(file, section, platform::KnownNames::just(trimmed));
+    if (!entries) return fallback;
+    return valueOf(*entries, trimmed, platform::KeyMatch::AnyCase).value_or(fallback);
 }
 
 std::vector<platform::SettingsEntry> IniFileStore::readSection(const std::string& file,
                                                                const std::string& section) {
-    if (file.empty() || section.empty()) return {};
+    return readSectionFor(file, section, {}).value_or(std::vector<platform::SettingsEntry>{});
+}
+
+std::optional<std::vector<platform::SettingsEntry>> IniFileStore::readSectionFor(
+    const std::string& file, const std::string& section, const platform::KnownNames& names) {
+    if (file.empty() || section.empty()) return std::vector<platform::SettingsEntry>{};
     std::unique_ptr<ByteSource> source;
-    if (files_.open(file, source) != FileAccess::Opened::Yes) return {};
+    switch (files_.open(file, source)) {
+        case FileAccess::Opened::Missing: return std::vector<platform::SettingsEntry>{};
+        case FileAccess::Opened::Failed: return std::nullopt;
+        case FileAccess::Opened::Yes: break;
+    }
     const auto encoding = detectEncoding(*source);
-    if (!encoding) return {};
-    return ini::readSection(*source, TextCodec(*encoding, legacy_), section)
-        .value_or(std::vector<platform::SettingsEntry>{});
+    if (!encoding) return std::nullopt;
+    return ini::readSection(*source, TextCodec(*encoding, legacy_), section, names);
 }
 
 bool IniFileStore::write(const std::string& file, const std::string& section,
                          const std::string& key, const std::string& value,
                          platform::KeyMatch match) {
+    return writeFor(file, section, key, value, match, platform::KnownNames::just(key));
+}
+
+bool IniFileStore::writeFor(const std::string& file, const std::string& section,
+                            const std::string& key, const std::string& value,
+                            platform::KeyMatch match, const platform::KnownNames& names) {
     if (file.empty()) return false;
     std::unique_ptr<ByteSource> source;
     const auto opened = files_.open(file, source);
@@ -35,11 +52,10 @@ bool IniFileStore::write(const std::string& file, const std::string& section,
         encoding = *detected;
     }
     const TextCodec readCodec(encoding, legacy_);
-    const TextCodec writeCodec(encoding == Encoding::Ascii ? asciiWritesAs_ : encoding, legacy_);
     StringSource none("");
     ByteSource& old = source ? *source : none;
     Edit edit;
-    switch (planEdit(old, readCodec, writeCodec, section, key, value, match, edit)) {
+    switch (planEdit(old, readCodec, asciiWritesAs_, section, key, value, match, names, edit)) {
         case PlanResult::Unchanged: return true;
         case PlanResult::CannotHold:
         case PlanResult::ReadFailed: return false;

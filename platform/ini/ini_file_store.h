@@ -48,6 +48,12 @@ public:
                                                      const std::string& section) override;
     bool write(const std::string& file, const std::string& section, const std::string& key,
                const std::string& value, platform::KeyMatch match) override;
+    std::optional<std::vector<platform::SettingsEntry>> readSectionFor(
+        const std::string& file, const std::string& section,
+        const platform::KnownNames& names) override;
+    bool writeFor(const std::string& file, const std::string& section, const std::string& key,
+                  const std::string& value, platform::KeyMatch match,
+                  const platform::KnownNames& names) override;
     void removeLeftovers(const std::string& file) override;
 
 private:
@@ -78,6 +84,16 @@ public:
     bool write(const std::string& file, const std::string& section, const std::string& key,
                const std::string& value, platform::KeyMatch match) override {
         return store_.write(file, section, key, value, match);
+    }
+    std::optional<std::vector<platform::SettingsEntry>> readSectionFor(
+        const std::string& file, const std::string& section,
+        const platform::KnownNames& names) override {
+        return store_.readSectionFor(file, section, names);
+    }
+    bool writeFor(const std::string& file, const std::string& section, const std::string& key,
+                  const std::string& value, platform::KeyMatch match,
+                  const platform::KnownNames& names) override {
+        return store_.writeFor(file, section, key, value, match, names);
     }
     void removeLeftovers(const std::string& file) override { store_.removeLeftovers(file); }
 

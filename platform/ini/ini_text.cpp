@@ -24,6 +24,22 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// How a line's code units lie: one byte, or two in either order.
+struct Layout {
+    std::size_t unit = 1;
+    bool bigEndian = false;
+};
+
+Layout layoutOf(const TextCodec& codec) { return {codec.wide() ? 2u : 1u, codec.bigEndian()}; }
+
+// The ASCII character of the code unit at `i`; NUL for any other unit.
+char asciiAt(std::string_view s, std::size_t i, Layout layout) {
+    if (layout.unit == 1) return s[i];
+    const char high = s[i + (layout.bigEndian ? 0 : 1)];
+    const char low = s[i + (layout.bigEndian ? 1 : 0)];
+    return high == '\0' && static_cast<unsigned char>(low) < 0x80 ? low : '\0';
+}
+
 struct RawLine {
     std::uint64_t begin = 0;  // first byte of the line
     std::uint64_t end = 0;    // one past its last byte before the line break
@@ -36,8 +52,8 @@ struct RawLine {
 // more than the current line and one piece of the stream.
 class LineReader {
 public:
-    LineReader(ByteSource& source, bool wide, std::size_t skip)
-        : source_(source), unit_(wide ? 2 : 1), skip_(skip) {}
+    LineReader(ByteSource& source, Layout layout, std::size_t skip)
+        : source_(source), layout_(layout), unit_(layout.unit), skip_(skip) {}
 
     bool next(RawLine& line) {
         for (;;) {
@@ -52,22 +68,22 @@ public:
             std::size_t k = pos_ + scanned_;
             bool found = false;
             for (; k + unit_ <= buffer_.size(); k += unit_) {
-                const char c = buffer_[k];
-                if ((c == '\r' || c == '\n') && (unit_ == 1 || buffer_[k + 1] == '\0')) {
+                const char c = asciiAt(buffer_, k, layout_);
+                if (c == '\r' || c == '\n') {
                     found = true;
                     break;
                 }
             }
             if (found) {
                 std::size_t after = k + unit_;
-                if (buffer_[k] == '\r') {
+                if (asciiAt(buffer_, k, layout_) == '\r') {
                     if (after + unit_ > buffer_.size() && !eof_) {
                         scanned_ = k - pos_;  // whether LF follows is in the next piece
                         if (!fill() && failed_) return false;
                         continue;
                     }
-                    if (after + unit_ <= buffer_.size() && buffer_[after] == '\n' &&
-                        (unit_ == 1 || buffer_[after + 1] == '\0')) {
+                    if (after + unit_ <= buffer_.size() &&
+                        asciiAt(buffer_, after, layout_) == '\n') {
                         after += unit_;
                     }
                 }
@@ -109,6 +125,7 @@ private:
     }
 
     ByteSource& source_;
+    Layout layout_;
     std::size_t unit_;
     std::size_t skip_;
     std::string buffer_;
@@ -124,18 +141,25 @@ enum class Kind { Blank, Header, Entry };
 
 // Decided on the line's bytes: "[" and blanks are the same bytes in every encoding the file
 // can have (in GBK no lead byte is ASCII), so only headers and the section's lines are decoded.
-Kind kindOf(std::string_view bytes, bool wide) {
-    const std::size_t unit = wide ? 2 : 1;
+Kind kindOf(std::string_view bytes, Layout layout) {
     std::size_t i = 0;
-    while (i + unit <= bytes.size() && isBlank(bytes[i]) && (!wide || bytes[i + 1] == '\0')) {
-        i += unit;
-    }
+    while (i + layout.unit <= bytes.size() && isBlank(asciiAt(bytes, i, layout))) i += layout.unit;
     if (i >= bytes.size()) return Kind::Blank;
-    if (bytes[i] == '[' && (!wide || (i + 1 < bytes.size() && bytes[i + 1] == '\0'))) {
-        return Kind::Header;
-    }
+    if (i + layout.unit <= bytes.size() && asciiAt(bytes, i, layout) == '[') return Kind::Header;
     return Kind::Entry;
 }
+
+bool holdsHighByte(std::string_view bytes) {
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// An entry line's text: under the file's decoding, unless its key names none of the known
+// names and the other decoding's does (a GBK line that is valid UTF-8 too); under the other
+// one also where the file's decoding does not take the bytes (a UTF-8 line in a GBK file).
+std::optional<std::string> decodeEntry(std::string_view bytes, const TextCodec& codec,
+                                       const std::optional<TextCodec>& other,
+                                       const platform::KnownNames& names);
 
 std::string_view sectionNameOf(std::string_view decoded) {
     const std::string_view t = trim(decoded);
@@ -157,6 +181,18 @@ Parsed parseEntry(std::string_view decoded) {
         value = value.substr(1, value.size() - 2);
     }
     return {trim(decoded.substr(0, eq)), value};
+}
+
+std::optional<std::string> decodeEntry(std::string_view bytes, const TextCodec& codec,
+                                       const std::optional<TextCodec>& other,
+                                       const platform::KnownNames& names) {
+    auto own = codec.decode(bytes);
+    if (!other || !holdsHighByte(bytes)) return own;
+    if (own && names.has(parseEntry(*own).key)) return own;
+    auto alternative = other->decode(bytes);
+    if (!alternative) return own;
+    if (!own || names.has(parseEntry(*alternative).key)) return alternative;
+    return own;
 }
 
 // A NUL ends a text for the profile functions.
@@ -205,15 +241,17 @@ bool isStorableKey(std::string_view key) {
 }
 
 std::optional<std::vector<SettingsEntry>> readSection(ByteSource& source, const TextCodec& codec,
-                                                      std::string_view section) {
-    const bool wide = codec.encoding() == Encoding::Utf16Le;
-    LineReader reader(source, wide, codec.markSize());
+                                                      std::string_view section,
+                                                      const platform::KnownNames& names) {
+    const Layout layout = layoutOf(codec);
+    const std::optional<TextCodec> other = codec.alternate();
+    LineReader reader(source, layout, codec.markSize());
     const std::string_view want = trim(section);
     std::vector<SettingsEntry> entries;
     bool inside = false;
     RawLine line;
     while (reader.next(line)) {
-        const Kind kind = kindOf(line.bytes, wide);
+        const Kind kind = kindOf(line.bytes, layout);
         if (kind == Kind::Blank) continue;
         if (kind == Kind::Header) {
             if (inside) break;  // only the first section of that name counts
@@ -222,7 +260,7 @@ std::optional<std::vector<SettingsEntry>> readSection(ByteSource& source, const 
             continue;
         }
         if (!inside) continue;
-        const auto decoded = codec.decode(line.bytes);
+        const auto decoded = decodeEntry(line.bytes, codec, other, names);
         if (!decoded) continue;
         const Parsed entry = parseEntry(*decoded);
         if (!entry.key.empty())
@@ -245,33 +283,53 @@ std::optional<std::string> valueOf(const std::vector<SettingsEntry>& entries, st
     return std::nullopt;
 }
 
-PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& write,
-                    std::string_view section, std::string_view key, std::string_view value,
-                    KeyMatch match, Edit& edit) {
+namespace {
+
+struct Target {
+    std::uint64_t begin, end;
+    std::string key, value;
+};
+
+// A new line goes into a file without a byte-order mark in the encoding under which more of
+// its section's non-ASCII keys are known names. Where they tell nothing, the bytes do: a file
+// that is ASCII so far takes the platform's default, any other stays what it reads as, since
+// a line in the other encoding would change how its other non-ASCII lines read.
+Encoding writeEncoding(const TextCodec& read, Encoding asciiWritesAs, int ownVotes,
+                       int otherVotes) {
+    const Encoding own = read.encoding();
+    if (!read.alternate()) return own;
+    const Encoding other = own == Encoding::Legacy ? Encoding::Utf8 : Encoding::Legacy;
+    if (otherVotes > ownVotes) return other;
+    return own == Encoding::Ascii ? asciiWritesAs : own;
+}
+
+PlanResult plan(ByteSource& source, const TextCodec& read, const TextCodec* forced,
+                Encoding asciiWritesAs, std::string_view section, std::string_view key,
+                std::string_view value, KeyMatch match, const platform::KnownNames& names,
+                Edit& edit) {
+    key = platform::trimmedKey(key);
     if (!isStorableSection(section) || !isStorableKey(key) || !isStorableValue(value)) {
         return PlanResult::CannotHold;
     }
     const std::string entryText = std::string(key) + "=" + std::string(value);
-    if (!write.encode(entryText) || !write.encode(section)) return PlanResult::CannotHold;
 
-    struct Target {
-        std::uint64_t begin, end;
-        std::string key, value;
-    };
     std::optional<Target> exact, fold;
     std::optional<RawLine> last;  // the section's last non-blank line, its header at least
     bool inside = false;
     bool found = false;
     std::uint64_t fileEnd = read.markSize();
     bool endsInBreak = true;
+    int ownVotes = 0, otherVotes = 0;
+    const std::optional<TextCodec> other = read.alternate();
+    const bool votes = other && names.complete();
 
-    const bool wide = read.encoding() == Encoding::Utf16Le;
-    LineReader reader(source, wide, read.markSize());
+    const Layout layout = layoutOf(read);
+    LineReader reader(source, layout, read.markSize());
     RawLine line;
     while (reader.next(line)) {
         fileEnd = line.next;
         endsInBreak = line.hasBreak;
-        const Kind kind = kindOf(line.bytes, wide);
+        const Kind kind = kindOf(line.bytes, layout);
         if (kind == Kind::Blank) continue;
         if (kind == Kind::Header) {
             if (inside) break;
@@ -282,18 +340,45 @@ PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& 
         }
         if (!inside) continue;
         last = line, last->bytes = {};
+        const bool twoWays = other && holdsHighByte(line.bytes);
+        if (exact && !(votes && twoWays)) continue;
+        // The line's key under the file's decoding, and under the other one where it may be so.
+        const auto ownText = read.decode(line.bytes);
+        const auto otherText = twoWays ? other->decode(line.bytes) : std::nullopt;
+        const auto keyOf = [](const std::optional<std::string>& text) {
+            return text ? std::optional<std::string_view>(parseEntry(*text).key) : std::nullopt;
+        };
+        const auto ownKey = keyOf(ownText);
+        const auto otherKey = keyOf(otherText);
+        const bool ownNamed = twoWays && ownKey && names.has(*ownKey);
+        const bool otherNamed = otherKey && names.has(*otherKey);
+        if (votes) ownVotes += ownNamed ? 1 : 0, otherVotes += otherNamed ? 1 : 0;
         if (exact) continue;
-        const auto decoded = read.decode(line.bytes);
-        if (!decoded) continue;
-        const Parsed entry = parseEntry(*decoded);
-        if (entry.key == key) {
-            exact = Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
-        } else if (!fold && match == KeyMatch::AnyCase &&
-                   platform::sameIgnoringCase(entry.key, key)) {
-            fold = Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
+        for (const bool useOther : {false, true}) {
+            const auto& entryKey = useOther ? otherKey : ownKey;
+            if (!entryKey) continue;
+            const Parsed entry = parseEntry(useOther ? *otherText : *ownText);
+            if (entry.key == key) {
+                exact =
+                    Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
+            } else if (!fold && match == KeyMatch::AnyCase &&
+                       platform::sameIgnoringCase(entry.key, key)) {
+                fold =
+                    Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
+            } else {
+                continue;
+            }
+            // Without every name known, the entry's own line still tells its encoding.
+            if (!votes && twoWays) (useOther ? otherVotes : ownVotes) += 1;
+            break;
         }
     }
     if (reader.failed()) return PlanResult::ReadFailed;
+
+    const TextCodec write =
+        forced ? *forced
+               : TextCodec(writeEncoding(read, asciiWritesAs, ownVotes, otherVotes), read.legacy());
+    if (!write.encode(entryText) || !write.encode(section)) return PlanResult::CannotHold;
 
     std::string text;
     if (const Target* target = exact ? &*exact : (fold ? &*fold : nullptr)) {
@@ -311,11 +396,25 @@ PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& 
                 std::string(kLineBreak);
     }
     // A UTF-16 file cut inside a code unit: nothing added after it would read as text.
-    if (wide && edit.begin % 2 != 0) return PlanResult::CannotHold;
+    if (read.wide() && edit.begin % 2 != 0) return PlanResult::CannotHold;
     auto bytes = write.encode(text);
     if (!bytes) return PlanResult::CannotHold;
     edit.bytes = std::move(*bytes);
     return PlanResult::Edit;
+}
+
+}  // namespace
+
+PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& write,
+                    std::string_view section, std::string_view key, std::string_view value,
+                    KeyMatch match, Edit& edit) {
+    return plan(source, read, &write, write.encoding(), section, key, value, match, {}, edit);
+}
+
+PlanResult planEdit(ByteSource& source, const TextCodec& read, Encoding asciiWritesAs,
+                    std::string_view section, std::string_view key, std::string_view value,
+                    KeyMatch match, const platform::KnownNames& names, Edit& edit) {
+    return plan(source, read, nullptr, asciiWritesAs, section, key, value, match, names, edit);
 }
 
 bool copyEdited(ByteSource& source, const Edit& edit, ByteSink& sink) {

@@ -57,17 +57,19 @@ public:
 // The encoding of the whole stream, which is rewound afterwards; nothing when reading failed.
 std::optional<Encoding> detectEncoding(ByteSource& source);
 
-// A key that the file can hold as itself and read back as the same key: not empty, no blank at
-// either end, not beginning with "[" (it would read as a new section and hide every later key
-// of it), and without "=", a line break or a NUL.
+// A key, trimmed, that the file can hold as itself and read back as the same key: not empty, not
+// beginning with "[" (it would read as a new section and hide every later key of it), and without
+// "=", a line break or a NUL.
 bool isStorableKey(std::string_view key);
 
 // The entries of the first section named `section`, in the file's order, keys and values in
-// UTF-8 with blanks and one pair of quotes around the value removed. Lines that are not text of
-// the encoding are skipped. Nothing when reading failed.
-std::optional<std::vector<platform::SettingsEntry>> readSection(ByteSource& source,
-                                                                const TextCodec& codec,
-                                                                std::string_view section);
+// UTF-8 with blanks and one pair of quotes around the value removed. In a file without a
+// byte-order mark a line is read under the other decoding (UTF-8 or the legacy code page) where
+// only that one's key is one of `names`, or where the file's own does not take it; lines that
+// are text of neither are skipped. Nothing when reading failed.
+std::optional<std::vector<platform::SettingsEntry>> readSection(
+    ByteSource& source, const TextCodec& codec, std::string_view section,
+    const platform::KnownNames& names = {});
 
 // The value an entry list gives `key`: the exactly spelled entry, else (AnyCase) the first one
 // equal without regard to case.
@@ -89,12 +91,21 @@ enum class PlanResult {
 };
 
 // Where `key=value` goes: an existing entry's line is replaced, a new key is added after the
-// last entry of its section, a missing section is appended; new lines end in CR LF. `read`
-// decodes the existing lines; `write` encodes the new ones (for a file that is ASCII so far,
-// the platform's default). The source is read from its start.
+// last entry of its section, a missing section is appended; new lines end in CR LF. The key is
+// trimmed first. `read` decodes the existing lines (in a file without a byte-order mark, an
+// entry's line matches the key under either decoding); `write` encodes the new ones. The source
+// is read from its start.
 PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& write,
                     std::string_view section, std::string_view key, std::string_view value,
                     platform::KeyMatch match, Edit& edit);
+// The same, the new line's encoding chosen from the file: its own where it has a byte-order
+// mark; else the one under which more of the section's non-ASCII keys are `names` (counting
+// only the key's own line where not every name is known); where they tell nothing,
+// `asciiWritesAs` for a file that is ASCII so far and the file's own otherwise, so that its
+// other lines read as before. A legacy file is never written in UTF-8 unless its keys say so.
+PlanResult planEdit(ByteSource& source, const TextCodec& read, Encoding asciiWritesAs,
+                    std::string_view section, std::string_view key, std::string_view value,
+                    platform::KeyMatch match, const platform::KnownNames& names, Edit& edit);
 
 // The source with the edit made, streamed into the sink; false when reading or writing failed.
 bool copyEdited(ByteSource& source, const Edit& edit, ByteSink& sink);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/linux/directory_reader.h"
+#include "platform/linux/posix_file_system.h"
 #include "platform/linux/unique_fd.h"
 
 namespace melodane::linux_backend {
@@ -140,13 +141,9 @@ ini::FileAccess::Opened PosixSettingsFiles::open(const std::string& path,
 }
 
 std::unique_ptr<ini::PendingFile> PosixSettingsFiles::create(const std::string& path) {
-    std::error_code ec;
-    fs::path target = path;
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (ec) return nullptr;
-        target = resolved;
-    }
+    const auto where = writeTarget(path);
+    if (!where) return nullptr;
+    const fs::path& target = *where;
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (!existed && errno != ENOENT) return nullptr;
@@ -179,10 +176,9 @@ std::unique_ptr<ini::PendingFile> PosixSettingsFiles::create(const std::string& 
 }
 
 void PosixSettingsFiles::removeLeftovers(const std::string& path) {
-    std::error_code ec;
-    fs::path target = path;
-    if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
-    if (ec) return;
+    const auto where = writeTarget(path);
+    if (!where) return;
+    const fs::path& target = *where;
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     const std::string name = target.filename().string();
     const auto self = static_cast<unsigned long>(::getpid());

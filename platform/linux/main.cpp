@@ -8,7 +8,6 @@
 #include <QDBusConnection>
 #include <QIcon>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,9 +68,11 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Run: break;
     }
     std::string folder = line.folder.empty() ? executableFolder() : absoluteFolder(line.folder);
-    if (!line.folder.empty() && !std::filesystem::is_directory(folder.empty() ? "/" : folder)) {
-        std::fprintf(stderr, "melodane: %s is not a folder\n", line.folder.c_str());
-        return 1;
+    if (!line.folder.empty()) {
+        if (const auto problem = folderProblem(line.folder, folder)) {
+            std::fprintf(stderr, "melodane: %s\n", problem->c_str());
+            return 1;
+        }
     }
     if (const auto problem = chooseDisplay()) {
         std::fprintf(stderr, "melodane: %s\n", problem->c_str());

@@ -84,14 +84,30 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
+std::optional<fs::path> writeTarget(const std::string& path) {
     std::error_code ec;
-    fs::path target = path;
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (ec) return false;
-        target = resolved;
+    const fs::path given = path;
+    if (!fs::is_symlink(given, ec)) return given;
+    // Link by link: a link to a file yet to be made would otherwise count as that file.
+    fs::path resolved = given;
+    for (int hops = 0; hops < 40 && fs::is_symlink(resolved, ec); ++hops) {
+        const fs::path next = fs::read_symlink(resolved, ec);
+        if (ec) return std::nullopt;
+        resolved = next.is_absolute() ? next : resolved.parent_path() / next;
     }
+    if (ec || fs::is_symlink(resolved, ec)) return std::nullopt;  // a loop
+    resolved = fs::weakly_canonical(resolved, ec);
+    if (ec) return std::nullopt;
+    const fs::path parent = given.parent_path().empty() ? fs::path(".") : given.parent_path();
+    const fs::path folder = fs::weakly_canonical(parent, ec);
+    if (ec || resolved.parent_path() != folder) return std::nullopt;
+    return resolved;
+}
+
+bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
+    const auto where = writeTarget(path);
+    if (!where) return false;
+    const fs::path& target = *where;
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
 

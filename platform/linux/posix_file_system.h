@@ -2,7 +2,9 @@
 // replaces that never leave a half-written file behind.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,9 +20,14 @@ std::string executableFolder();
 // case.
 bool matchesPattern(std::string_view name, std::string_view pattern);
 
+// Where a write to `path` lands: `path` itself, or the target of a symbolic link there where
+// that target lies in the same folder. Nothing for a link to a place in another folder: a
+// planted link must not make the program write elsewhere (it is read through all the same).
+std::optional<std::filesystem::path> writeTarget(const std::string& path);
+
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over
 // `path`, so that readers see the old file or the new one, never a part. A symbolic link is
-// followed, and an existing file keeps its permissions.
+// followed only within its folder (writeTarget), and an existing file keeps its permissions.
 bool replaceFileAtomically(const std::string& path, std::string_view bytes);
 
 class PosixFileSystem final : public platform::FileSystem {

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/remote.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/unique_fd.h"
 
@@ -111,69 +110,6 @@ std::optional<std::string> platformProblem(const std::string& platform) {
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-    CommandLine line;
-    bool options = true;
-    for (const std::string& argument : arguments) {
-        if (options && argument == "--") {
-            options = false;
-        } else if (options && (argument == "--help" || argument == "-h")) {
-            line.action = CommandLine::Action::Help;
-            return line;
-        } else if (options && argument == "--version") {
-            line.action = CommandLine::Action::Version;
-            return line;
-        } else if (options && argument.rfind("--", 0) == 0 &&
-                   remoteOperation(std::string_view(argument).substr(2))) {
-            if (!line.command.empty()) {
-                return {CommandLine::Action::UsageError, {}, "more than one command", {}};
-            }
-            line.command = argument.substr(2);
-        } else if (options && argument.size() > 1 && argument.front() == '-') {
-            return {CommandLine::Action::UsageError, {}, "unknown option " + argument, {}};
-        } else if (!line.folder.empty()) {
-            return {CommandLine::Action::UsageError, {}, "more than one FOLDER", {}};
-        } else if (argument.empty()) {
-            return {CommandLine::Action::UsageError, {}, "an empty FOLDER", {}};
-        } else {
-            line.folder = argument;
-        }
-    }
-    if (!line.command.empty()) line.action = CommandLine::Action::Command;
-    return line;
-}
-
-std::string usageText() {
-    return "Usage: melodane [FOLDER]\n"
-           "       melodane COMMAND [FOLDER]\n"
-           "Plays the MP3 files of FOLDER at a meeting or ceremony; the arrow keys drive it\n"
-           "from any program (Right play/stop, Left pause, Up previous, Down next).\n"
-           "FOLDER holds the songs and sysmp3.ini; without it, the program's own folder,\n"
-           "or, for an installed program, the folder chosen in a dialog. One copy runs per\n"
-           "folder: a second start brings its window to the front.\n"
-           "\n"
-           "A COMMAND goes to the copy that runs for FOLDER (without FOLDER: for the\n"
-           "program's folder, or for an installed program the copy started first), which\n"
-           "runs it as its key would; the exit code is 0, or 3 when no copy runs there.\n"
-           "  --play-stop       play the selected song, or stop the one that plays\n"
-           "  --pause-continue  pause the song, or continue it\n"
-           "  --next            play the next song\n"
-           "  --previous        play the song before\n"
-           "  --fade-out        fade the song out over the fade time, then stop\n"
-           "  --stop            stop whatever plays; never starts a song\n"
-           "Where the desktop gives no program the arrow keys (the status line says\n"
-           "\"就绪！ 全局热键不可用\"), bind these commands to keys in the desktop's own keyboard\n"
-           "settings; on GNOME: Settings → Keyboard → Custom Shortcuts →\n"
-           "\"melodane --play-stop\". Media keys and sound menus reach it through MPRIS.\n"
-           "\n"
-           "  -h, --help     show this text and exit\n"
-           "      --version  show the version and exit\n"
-           "\n"
-           "QT_QPA_PLATFORM=xcb or wayland picks the display when both are there.\n";
-}
-
-std::string versionText() { return std::string("melodane ") + MELODANE_VERSION + "\n"; }
-
 std::optional<std::string> chooseDisplay() {
     std::vector<std::string> candidates = split(environment("QT_QPA_PLATFORM"), ';');
     if (candidates.empty()) {
@@ -205,7 +141,7 @@ FolderFacts factsOf(const std::string& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (matchesPattern(name, "*.mp3") || name == "sysmp3.ini") {
+        if (matchesPattern(name, "*.mp3") || matchesPattern(name, "sysmp3.ini")) {
             facts.holdsSongs = true;
             break;
         }
@@ -219,14 +155,6 @@ bool shouldAskForFolder(const FolderFacts& facts) {
     if (facts.holdsSongs) return false;  // a copy beside its songs, as always
     // root may write anywhere, and a user install into ~/.local is writable too.
     return !facts.writable || facts.installFolder;
-}
-
-std::string absoluteFolder(const std::string& folder) {
-    std::error_code ec;
-    std::string path = fs::absolute(folder, ec).lexically_normal().string();
-    if (ec) path = folder;
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    return path;  // "" for the root folder, as executableFolder() gives it
 }
 
 std::optional<std::string> askForSongFolder() {

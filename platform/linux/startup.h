@@ -6,23 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/command_line.h"
+
 namespace melodane::linux_backend {
 
 // The desktop file's name, which desktops and the portal know the program by.
 inline constexpr char kDesktopId[] = "org.melodane.Melodane";
-
-struct CommandLine {
-    // Command: hand `command` to the copy that runs, and end.
-    enum class Action { Run, Command, Help, Version, UsageError };
-    Action action = Action::Run;
-    std::string folder;   // empty: none given
-    std::string error;    // for UsageError
-    std::string command;  // a word of app/remote.h, for Command
-};
-
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);  // without argv[0]
-std::string usageText();
-std::string versionText();
 
 // Picks the Qt platform the window will run on (QT_QPA_PLATFORM is set to it) before Qt is
 // started, since Qt aborts the process when it finds none. The reason, in one line, when no
@@ -38,9 +27,6 @@ struct FolderFacts {
 };
 FolderFacts factsOf(const std::string& folder);
 bool shouldAskForFolder(const FolderFacts& facts);
-
-// The folder as the program uses it: absolute, without a trailing "/" (except "/").
-std::string absoluteFolder(const std::string& folder);
 
 // The folder dialog, opening at the folder chosen last; the choice is remembered in the
 // user's config folder. Nothing when the user cancels. Needs a QApplication.

@@ -38,7 +38,8 @@ std::optional<std::string> AnsiCodePage::fromUtf8(std::string_view utf8) const {
 }
 
 bool isProfileKey(const std::string& key) {
-    return ini::isStorableKey(key) && AnsiCodePage().fromUtf8(key).has_value();
+    const std::string_view trimmed = platform::trimmedKey(key);
+    return ini::isStorableKey(trimmed) && AnsiCodePage().fromUtf8(trimmed).has_value();
 }
 
 // ---------------------------------------------------------------- files

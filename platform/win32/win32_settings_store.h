@@ -34,7 +34,8 @@ public:
     Win32SettingsStore();
 };
 
-// True when a file in the ANSI code page holds `key` as itself and reads it back as the key.
+// True when a file in the ANSI code page holds `key`, trimmed, as itself and reads it back as
+// the key.
 bool isProfileKey(const std::string& key);
 
 }  // namespace melodane::win32

@@ -324,12 +324,26 @@ TEST_P(ContractTest, SettingsRefuseKeysTheFileCannotHoldAsThemselves) {
     const std::string file = backend->makeFolder() + backend->files().separator() + "sysmp3.ini";
     const std::string before = "[MP3]\r\na.mp3=1\r\nz.mp3=1\r\n\r\n";
     backend->writeRaw(file, before);
-    for (const std::string key : {"[x] a.mp3", "a=b.mp3", " a.mp3", "a.mp3 ", "a\r\nb.mp3"}) {
+    for (const std::string key : {"[x] a.mp3", "a=b.mp3", " ", "a\r\nb.mp3"}) {
         EXPECT_FALSE(settings.write(file, "MP3", key, "0")) << key;
         EXPECT_EQ(backend->readRaw(file), before) << key;
         EXPECT_EQ(settings.read(file, "MP3", key, "0"), "0") << key;
     }
     EXPECT_EQ(settings.read(file, "MP3", "z.mp3", "0"), "1");
+}
+
+TEST_P(ContractTest, SettingsTrimAKeysBlanksAsTheProfileFunctionsDo) {
+    auto backend = GetParam()();
+    auto& settings = backend->settings();
+    const std::string file = backend->makeFolder() + backend->files().separator() + "sysmp3.ini";
+    backend->writeRaw(file, "[MP3]\r\n sp.mp3 = 1\r\n\r\n");
+    for (const char* key : {"sp.mp3", " sp.mp3", "sp.mp3\t", "  sp.mp3  "}) {
+        EXPECT_EQ(settings.read(file, "MP3", key, "0"), "1") << key;
+    }
+    EXPECT_TRUE(settings.write(file, "MP3", " sp.mp3", "0"));
+    EXPECT_EQ(backend->readRaw(file), std::string("[MP3]\r\nsp.mp3=0\r\n\r\n"));
+    EXPECT_TRUE(settings.write(file, "MP3", " b.mp3 ", "1"));
+    EXPECT_EQ(backend->readRaw(file), std::string("[MP3]\r\nsp.mp3=0\r\nb.mp3=1\r\n\r\n"));
 }
 
 // The same text in each encoding a settings file can have.
@@ -348,6 +362,12 @@ std::vector<Encoded> encodings(Backend& backend) {
              const auto wide = ini::utf8ToUtf16Le(s);
              if (!wide) return std::nullopt;
              return "\xFF\xFE" + *wide;
+         }},
+        {"UTF-16BE with its mark",
+         [](const std::string& s) -> std::optional<std::string> {
+             const auto wide = ini::utf8ToUtf16Be(s);
+             if (!wide) return std::nullopt;
+             return "\xFE\xFF" + *wide;
          }},
         {"legacy code page", [&backend](const std::string& s) { return backend.legacyBytes(s); }},
     };
@@ -394,6 +414,61 @@ TEST_P(ContractTest, SettingsFilesAreReadAndUpdatedInTheirOwnEncoding) {
             EXPECT_EQ(backend->readRaw(file), encoding.bytes(added));
         }
     }
+}
+
+// A legacy name whose bytes are valid UTF-8 too, and a second name of that code page: GBK's
+// 谢幕 is D0BB C4BB; in 1252 and ISO 8859-1, "Ã©" is C3 A9.
+TEST_P(ContractTest, LegacyNamesThatAreValidUtf8StayLegacy) {
+    auto backend = GetParam()();
+    auto& settings = backend->settings();
+    const std::pair<std::string, std::string> candidates[] = {{"谢幕.mp3", "片头.mp3"},
+                                                              {"Ã©.mp3", "Müller.mp3"}};
+    std::optional<std::pair<std::string, std::string>> names;
+    for (const auto& [name, second] : candidates) {
+        const auto bytes = backend->legacyBytes(name);
+        if (bytes && backend->legacyBytes(second) && ini::isValidUtf8(*bytes) && *bytes != name) {
+            names = {name, second};
+            break;
+        }
+    }
+    ASSERT_TRUE(names) << "no such name in this code page";
+    const auto& [name, second] = *names;
+    const auto legacy = [&](const std::string& text) { return *backend->legacyBytes(text); };
+    const auto all = platform::KnownNames::all({name, second, "a.mp3"});
+    const std::string file = backend->makeFolder() + backend->files().separator() + "sysmp3.ini";
+    backend->writeRaw(file, legacy("[MP3]\r\n" + name + "=1\r\n\r\n"));
+
+    const auto entries = settings.readSectionFor(file, "MP3", all);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ((*entries)[0].key, name);
+    EXPECT_EQ(settings.read(file, "MP3", name, "0"), "1");
+
+    EXPECT_TRUE(settings.writeFor(file, "MP3", second, "1", platform::KeyMatch::AnyCase, all));
+    EXPECT_EQ(backend->readRaw(file),
+              legacy("[MP3]\r\n" + name + "=1\r\n" + second + "=1\r\n\r\n"));
+    EXPECT_TRUE(settings.writeFor(file, "MP3", name, "0", platform::KeyMatch::AnyCase, all));
+    EXPECT_EQ(backend->readRaw(file),
+              legacy("[MP3]\r\n" + name + "=0\r\n" + second + "=1\r\n\r\n"));
+    const auto again = settings.readSectionFor(file, "MP3", all);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->size(), 2u);
+    EXPECT_EQ((*again)[0].key, name);
+    EXPECT_EQ((*again)[1].key, second);
+}
+
+TEST_P(ContractTest, AFileThatCannotBeReadIsToldFromAMissingOne) {
+    auto backend = GetParam()();
+    auto& settings = backend->settings();
+    const std::string folder = backend->makeFolder() + backend->files().separator();
+    const auto names = platform::KnownNames::all({"a.mp3"});
+    const auto missing = settings.readSectionFor(folder + "missing.ini", "MP3", names);
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->empty());
+    backend->makeSubfolder(folder.substr(0, folder.size() - 1), "sysmp3.ini");
+    EXPECT_FALSE(settings.readSectionFor(folder + "sysmp3.ini", "MP3", names))
+        << "a folder of that name";
+    EXPECT_FALSE(settings.write(folder + "sysmp3.ini", "MP3", "a.mp3", "1"));
 }
 
 TEST_P(ContractTest, AFileOfPlainAsciiTakesThePlatformsEncoding) {

@@ -261,6 +261,16 @@ void FakeFileSystem::removeFile(const std::string& path) {
     std::erase_if(listing, [&](const Entry& e) { return !e.folder && e.name == name; });
 }
 
+bool FakeFileSystem::isFolder(const std::string& path) const {
+    const std::size_t cut = path.rfind(separator_);
+    if (cut == std::string::npos) return false;
+    const auto it = listings_.find(path.substr(0, cut + separator_.size()));
+    if (it == listings_.end()) return false;
+    const std::string name = path.substr(cut + separator_.size());
+    return std::any_of(it->second.begin(), it->second.end(),
+                       [&](const Entry& e) { return e.folder && e.name == name; });
+}
+
 std::vector<std::string> FakeFileSystem::namesIn(const std::string& folder) const {
     std::vector<std::string> names;
     const auto it = listings_.find(folderKey(folder));
@@ -305,7 +315,7 @@ private:
 
 ini::FileAccess::Opened FakeFileAccess::open(const std::string& path,
                                              std::unique_ptr<ini::ByteSource>& source) {
-    if (files_.unreadable(path)) return Opened::Failed;
+    if (files_.unreadable(path) || files_.isFolder(path)) return Opened::Failed;
     auto bytes = files_.contents(path);
     if (!bytes) return Opened::Missing;
     source = std::make_unique<FakeSource>(std::move(*bytes));

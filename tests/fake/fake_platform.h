@@ -235,6 +235,7 @@ public:
     // The file exists, but opening it fails, as for a file without read permission.
     void makeUnreadable(const std::string& path) { unreadable_.insert(path); }
     bool readOnly(const std::string& path) const { return readOnly_.count(path) != 0; }
+    bool isFolder(const std::string& path) const;
     bool unreadable(const std::string& path) const { return unreadable_.count(path) != 0; }
     void removeFile(const std::string& path);
     // The bare names of the files in a folder (which ends in the separator).
@@ -289,6 +290,12 @@ public:
                                                      const std::string& section) override {
         ++sectionReads_;
         return OwningFileStore::readSection(file, section);
+    }
+    std::optional<std::vector<platform::SettingsEntry>> readSectionFor(
+        const std::string& file, const std::string& section,
+        const platform::KnownNames& names) override {
+        ++sectionReads_;
+        return OwningFileStore::readSectionFor(file, section, names);
     }
     int sectionReads() const { return sectionReads_; }
 

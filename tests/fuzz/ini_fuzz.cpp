@@ -1,6 +1,8 @@
 // The settings store's reader and writer on any file: after writing K=V, K reads V, every other
 // key of every section reads as before, the lines the write did not touch keep their bytes, and
 // writing the same value again changes nothing. The file is handed out in pieces of any size.
+// Half the runs know the song names (the section's keys as first read, and K), which decide
+// how a file without a mark is read and what a new line is written in.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -104,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto match =
         input.ConsumeBool() ? platform::KeyMatch::AnyCase : platform::KeyMatch::ExactCase;
     const bool utf8Default = input.ConsumeBool();
+    const bool namesKnown = input.ConsumeBool();
     const std::string section = input.ConsumeBool() ? "MP3" : input.ConsumeRandomLengthString(8);
     const std::string key = input.ConsumeRandomLengthString(16);
     const std::string value = input.ConsumeBool() ? std::string(input.ConsumeBool() ? "1" : "0")
@@ -132,26 +135,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context = "section [" + shown(section) + "] key [" + shown(key) + "] value [" + shown(value) +
               "] match " + (match == platform::KeyMatch::AnyCase ? "any" : "exact") + " file [" +
               shown(before) + "] exists " + (files.exists ? "yes" : "no") + " utf8 default " +
-              (utf8Default ? "yes" : "no");
+              (utf8Default ? "yes" : "no") + " names " + (namesKnown ? "known" : "unknown");
     const auto sections = sectionsOf(before, section);
+    platform::KnownNames names;
+    if (namesKnown) {
+        std::vector<std::string> keys = {key};
+        for (const auto& entry : store.readSection(file, section)) keys.push_back(entry.key);
+        names = platform::KnownNames::all(keys);
+    }
+    const auto readNow = [&](const std::string& name) {
+        return store.readSectionFor(file, name, names)
+            .value_or(std::vector<platform::SettingsEntry>{});
+    };
     std::map<std::string, std::vector<platform::SettingsEntry>> was;
-    for (const auto& name : sections) was[name] = store.readSection(file, name);
+    for (const auto& name : sections) was[name] = readNow(name);
+    const auto write = [&] {
+        return namesKnown ? store.writeFor(file, section, key, value, match, names)
+                          : store.write(file, section, key, value, match);
+    };
 
-    if (!store.write(file, section, key, value, match)) {
+    if (!write()) {
         check(files.bytes == before, "a refused write changed the file");
         return 0;
     }
     const std::string after = files.bytes;
     context += " after [" + shown(after) + "]";
-    const auto entries = store.readSection(file, section);
-    check(ini::valueOf(entries, key, match) == value, "K reads V");
+    const auto entries = readNow(section);
+    const std::string trimmed(platform::trimmedKey(key));
+    check(ini::valueOf(entries, trimmed, match) == value, "K reads V");
     check(store.read(file, section, key, "\x01") == value || match == platform::KeyMatch::ExactCase,
           "K reads V through read()");
     for (const auto& name : sections) {
-        const auto now = store.readSection(file, name);
+        const auto now = readNow(name);
         const bool same = platform::sameIgnoringCase(name, section);
         for (const auto& entry : was[name]) {
-            if (same && platform::sameIgnoringCase(entry.key, key)) continue;
+            if (same && platform::sameIgnoringCase(entry.key, trimmed)) continue;
             check(ini::valueOf(now, entry.key, platform::KeyMatch::AnyCase) ==
                       ini::valueOf(was[name], entry.key, platform::KeyMatch::AnyCase),
                   "another key kept its value");
@@ -167,14 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
         ++suffix;
     }
-    const bool wide = before.size() >= 2 && before[0] == '\xFF' && before[1] == '\xFE';
+    const bool wide = before.size() >= 2 && ((before[0] == '\xFF' && before[1] == '\xFE') ||
+                                             (before[0] == '\xFE' && before[1] == '\xFF'));
     if (!wide) {
         const std::string_view changed =
             std::string_view(before).substr(prefix, before.size() - prefix - suffix);
         check(changed.find_first_of("\r\n") == std::string_view::npos,
               "untouched lines keep their bytes");
     }
-    check(store.write(file, section, key, value, match), "the same write again");
+    check(write(), "the same write again");
     check(files.bytes == after, "the same write again changes nothing");
     return 0;
 }

@@ -157,6 +157,18 @@ TEST(LinuxProgram, RightClickMenuAndButtonsReachTheLogic) {
     EXPECT_TRUE(manual->isChecked()) << "a manual song shows its mark";
     window.menu().root().hide();
 
+    // The selection moves on while the menu is open, as an automatic hand-over moves it: the
+    // mode item still marks the row that was right-clicked.
+    window.songList().setCurrentRow(1);  // the right button's press selects the row
+    contextMenuEvent(rows, QContextMenuEvent::Mouse);
+    ASSERT_TRUE(window.menu().root().isVisible());
+    window.songList().setCurrentRow(0);
+    manual->trigger();
+    window.menu().root().hide();
+    EXPECT_EQ(readRaw(dir + "/sysmp3.ini"), std::string("[MP3]\r\na.mp3=1\r\nb.mp3=1\r\n\r\n"));
+    automatic->trigger();  // not from a menu opened anew: the selected row
+    EXPECT_EQ(readRaw(dir + "/sysmp3.ini"), std::string("[MP3]\r\na.mp3=0\r\nb.mp3=1\r\n\r\n"));
+
     auto* play = window.findChildren<QPushButton*>().front();
     ASSERT_EQ(play->text().toStdString(), "播放(→)");
     play->click();  // a file that does not play: said so, and the chain goes on
@@ -862,6 +874,106 @@ TEST(LinuxSettings, AFileThatCannotBeReadOrWrittenIsLeftAlone) {
     EXPECT_FALSE(fs::exists(dir + "/missing"));
     EXPECT_FALSE(settings.write(dir + "/x.ini", "MP3", "a.mp3", "1\r\n[Evil]")) << "line break";
     EXPECT_FALSE(fs::exists(dir + "/x.ini"));
+}
+
+// A planted link must not make the program write elsewhere: read through it, write nothing.
+TEST(LinuxSettings, ALinkToAFileInAnotherFolderIsReadButNeverWritten) {
+    TempFolders folders;
+    const std::string songs = folders.make();
+    const std::string elsewhere = folders.make();
+    writeRaw(elsewhere + "/victim", "[MP3]\r\na.mp3=1\r\n");
+    writeRaw(elsewhere + "/victim.tmp1-1", "left by nobody of ours");
+    struct Case {
+        const char* what;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"an absolute link", elsewhere + "/victim"},
+        {"a relative one", "../" + fs::path(elsewhere).filename().string() + "/victim"},
+        {"one to a file yet to be made", elsewhere + "/new.ini"},
+    };
+    IniSettingsStore settings;
+    PosixFileSystem files(songs);
+    const std::string file = songs + "/sysmp3.ini";
+    for (const auto& c : cases) {
+        fs::remove(file);
+        fs::create_symlink(c.target, file);
+        const bool exists = fs::exists(file);
+        EXPECT_EQ(settings.read(file, "MP3", "a.mp3", "0"), exists ? "1" : "0") << c.what;
+        EXPECT_FALSE(settings.write(file, "MP3", "b.mp3", "1")) << c.what;
+        EXPECT_FALSE(files.writeFile(file, "[MP3]\r\n\r\n")) << c.what;
+        settings.removeLeftovers(file);
+        EXPECT_TRUE(fs::is_symlink(file)) << c.what;
+    }
+    EXPECT_EQ(readRaw(elsewhere + "/victim"), std::string("[MP3]\r\na.mp3=1\r\n"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 2)
+        << "nothing made or removed there";
+
+    // The program says so when the mark is not saved.
+    fs::remove(file);
+    fs::create_symlink(elsewhere + "/victim", file);
+    writeRaw(songs + "/a.mp3", "not a song");
+    writeRaw(songs + "/b.mp3", "not a song");
+    LinuxBackend backend(songs);
+    App app(backend.platform());
+    backend.window().bind(&app);
+    ASSERT_TRUE(backend.window().create());
+    EXPECT_EQ(backend.window().songList().cell(0, 2), "手动播放");
+    backend.window().songList().setCurrentRow(1);
+    app.onMenuSelected(Name::manualPlayItem);
+    EXPECT_EQ(backend.platform().statusLabel.text(), "模式未保存：b.mp3");
+    EXPECT_EQ(readRaw(elsewhere + "/victim"), std::string("[MP3]\r\na.mp3=1\r\n"));
+}
+
+// As folders copied from a Chinese Windows have them: GBK that is valid UTF-8 too (谢幕 is
+// D0BB C4BB), the file named in capitals, or something there that cannot be read.
+TEST(LinuxProgram, SettingsFilesAreTakenAsEveryWriterWroteThem) {
+    struct Case {
+        const char* what;
+        std::string name;  // of the settings file, or of a folder in its place
+        std::optional<std::string> bytes;
+        std::string status;
+        std::optional<std::string> after;  // once 片头.mp3 is marked manual
+    };
+    const Case cases[] = {
+        {"GBK that is valid UTF-8", "sysmp3.ini", "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n\r\n",
+         "就绪！", "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n\xC6\xAC\xCD\xB7.mp3=1\r\n\r\n"},
+        {"SYSMP3.INI", "SYSMP3.INI", "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n", "就绪！",
+         "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n\xC6\xAC\xCD\xB7.mp3=1\r\n"},
+        {"a folder named sysmp3.ini", "sysmp3.ini", std::nullopt, "就绪！ 设置文件无法读取",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolders folders;
+        const std::string dir = folders.make();
+        writeRaw(dir + "/谢幕.mp3", "not a song");
+        writeRaw(dir + "/片头.mp3", "not a song");
+        if (c.bytes) {
+            writeRaw(dir + "/" + c.name, *c.bytes);
+        } else {
+            fs::create_directory(dir + "/" + c.name);
+        }
+        LinuxBackend backend(dir);
+        App app(backend.platform());
+        backend.window().bind(&app);
+        ASSERT_TRUE(backend.window().create());
+        auto& list = backend.window().songList();
+        ASSERT_EQ(list.cell(0, 0), "片头.mp3");
+        EXPECT_EQ(backend.platform().statusLabel.text(), c.status);
+        EXPECT_EQ(list.cell(0, 2), "自动播放");
+        EXPECT_EQ(list.cell(1, 2), c.after ? "手动播放" : "自动播放");
+        list.setCurrentRow(0);
+        app.onMenuSelected(Name::manualPlayItem);
+        if (c.after) {
+            EXPECT_EQ(readRaw(dir + "/" + c.name), c.after);
+            EXPECT_EQ(backend.platform().statusLabel.text(), c.status);
+        } else {
+            EXPECT_EQ(backend.platform().statusLabel.text(), "模式未保存：片头.mp3");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3)
+            << "no second settings file";
+    }
 }
 
 // Written by hand as a Chinese Windows writes it: GBK, where 乙 is D2 D2 and 甲 BC D7.

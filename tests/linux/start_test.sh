@@ -38,11 +38,30 @@ for bad in --bogus -x "$songs $songs"; do
     run 2 "$melodane" $bad
     grep -q '^Usage: melodane' "$work/err" || fail "$bad: no usage on stderr"
 done
-run 1 "$melodane" "$work/no-such-folder"
-pass "--help, --version, bad options (2) and a missing FOLDER (1)"
+single_line() { [[ $(wc -l <"$work/err") -eq 1 ]] || fail "$1: stderr is not one line: $(cat "$work/err")"; }
+# A FOLDER that is none, or that cannot be examined: one line and 1, never an abort. (A folder
+# without search permission is one only for a user who is not root.)
+long=$work/$(printf 'n%.0s' {1..200})
+for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21; do long+=/$(printf 'm%.0s' {1..200}); done
+ln -s loop-b "$work/loop-a"
+ln -s loop-a "$work/loop-b"
+mkdir -m 0 "$work/locked"
+mkdir "$work/locked-in"
+ln -s "$work/locked" "$work/locked-in/link"
+for folder in "$work/no-such-folder" "$songs/1 tone.mp3" "$long" "$work/loop-a" \
+    "$work/loop-a/x" "$work/locked/x"; do
+    run 1 "$melodane" "$folder"
+    single_line "FOLDER ${folder:0:60}"
+    grep -q '^melodane: .*\(is not a folder\|cannot examine the folder\)' "$work/err" ||
+        fail "FOLDER ${folder:0:60}: $(cat "$work/err")"
+done
+if [[ $(id -u) -ne 0 ]]; then
+    run 1 "$melodane" "$work/locked"
+    single_line "a folder without search permission"
+fi
+pass "--help, --version, bad options (2), a FOLDER that is none or cannot be examined (1)"
 
 # ---- no usable display
-single_line() { [[ $(wc -l <"$work/err") -eq 1 ]] || fail "$1: stderr is not one line: $(cat "$work/err")"; }
 run 1 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$melodane" "$songs"
 single_line "no display at all"
 run 1 env -u DISPLAY QT_QPA_PLATFORM=xcb "$melodane" "$songs"

@@ -954,13 +954,18 @@ TEST(Win32HotKeys, HeldKeyRunsItsCommandOnceUntilItIsReleased) {
 }
 
 // Files written by hand as each system writes them, read and updated in both code pages: the
-// ANSI code page's own bytes (GBK in 936: 乙 D2 D2, 甲 BC D7; 1252: é E9, Ä C4), UTF-8 from the
-// Linux program and UTF-16 from the profile functions in Unicode.
+// ANSI code page's own bytes (GBK in 936: 乙 D2 D2, 甲 BC D7, and 谢幕 D0BB C4BB, 片头 C6AC CDB7,
+// which are valid UTF-8 too; 1252: é E9, Ä C4, and Ã© C3 A9, valid UTF-8 too), UTF-8 from the
+// Linux program and UTF-16 from the profile functions in Unicode and from Notepad (big endian).
+// The two songs are the listed ones.
 TEST(Win32Settings, HandWrittenFilesInEachEncodingAreReadAndUpdated) {
     const UINT codePage = GetACP();
     if (codePage != 936 && codePage != 1252) GTEST_SKIP() << "code page " << codePage;
     const auto wide = [](const std::string& utf8) {
         return "\xFF\xFE" + *ini::utf8ToUtf16Le(utf8);
+    };
+    const auto bigEndian = [](const std::string& utf8) {
+        return "\xFE\xFF" + *ini::utf8ToUtf16Be(utf8);
     };
     struct Case {
         const char* what;
@@ -977,13 +982,20 @@ TEST(Win32Settings, HandWrittenFilesInEachEncodingAreReadAndUpdated) {
          "\xEF\xBB\xBF[MP3]\r\n乙.mp3=1\r\nÄ.mp3=0\r\n" + tail},
         {"UTF-16LE", wide("[MP3]\r\n乙.mp3=1\r\n" + tail), "乙.mp3", "🎵.mp3",
          wide("[MP3]\r\n乙.mp3=1\r\n🎵.mp3=0\r\n" + tail)},
+        {"UTF-16BE", bigEndian("[MP3]\r\n乙.mp3=1\r\n" + tail), "乙.mp3", "🎵.mp3",
+         bigEndian("[MP3]\r\n乙.mp3=1\r\n🎵.mp3=0\r\n" + tail)},
     };
     if (codePage == 936) {
         cases.push_back({"GBK", "[MP3]\r\n\xD2\xD2.mp3=1\r\n" + tail, "乙.mp3", "甲.mp3",
                          "[MP3]\r\n\xD2\xD2.mp3=1\r\n\xBC\xD7.mp3=0\r\n" + tail});
+        cases.push_back({"GBK that is valid UTF-8", "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n" + tail,
+                         "谢幕.mp3", "片头.mp3",
+                         "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n\xC6\xAC\xCD\xB7.mp3=0\r\n" + tail});
     } else {
         cases.push_back({"1252", "[MP3]\r\nCaf\xE9.mp3=1\r\n" + tail, "Café.mp3", "Ä.mp3",
                          "[MP3]\r\nCaf\xE9.mp3=1\r\n\xC4.mp3=0\r\n" + tail});
+        cases.push_back({"1252 that is valid UTF-8", "[MP3]\r\n\xC3\xA9.mp3=1\r\n" + tail, "Ã©.mp3",
+                         "Ä.mp3", "[MP3]\r\n\xC3\xA9.mp3=1\r\n\xC4.mp3=0\r\n" + tail});
     }
     TempFolders folders;
     Win32SettingsStore settings;
@@ -992,7 +1004,14 @@ TEST(Win32Settings, HandWrittenFilesInEachEncodingAreReadAndUpdated) {
         writeBytes(file, c.before);
         EXPECT_EQ(settings.read(file, "MP3", c.existing, "x"), "1") << c.what;
         EXPECT_EQ(settings.read(file, "Other", "k", "x"), "v") << c.what;
-        EXPECT_TRUE(settings.write(file, "MP3", c.added, "0")) << c.what;
+        const auto listed = platform::KnownNames::all({c.existing, c.added});
+        const auto entries = settings.readSectionFor(file, "MP3", listed);
+        ASSERT_TRUE(entries) << c.what;
+        ASSERT_EQ(entries->size(), 1u) << c.what;
+        EXPECT_EQ(entries->front().key, c.existing) << c.what;
+        EXPECT_TRUE(
+            settings.writeFor(file, "MP3", c.added, "0", platform::KeyMatch::AnyCase, listed))
+            << c.what;
         EXPECT_EQ(readBytes(file), c.after) << c.what;
         EXPECT_EQ(settings.read(file, "MP3", c.added, "x"), "0") << c.what;
     }
