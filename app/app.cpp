@@ -1,5 +1,8 @@
 #include "app/app.h"
 
+#include <utility>
+
+#include "playback/chain.h"
 #include "songlist/folder_scan.h"
 #include "songlist/play_modes.h"
 #include "window/texts.h"
@@ -28,7 +31,48 @@ void App::run(Operation operation) {
         case Operation::MarkManual: markSelectedSong(p_, true); break;
         case Operation::Stop: playback_.stop(); break;
         case Operation::FadeOut: playback_.fadeOut(); break;
+        case Operation::ToggleDisplay: toggleDisplay(); break;
     }
+    // Every command may change what follows, and a tick the time left.
+    refreshDisplay();
+}
+
+void App::onSongEnded() {
+    playback_.songEnded();
+    refreshDisplay();
+}
+
+void App::onPlayerProblem() {
+    playback_.playerProblem();
+    refreshDisplay();
+}
+
+void App::onFadeEnded() {
+    playback_.fadeEnded();
+    refreshDisplay();
+}
+
+void App::onDisplayClosed() {
+    shownOnDisplay_.reset();
+    p_.menu.setChecked(Name::displayItem, false);
+}
+
+void App::toggleDisplay() {
+    shownOnDisplay_.reset();
+    if (p_.display.isOpen()) {
+        p_.display.close();
+    } else {
+        p_.display.open();
+    }
+    p_.menu.setChecked(Name::displayItem, p_.display.isOpen());
+}
+
+void App::refreshDisplay() {
+    if (!p_.display.isOpen()) return;
+    platform::DisplayContent content = displayContent(p_, playback_);
+    if (shownOnDisplay_ == content) return;
+    p_.display.show(content);
+    shownOnDisplay_ = std::move(content);
 }
 
 void App::creationSequence() {
@@ -52,6 +96,11 @@ void App::creationSequence() {
     }
 }
 
-void App::shutDown() { hotKeys_.releaseAll(); }
+void App::shutDown() {
+    hotKeys_.releaseAll();
+    // The display goes with the main window: the program ends when the operator closes that.
+    if (p_.display.isOpen()) p_.display.close();
+    p_.menu.setChecked(Name::displayItem, false);
+}
 
 }  // namespace melodane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "hotkeys/hot_keys.h"
 #include "platform/platform.h"
 #include "playback/playback.h"
@@ -26,9 +28,15 @@ public:
     // The operation of the key registered under `id`; an id of no key runs nothing.
     void onHotKey(int id);
     // From the media player (platform/media_player.h).
-    void onSongEnded() { playback_.songEnded(); }
-    void onPlayerProblem() { playback_.playerProblem(); }
-    void onFadeEnded() { playback_.fadeEnded(); }
+    void onSongEnded();
+    void onPlayerProblem();
+    void onFadeEnded();
+    // From the large display (platform/display.h): the user closed it; lengths it waited for
+    // have been read.
+    void onDisplayClosed();
+    void onLengthsKnown() { refreshDisplay(); }
+    // The user selected another row of the song list: what follows may have changed.
+    void onSelectionChanged() { refreshDisplay(); }
 
     void run(Operation operation);
 
@@ -44,11 +52,15 @@ public:
 private:
     void creationSequence();
     void shutDown();
+    void toggleDisplay();
+    // Shows what changed since the display last showed anything; nothing while it is closed.
+    void refreshDisplay();
 
     platform::Platform& p_;
     Playback playback_;
     HotKeys hotKeys_;
     bool creationAborted_ = false;
+    std::optional<platform::DisplayContent> shownOnDisplay_;
 };
 
 }  // namespace melodane

@@ -49,6 +49,8 @@ public:
     void fadeEnded();
 
     const Countdown& countdown() const { return countdown_; }
+    // The name of the song the last play started, whatever row is selected since.
+    const std::string& playingName() const { return playingName_; }
     // The next play/stop plays although the player plays.
     bool forcesStart() const { return forceStart_; }
 

@@ -409,6 +409,19 @@ void FakeBackend::regainDevice() {
     if (player.setDeviceAvailable(true) && !destroyed) app.onPlayerProblem();
 }
 
+std::optional<long long> FakeSongLengths::lengthMs(const std::string& path) {
+    if (const auto it = known_.find(path); it != known_.end()) return it->second;
+    if (!deferred_) return known_[path] = player_.mediaLengthMs(path);
+    pending_.insert(path);
+    return std::nullopt;
+}
+
+void FakeSongLengths::deliver(App& app) {
+    for (const auto& path : pending_) known_[path] = player_.mediaLengthMs(path);
+    pending_.clear();
+    app.onLengthsKnown();
+}
+
 std::string FakeBackend::pathOf(const std::string& name) const {
     return files.runDirectory() + files.separator() + name;
 }
