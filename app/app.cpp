@@ -17,7 +17,32 @@ void App::onHotKey(int id) {
     if (const auto operation = hotKeys_.dispatch(id)) run(*operation);
 }
 
+namespace {
+
+// Counts a handler while it runs.
+class Running {
+public:
+    explicit Running(int& depth) : depth_(depth) { ++depth_; }
+    ~Running() { --depth_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    int& depth_;
+};
+
+}  // namespace
+
 void App::run(Operation operation) {
+    {
+        const Running running(running_);
+        perform(operation);
+    }
+    // Every command may change what follows, and a tick the time left.
+    refreshDisplay();
+}
+
+void App::perform(Operation operation) {
     switch (operation) {
         case Operation::CreationSequence: creationSequence(); break;
         case Operation::ShutDown: shutDown(); break;
@@ -33,22 +58,29 @@ void App::run(Operation operation) {
         case Operation::FadeOut: playback_.fadeOut(); break;
         case Operation::ToggleDisplay: toggleDisplay(); break;
     }
-    // Every command may change what follows, and a tick the time left.
-    refreshDisplay();
 }
 
 void App::onSongEnded() {
-    playback_.songEnded();
+    {
+        const Running running(running_);
+        playback_.songEnded();
+    }
     refreshDisplay();
 }
 
 void App::onPlayerProblem() {
-    playback_.playerProblem();
+    {
+        const Running running(running_);
+        playback_.playerProblem();
+    }
     refreshDisplay();
 }
 
 void App::onFadeEnded() {
-    playback_.fadeEnded();
+    {
+        const Running running(running_);
+        playback_.fadeEnded();
+    }
     refreshDisplay();
 }
 
@@ -68,7 +100,7 @@ void App::toggleDisplay() {
 }
 
 void App::refreshDisplay() {
-    if (!p_.display.isOpen()) return;
+    if (running_ > 0 || !p_.display.isOpen()) return;
     platform::DisplayContent content = displayContent(p_, playback_);
     if (shownOnDisplay_ == content) return;
     p_.display.show(content);

@@ -50,6 +50,7 @@ public:
     Playback& playback() { return playback_; }
 
 private:
+    void perform(Operation operation);
     void creationSequence();
     void shutDown();
     void toggleDisplay();
@@ -61,6 +62,9 @@ private:
     HotKeys hotKeys_;
     bool creationAborted_ = false;
     std::optional<platform::DisplayContent> shownOnDisplay_;
+    // Handlers on the stack: a control's own event raised in the middle of an operation (the
+    // selection a hand-over moves) must not show the half-done state.
+    int running_ = 0;
 };
 
 }  // namespace melodane

@@ -1,5 +1,7 @@
 // The large display: what follows the playing song, the automatic chain and its time, and the
 // window that shows them.
+#include <algorithm>
+
 #include "playback/chain.h"
 #include "tests/test_support.h"
 #include "window/display_layout.h"
@@ -108,6 +110,20 @@ TEST_F(DisplayTest, TheChainCountsDownAcrossTheAutomaticSongsToZeroAtTheLastOnes
             << "at " << second << " s: one second per second, no jump at a hand-over";
         EXPECT_EQ(red[static_cast<size_t>(second)], second >= 2 && second < 12)
             << "at " << second << " s: red in the last 10 s while it plays";
+    }
+    // Nothing half-done is shown between: a hand-over selects the next row before it plays it.
+    const auto& history = chain.display.history();
+    const auto stopped = [](const platform::DisplayContent& c) { return c.song == "状态:停止"; };
+    const auto first = std::find_if_not(history.begin(), history.end(), stopped);
+    const auto last = std::find_if_not(history.rbegin(), history.rend(), stopped).base();
+    ASSERT_LT(first, last);
+    std::string previous = "连播剩余：00:12";
+    for (auto it = first; it != last; ++it) {
+        const auto& content = *it;
+        EXPECT_FALSE(stopped(content)) << "a hand-over never shows the music stopped";
+        EXPECT_LE(content.chain, previous) << content.song << " " << content.next;
+        EXPECT_NE(content.next, "下一首：" + content.song + "（手动）") << "never itself next";
+        previous = content.chain;
     }
     // c has ended and d waits: the display is stopped and names what Play starts.
     EXPECT_EQ(chain.display.shown().song, "状态:停止");

@@ -29,7 +29,11 @@ void FakeListView::setCell(int row, int column, const std::string& text) {
 }
 
 void FakeListView::setCurrentRow(int row) {
-    if (row == -1 || hasExistingRow(row)) selected_ = row;
+    if (row != -1 && !hasExistingRow(row)) return;
+    const bool changed = row != selected_;
+    selected_ = row;
+    // As the real lists do, also for a selection the logic made.
+    if (changed && onSelectionChanged) onSelectionChanged();
 }
 
 void FakeListView::ensureVisible(int row) {
@@ -339,7 +343,9 @@ bool FakeHotKeyService::registerKey(int id, platform::ArrowKey key) {
 }
 
 FakeBackend::FakeBackend(std::string runDirectory, std::string separator)
-    : files(std::move(runDirectory), std::move(separator)) {}
+    : files(std::move(runDirectory), std::move(separator)) {
+    list.onSelectionChanged = [this] { app.onSelectionChanged(); };
+}
 
 void FakeBackend::create() {
     app.onCreated();

@@ -37,6 +37,8 @@ public:
     bool focused() const { return focused_; }
     void clearFocus() { focused_ = false; }
     std::vector<std::string> column(int column) const;
+    // Raised whenever the selected row changes, as the real lists report it.
+    std::function<void()> onSelectionChanged;
 
 private:
     std::vector<std::array<std::string, 3>> rows_;
@@ -211,10 +213,12 @@ public:
     void close() override { open_ = false; }
     void show(const platform::DisplayContent& content) override {
         shown_ = content;
-        ++shows_;
+        history_.push_back(content);
     }
     const platform::DisplayContent& shown() const { return shown_; }
-    int shows() const { return shows_; }
+    int shows() const { return static_cast<int>(history_.size()); }
+    // Everything shown, in order.
+    const std::vector<platform::DisplayContent>& history() const { return history_; }
     // The user closes it, as its close button does: the window goes, then the App hears of it.
     void closeByUser(App& app) {
         open_ = false;
@@ -224,7 +228,7 @@ public:
 private:
     bool open_ = false;
     platform::DisplayContent shown_;
-    int shows_ = 0;
+    std::vector<platform::DisplayContent> history_;
 };
 
 // The lengths the player takes from its media table. Answers at once, or, once deferred,
