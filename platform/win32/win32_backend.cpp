@@ -1,9 +1,26 @@
 #include "platform/win32/win32_backend.h"
 
+#include "platform/win32/mci_player.h"
+#include "platform/win32/utf.h"
+#include "playback/mp3_length.h"
+
 namespace melodane::win32 {
 
+namespace {
+
+// As the player takes it: from the frames of a regular file, never a device or a pipe.
+long long songFileLengthMs(const std::string& path) {
+    UniqueFile file = openRegularFile(widen(path));
+    if (!file) return 0;
+    FileBytes bytes(std::move(file));
+    return mp3LengthMs(bytes).value_or(0);
+}
+
+}  // namespace
+
 Win32Backend::Win32Backend()
-    : platform_{window_,
+    : lengths_(songFileLengthMs, [this] { window_.wakeForLengths(); }),
+      platform_{window_,
                 window_.controls().songList(),
                 window_.controls().button(Name::playStopButton),
                 window_.controls().button(Name::pauseButton),
@@ -15,10 +32,16 @@ Win32Backend::Win32Backend()
                 files_,
                 settings_,
                 hotKeys_,
-                clock_} {}
+                clock_,
+                display_,
+                lengths_} {}
 
 int Win32Backend::run(App& app, int showCommand) {
     window_.bind(&app);
+    window_.onLengthsRead = [this, &app] {
+        if (lengths_.collect()) app.onLengthsKnown();
+    };
+    display_.onClosedByUser = [&app] { app.onDisplayClosed(); };
     int code = 1;
     if (window_.create(showCommand)) {
         code = runMessageLoop();
@@ -26,6 +49,8 @@ int Win32Backend::run(App& app, int showCommand) {
         MessageBoxW(nullptr, L"无法创建主窗口。", L"Melodane", MB_OK | MB_ICONERROR);
     }
     window_.bind(nullptr);
+    window_.onLengthsRead = nullptr;
+    display_.onClosedByUser = nullptr;
     return code;
 }
 
