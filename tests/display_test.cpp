@@ -32,6 +32,25 @@ TEST(DisplayLayout, TheTimeLeftTakesAThirdAndTheRowsFillTheHeight) {
     }
 }
 
+TEST(DisplayLayout, ATextTooWideShrinksItsTypeAndOnlyTheTimeLeftWithoutLimit) {
+    struct Case {
+        int band, textWidth, rowWidth;
+        bool mayElide;
+        int pixels;
+    };
+    const Case cases[] = {
+        {100, 500, 600, true, 70},                                // fits: the band's size
+        {100, 500, 500, true, 70},   {100, 1000, 500, true, 35},  // half as wide as it needs
+        {100, 1000, 500, false, 35}, {100, 7000, 500, true, 31},  // elided below 45 %
+        {100, 7000, 500, false, 5},                               // the time left shrinks on
+        {100, 7000, 0, false, 1},    {0, 10, 10, false, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fittedFontPixels(c.band, c.textWidth, c.rowWidth, c.mayElide), c.pixels)
+            << c.band << " " << c.textWidth << " " << c.rowWidth << " " << c.mayElide;
+    }
+}
+
 // Songs a..f; b, c and f follow by themselves, d waits for the operator, e has a mode the
 // program does not know. Lengths in ms, some with a fraction the countdown drops.
 class DisplayTest : public AppTest {

@@ -8,7 +8,8 @@ namespace melodane {
 
 namespace {
 
-constexpr DisplayWindowLayout kDisplayWindow{420, 80, 800, 480, text::kDisplayTitle};
+// Beside the main window on a small screen; moved to the hall's screen by the operator.
+constexpr DisplayWindowLayout kDisplayWindow{430, 50, 580, 420, text::kDisplayTitle};
 
 // The time left takes more than a third of the height, so it reads across a hall.
 constexpr DisplayRowLayout kRows[] = {
@@ -39,5 +40,14 @@ Band displayBand(DisplayPart part, int height) {
 }
 
 int displayFontPixels(int bandHeight) { return std::max(1, bandHeight * 7 / 10); }
+
+int fittedFontPixels(int bandHeight, int textWidth, int rowWidth, bool mayElide) {
+    const int full = displayFontPixels(bandHeight);
+    if (textWidth <= rowWidth || textWidth <= 0) return full;
+    const int fitting =
+        static_cast<int>(static_cast<long long>(full) * std::max(rowWidth, 0) / textWidth);
+    const int smallest = mayElide ? full * kSmallestElidedFontPercent / 100 : 1;
+    return std::max({fitting, smallest, 1});
+}
 
 }  // namespace melodane

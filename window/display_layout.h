@@ -9,6 +9,9 @@ namespace melodane {
 
 enum class DisplayPart { Song, TimeLeft, Progress, Next, Chain };
 
+// The smallest share of its band's font a text that may be elided is shrunk to, in percent.
+inline constexpr int kSmallestElidedFontPercent = 45;
+
 struct DisplayRowLayout {
     DisplayPart part;
     std::string_view role;  // the row's name for a screen reader and the tests
@@ -31,5 +34,10 @@ struct Band {
 Band displayBand(DisplayPart part, int height);
 // The pixel height of a font filling a band: the glyphs' cell takes this share of it.
 int displayFontPixels(int bandHeight);
+// The font for a text that is `textWidth` pixels wide at displayFontPixels(bandHeight), in a
+// row `rowWidth` pixels wide: as large as the band allows, smaller as far as the text needs to
+// fit. The time left may shrink to any size, as it is never cut; the other rows down to a part
+// of the band's size, below which their text is elided.
+int fittedFontPixels(int bandHeight, int textWidth, int rowWidth, bool mayElide);
 
 }  // namespace melodane

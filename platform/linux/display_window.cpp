@@ -67,6 +67,9 @@ DisplayWindow::DisplayWindow() : song_(this), time_(this), bar_(this), next_(thi
         label->setTextFormat(Qt::PlainText);  // a file name is never markup
         label->setAlignment(Qt::AlignCenter);
     }
+    QFont bold = time_.font();
+    bold.setBold(true);
+    time_.setFont(bold);
     bar_.setTextVisible(false);
     bar_.setRange(0, 1);
     bar_.setValue(0);
@@ -93,11 +96,10 @@ void DisplayWindow::close() {
 
 void DisplayWindow::show(const platform::DisplayContent& content) {
     setText(song_, content.song);
-    const bool longer = content.timeLeft.size() != content_.timeLeft.size();
     setText(time_, content.timeLeft);
-    if (longer) fitTimeLeft();
     setText(next_, content.next);
     setText(chain_, content.chain);
+    fitTexts();
     ProgressValues values;
     values.setMaximum(content.progressMaximum);
     values.setPosition(content.progressPosition);
@@ -152,25 +154,24 @@ void DisplayWindow::layOut() {
             continue;
         }
         widget->setGeometry(margin, band.top, width - 2 * margin, band.height);
-        QFont font = widget->font();
-        font.setPixelSize(displayFontPixels(band.height));
-        if (row.part == DisplayPart::TimeLeft) font.setBold(true);
-        widget->setFont(font);
     }
-    fitTimeLeft();
+    fitTexts();
 }
 
-void DisplayWindow::fitTimeLeft() {
-    // The time left is never elided: in a narrow window its type shrinks to the width instead.
-    QFont font = time_.font();
-    font.setPixelSize(displayFontPixels(displayBand(DisplayPart::TimeLeft, height()).height));
-    const QString widest =
-        time_.text().size() > 5 ? QStringLiteral("0:00:00") : QStringLiteral("00:00");
-    const int advance = QFontMetrics(font).horizontalAdvance(widest);
-    if (advance > time_.width() && advance > 0) {
-        font.setPixelSize(std::max(1, font.pixelSize() * time_.width() / advance));
-    }
-    time_.setFont(font);
+void DisplayWindow::fitTexts() {
+    fit(song_, DisplayPart::Song);
+    fit(time_, DisplayPart::TimeLeft);
+    fit(next_, DisplayPart::Next);
+    fit(chain_, DisplayPart::Chain);
+}
+
+void DisplayWindow::fit(QLabel& label, DisplayPart part) {
+    const int band = displayBand(part, height()).height;
+    QFont font = label.font();
+    font.setPixelSize(displayFontPixels(band));
+    const int needed = QFontMetrics(font).horizontalAdvance(label.text());
+    font.setPixelSize(fittedFontPixels(band, needed, label.width(), part != DisplayPart::TimeLeft));
+    if (font != label.font()) label.setFont(font);
 }
 
 }  // namespace melodane::linux_backend

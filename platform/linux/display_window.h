@@ -10,6 +10,7 @@
 
 #include "platform/display.h"
 #include "platform/linux/main_window.h"
+#include "window/display_layout.h"
 
 namespace melodane::linux_backend {
 
@@ -36,7 +37,8 @@ protected:
 private:
     void saveGeometry() const;
     void layOut();
-    void fitTimeLeft();
+    void fitTexts();
+    void fit(QLabel& label, DisplayPart part);
     void showLastSeconds(bool red);
 
     ElidingLabel song_;

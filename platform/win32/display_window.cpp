@@ -135,6 +135,7 @@ void DisplayWindow::show(const platform::DisplayContent& content) {
     setText(DisplayPart::TimeLeft, content.timeLeft);
     setText(DisplayPart::Next, content.next);
     setText(DisplayPart::Chain, content.chain);
+    fitTexts();
     ProgressValues values;
     values.setMaximum(content.progressMaximum);
     values.setPosition(content.progressPosition);
@@ -194,9 +195,6 @@ void DisplayWindow::layOut() {
     const int width = std::max<int>(client.right, 1);
     const int height = std::max<int>(client.bottom, 1);
     const int margin = width / 40;
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
     for (const auto& row : displayRows()) {
         const Band band = displayBand(row.part, height);
         HWND control = child(row.part);
@@ -207,21 +205,53 @@ void DisplayWindow::layOut() {
             continue;
         }
         MoveWindow(control, margin, band.top, width - 2 * margin, band.height, TRUE);
-        LOGFONTW font = metrics.lfMessageFont;
-        font.lfHeight = -displayFontPixels(band.height);
-        font.lfWidth = 0;
-        if (row.part == DisplayPart::TimeLeft) {
-            font.lfWeight = FW_BOLD;
-            // The time left is never cut: in a narrow window its type shrinks to the width.
-            const int fitting = (width - 2 * margin) * 10 / 42;  // "0:00:00" at ~0.6 em a digit
-            font.lfHeight = -std::max(1, std::min(static_cast<int>(-font.lfHeight), fitting));
-        }
-        UniqueFont& kept = fonts_[static_cast<size_t>(row.part)];
-        UniqueFont made(CreateFontIndirectW(&font));
-        if (!made) continue;
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(made.get()), TRUE);
-        kept = std::move(made);  // the old font goes once the control has the new one
     }
+    fitTexts();
+}
+
+void DisplayWindow::fitTexts() {
+    for (const auto& row : displayRows()) {
+        if (row.part != DisplayPart::Progress) fit(row.part);
+    }
+}
+
+void DisplayWindow::fit(DisplayPart part) {
+    HWND control = child(part);
+    if (!control) return;  // WM_SIZE comes before the controls are made
+    RECT client{};
+    GetClientRect(window_.get(), &client);
+    RECT place{};
+    GetClientRect(control, &place);
+    const int band = displayBand(part, client.bottom).height;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    LOGFONTW font = metrics.lfMessageFont;
+    font.lfWidth = 0;
+    font.lfHeight = -displayFontPixels(band);
+    if (part == DisplayPart::TimeLeft) font.lfWeight = FW_BOLD;
+    // Measured at the band's size, then shrunk as far as the text needs.
+    wchar_t text[512] = {};
+    const int length = GetWindowTextW(control, text, 512);
+    SIZE needed{};
+    if (const UniqueFont full{CreateFontIndirectW(&font)}) {
+        const HDC dc = GetDC(control);
+        const HGDIOBJ old = SelectObject(dc, full.get());
+        GetTextExtentPoint32W(dc, text, length, &needed);
+        SelectObject(dc, old);
+        ReleaseDC(control, dc);
+    }
+    const int pixels =
+        fittedFontPixels(band, static_cast<int>(needed.cx), static_cast<int>(place.right),
+                         part != DisplayPart::TimeLeft);
+    auto& [kept, keptPixels] = fonts_[static_cast<size_t>(part)];
+    if (kept && keptPixels == pixels) return;
+    font.lfHeight = -pixels;
+    UniqueFont made(CreateFontIndirectW(&font));
+    if (!made) return;
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(made.get()), TRUE);
+    kept = std::move(made);  // the old font goes once the control has the new one
+    keptPixels = pixels;
 }
 
 void DisplayWindow::savePlacement() const {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 #include "platform/display.h"
 #include "platform/win32/handles.h"
@@ -39,7 +40,10 @@ private:
     HWND child(DisplayPart part) const;
 
     UniqueWindow window_;
-    std::array<UniqueFont, 5> fonts_;  // by DisplayPart; the bar has none
+    void fitTexts();
+    void fit(DisplayPart part);
+    // By DisplayPart, with its pixel height; the bar has none.
+    std::array<std::pair<UniqueFont, int>, 5> fonts_;
     platform::DisplayContent content_;
     HBRUSH background_ = GetSysColorBrush(COLOR_WINDOW);
 };
