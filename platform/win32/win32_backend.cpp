@@ -1,22 +1,8 @@
 #include "platform/win32/win32_backend.h"
 
-#include "platform/win32/mci_player.h"
-#include "platform/win32/utf.h"
-#include "playback/mp3_length.h"
+#include "platform/win32/song_lengths.h"
 
 namespace melodane::win32 {
-
-namespace {
-
-// As the player takes it: from the frames of a regular file, never a device or a pipe.
-long long songFileLengthMs(const std::string& path) {
-    UniqueFile file = openRegularFile(widen(path));
-    if (!file) return 0;
-    FileBytes bytes(std::move(file));
-    return mp3LengthMs(bytes).value_or(0);
-}
-
-}  // namespace
 
 Win32Backend::Win32Backend()
     : lengths_(songFileLengthMs, [this] { window_.wakeForLengths(); }),

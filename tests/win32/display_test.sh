@@ -92,7 +92,9 @@ wait "$watch_pid" || { watch_pid= && fail "the chain did not end: $(cat "$work/w
 watch_pid=
 tr -d '\r' <"$work/watch.txt" >"$work/watch.out"
 cat "$work/watch.out"
-chains=$(sed -n 's/.*|chain=\([^|]*\)|.*/\1/p' "$work/watch.out" | uniq | tr '\n' ' ')
+# "—" while the lengths ahead are still being read, which may take a moment on a busy machine.
+chains=$(sed -n 's/.*|chain=\([^|]*\)|.*/\1/p' "$work/watch.out" | grep -v '：—$' | uniq |
+    tr '\n' ' ')
 expected="连播剩余：00:00 "
 for n in 8 7 6 5 4 3 2 1 0; do expected+="连播剩余：00:0$n "; done
 [[ $chains == "$expected" ]] || fail "the chain's time went $chains"

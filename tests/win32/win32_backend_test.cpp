@@ -411,7 +411,7 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
     HMENU menu = host.controls().menu().handle();
-    ASSERT_EQ(GetMenuItemCount(menu), 4);
+    ASSERT_EQ(GetMenuItemCount(menu), 5);
     EXPECT_EQ(menuText(menu, 0), "自动播放");
     EXPECT_EQ(menuText(menu, 1), "手动播放");
     EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
@@ -424,6 +424,8 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     // Each item's command names it again.
     EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(operations, 2))), Name::nextItem);
     EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 1))), Name::manualPlayItem);
+    EXPECT_EQ(menuText(menu, 4), "大屏显示");
+    EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 4))), Name::displayItem);
     EXPECT_EQ(ContextMenu::itemOf(controlId(Name::playStopButton)), std::nullopt);
 }
 
