@@ -23,12 +23,12 @@ fail() {
 }
 probe() { wine "$probe" "$@" | tr -d '\r'; }
 field() { sed -n "s/^$1=//p" <<<"$2"; }
-# Until the probe's `what` report has field=value, for up to 10 seconds; the report in $report.
-wait_for() {  # what field value
+# Until the main window's report has field=value, for up to 10 seconds; the report in $report.
+wait_for() {  # field value
     local _
     for _ in $(seq 100); do
-        report=$(probe "$1" "" 1 2>/dev/null || probe "$1")
-        [[ $(field "$2" "$report") == "$3" ]] && return 0
+        report=$(probe wait-label "" 1)
+        [[ $(field "$1" "$report") == "$2" ]] && return 0
         sleep 0.1
     done
     return 1
@@ -39,6 +39,16 @@ wait_display() {  # field value
     for _ in $(seq 100); do
         display_report
         [[ $(field "$1" "$report") == "$2" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Until the display's texts (one line, "song=...|time=...|next=...|chain=...") are these.
+wait_texts() {  # texts
+    local _
+    for _ in $(seq 100); do
+        display_report
+        grep -qxF "$1" <<<"$report" && return 0
         sleep 0.1
     done
     return 1
@@ -63,18 +73,17 @@ report=$(probe wait-label "就绪！" 60) || fail "no window with \"就绪！\":
 # Wine delivers hot keys only while one of its windows has the keyboard focus.
 window=$(xdotool search --sync --name '^Melodane$' | head -1)
 xdotool windowfocus --sync "$window"
-wait_for wait-label focus yes || fail "the window did not get the focus"
+wait_for focus yes || fail "the window did not get the focus"
 list=$(field list-on-screen "$report")
 xdotool mousemove $((${list%,*} + 100)) $((${list#*,} + 300)) click 3
-wait_for wait-label menu open || fail "no menu below the rows"
+wait_for menu open || fail "no menu below the rows"
 menu=$(field menu-on-screen "$report")
 xdotool mousemove $((${menu%,*} + ${item%,*})) $((${menu#*,} + ${item#*,})) click 1
 wait_display display open || fail "大屏显示 did not open the display: $report"
 echo "$report"
 [[ $(field title "$report") == "Melodane — 大屏" ]] || fail "the display's title"
-[[ $(field song "${report//|/$'\n'}") == 状态:停止 ]] || fail "the stopped display"
-grep -q '|next=下一首：1 tone.mp3（手动）|chain=连播剩余：00:00' <<<"$report" ||
-    fail "the stopped display's next song and chain"
+grep -qxF 'song=状态:停止|time=00:00|next=下一首：1 tone.mp3（手动）|chain=连播剩余：00:00' \
+    <<<"$report" || fail "the stopped display"
 [[ $(field noactivate "$report") == yes ]] || fail "the display may be activated"
 [[ $(field foreground "$report") == main ]] || fail "the display took the focus"
 read -r client time <<<"$(sed -n 's/^client-height=\([0-9]*\) time-height=\([0-9]*\)$/\1 \2/p' <<<"$report")"
@@ -105,8 +114,7 @@ end_ms=$(sed -n 's/^end ms=//p' "$work/watch.out")
 grep -q "ms=$zero_ms song=3 short.mp3|" "$work/watch.out" || fail "00:00 came before the third song"
 ((end_ms - zero_ms <= 1000)) || fail "00:00 came $((end_ms - zero_ms)) ms before the end"
 echo "ok: 00:00 during the third song, $((end_ms - zero_ms)) ms before it ended"
-wait_display song 状态:停止 || true
-grep -q '|next=下一首：4 tone.mp3（手动）|chain=连播剩余：00:00' <<<"$report" ||
+wait_texts 'song=状态:停止|time=00:00|next=下一首：4 tone.mp3（手动）|chain=连播剩余：00:00' ||
     fail "after the chain: $report"
 [[ $(field foreground "$report") == main ]] || fail "the display took the focus while it changed"
 echo "ok: after the chain the display names 4 tone.mp3 as manual; the focus stayed"
@@ -128,10 +136,10 @@ wine reg query 'HKCU\Software\Melodane' /v DisplayPlacement >/dev/null 2>&1 ||
 app_pid=$!
 report=$(probe wait-label "就绪！" 60) || fail "no window at the second start: $report"
 xdotool windowfocus --sync "$(xdotool search --sync --name '^Melodane$' | head -1)"
-wait_for wait-label focus yes || fail "the window did not get the focus"
+wait_for focus yes || fail "the window did not get the focus"
 list=$(field list-on-screen "$report")
 xdotool mousemove $((${list%,*} + 100)) $((${list#*,} + 300)) click 3
-wait_for wait-label menu open || fail "no menu at the second start"
+wait_for menu open || fail "no menu at the second start"
 menu=$(field menu-on-screen "$report")
 xdotool mousemove $((${menu%,*} + ${item%,*})) $((${menu#*,} + ${item#*,})) click 1
 wait_display display open || fail "the display did not open at the second start"
