@@ -34,7 +34,7 @@ public:
     // From the large display (platform/display.h): the user closed it; lengths it waited for
     // have been read.
     void onDisplayClosed();
-    void onLengthsKnown() { refreshDisplay(); }
+    void onLengthsAheadKnown() { refreshDisplay(); }
     // The user selected another row of the song list: what follows may have changed.
     void onSelectionChanged() { refreshDisplay(); }
 

@@ -38,7 +38,7 @@ public:
     virtual ~SongLengths() = default;
     // The length in milliseconds as the player would take it (a file that gives none: 0), once
     // it is known; otherwise nothing, and it is read meanwhile. When lengths asked for have been
-    // read, the backend raises App::onLengthsKnown() on the window thread.
+    // read, the backend raises App::onLengthsAheadKnown() on the window thread.
     virtual std::optional<long long> lengthMs(const std::string& path) = 0;
 };
 

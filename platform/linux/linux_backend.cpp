@@ -18,7 +18,7 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                    QMetaObject::invokeMethod(
                        &display_,
                        [this] {
-                           if (lengths_.collect() && app_ != nullptr) app_->onLengthsKnown();
+                           if (lengths_.collect() && app_ != nullptr) app_->onLengthsAheadKnown();
                        },
                        Qt::QueuedConnection);
                }),

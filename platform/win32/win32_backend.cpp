@@ -25,7 +25,7 @@ Win32Backend::Win32Backend()
 int Win32Backend::run(App& app, int showCommand) {
     window_.bind(&app);
     window_.onLengthsRead = [this, &app] {
-        if (lengths_.collect()) app.onLengthsKnown();
+        if (lengths_.collect()) app.onLengthsAheadKnown();
     };
     display_.onClosedByUser = [&app] { app.onDisplayClosed(); };
     int code = 1;

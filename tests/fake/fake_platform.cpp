@@ -425,7 +425,7 @@ std::optional<long long> FakeSongLengths::lengthMs(const std::string& path) {
 void FakeSongLengths::deliver(App& app) {
     for (const auto& path : pending_) known_[path] = player_.mediaLengthMs(path);
     pending_.clear();
-    app.onLengthsKnown();
+    app.onLengthsAheadKnown();
 }
 
 std::string FakeBackend::pathOf(const std::string& name) const {
