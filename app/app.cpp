@@ -1,5 +1,8 @@
 #include "app/app.h"
 
+#include <utility>
+
+#include "playback/chain.h"
 #include "songlist/folder_scan.h"
 #include "songlist/play_modes.h"
 #include "window/texts.h"
@@ -14,7 +17,33 @@ void App::onHotKey(int id) {
     if (const auto operation = hotKeys_.dispatch(id)) run(*operation);
 }
 
+namespace {
+
+// Counts a handler while it runs.
+class Running {
+public:
+    explicit Running(int& depth) : depth_(depth) { ++depth_; }
+    ~Running() { --depth_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    int& depth_;
+};
+
+}  // namespace
+
 void App::run(Operation operation) {
+    {
+        const Running running(running_);
+        perform(operation);
+    }
+    // Every command may change what follows, and a tick the time left.
+    refreshDisplay();
+    announceChange();
+}
+
+void App::perform(Operation operation) {
     switch (operation) {
         case Operation::CreationSequence: creationSequence(); break;
         case Operation::ShutDown: shutDown(); break;
@@ -28,23 +57,8 @@ void App::run(Operation operation) {
         case Operation::MarkManual: marks_.mark(true); break;
         case Operation::Stop: playback_.stop(); break;
         case Operation::FadeOut: playback_.fadeOut(); break;
+        case Operation::ToggleDisplay: toggleDisplay(); break;
     }
-    announceChange();
-}
-
-void App::onSongEnded() {
-    playback_.songEnded();
-    announceChange();
-}
-
-void App::onPlayerProblem() {
-    playback_.playerProblem();
-    announceChange();
-}
-
-void App::onFadeEnded() {
-    playback_.fadeEnded();
-    announceChange();
 }
 
 void App::runMediaControl(MediaControl control) {
@@ -83,6 +97,56 @@ void App::announceChange() {
     nowPlayingListener_();
 }
 
+void App::onSongEnded() {
+    {
+        const Running running(running_);
+        playback_.songEnded();
+    }
+    refreshDisplay();
+    announceChange();
+}
+
+void App::onPlayerProblem() {
+    {
+        const Running running(running_);
+        playback_.playerProblem();
+    }
+    refreshDisplay();
+    announceChange();
+}
+
+void App::onFadeEnded() {
+    {
+        const Running running(running_);
+        playback_.fadeEnded();
+    }
+    refreshDisplay();
+    announceChange();
+}
+
+void App::onDisplayClosed() {
+    shownOnDisplay_.reset();
+    p_.menu.setChecked(Name::displayItem, false);
+}
+
+void App::toggleDisplay() {
+    shownOnDisplay_.reset();
+    if (p_.display.isOpen()) {
+        p_.display.close();
+    } else {
+        p_.display.open();
+    }
+    p_.menu.setChecked(Name::displayItem, p_.display.isOpen());
+}
+
+void App::refreshDisplay() {
+    if (running_ > 0 || !p_.display.isOpen()) return;
+    platform::DisplayContent content = displayContent(p_, playback_);
+    if (shownOnDisplay_ == content) return;
+    p_.display.show(content);
+    shownOnDisplay_ = std::move(content);
+}
+
 void App::creationSequence() {
     p_.window.setTitle(std::string(text::kTitle));
     const std::string settingsFile = settingsFilePath(p_.files);
@@ -107,6 +171,11 @@ void App::creationSequence() {
     if (!notes.empty()) p_.statusLabel.setText(std::string(text::kReady) + notes);
 }
 
-void App::shutDown() { hotKeys_.releaseAll(); }
+void App::shutDown() {
+    hotKeys_.releaseAll();
+    // The display goes with the main window: the program ends when the operator closes that.
+    if (p_.display.isOpen()) p_.display.close();
+    p_.menu.setChecked(Name::displayItem, false);
+}
 
 }  // namespace melodane

@@ -2,7 +2,9 @@
 
 #include <functional>
 
+#include <optional>
 #include "app/remote.h"
+
 #include "hotkeys/hot_keys.h"
 #include "platform/platform.h"
 #include "playback/playback.h"
@@ -33,6 +35,12 @@ public:
     void onSongEnded();
     void onPlayerProblem();
     void onFadeEnded();
+    // From the large display (platform/display.h): the user closed it; lengths it waited for
+    // have been read.
+    void onDisplayClosed();
+    void onLengthsAheadKnown() { refreshDisplay(); }
+    // The user selected another row of the song list: what follows may have changed.
+    void onSelectionChanged() { refreshDisplay(); }
 
     void run(Operation operation);
     // A media-control client's method (MPRIS), mapped to an operation in today's state.
@@ -54,9 +62,13 @@ public:
     Playback& playback() { return playback_; }
 
 private:
+    void perform(Operation operation);
     void creationSequence();
     void shutDown();
     void announceChange();
+    void toggleDisplay();
+    // Shows what changed since the display last showed anything; nothing while it is closed.
+    void refreshDisplay();
 
     platform::Platform& p_;
     Playback playback_;
@@ -65,6 +77,10 @@ private:
     bool creationAborted_ = false;
     std::function<void()> nowPlayingListener_;
     NowPlaying announced_;
+    std::optional<platform::DisplayContent> shownOnDisplay_;
+    // Handlers on the stack: a control's own event raised in the middle of an operation (the
+    // selection a hand-over moves) must not show the half-done state.
+    int running_ = 0;
 };
 
 }  // namespace melodane

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/controls.h"
+#include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/hot_key_service.h"
 #include "platform/media_player.h"
@@ -24,6 +25,8 @@ struct Platform {
     SettingsStore& settings;
     HotKeyService& hotKeys;
     Clock& clock;
+    DisplayWindow& display;  // the large display
+    SongLengths& songLengths;
 };
 
 }  // namespace melodane::platform

@@ -39,6 +39,7 @@ constexpr MenuEntry kMenu[] = {
     {Name::pauseItem, MenuEntryKind::Item, "暂停", 2},
     {Name::nextItem, MenuEntryKind::Item, "下一首", 2},
     {Name::previousItem, MenuEntryKind::Item, "上一首", 2},
+    {Name::displayItem, MenuEntryKind::Item, text::kDisplayItem, 1},
 };
 
 // A button's click runs the same operation as its menu item, so the two can never differ.
@@ -57,6 +58,7 @@ constexpr Binding kBindings[] = {
     {Name::pauseItem, Event::Selected, Operation::PauseContinue},
     {Name::nextItem, Event::Selected, Operation::NextSong},
     {Name::previousItem, Event::Selected, Operation::PreviousSong},
+    {Name::displayItem, Event::Selected, Operation::ToggleDisplay},
 };
 
 }  // namespace

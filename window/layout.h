@@ -62,6 +62,8 @@ enum class Operation {
     Stop,
     // Fades the playing song out over the operator's fade time, then stops.
     FadeOut,
+    // Opens the large display, or closes it while it is open.
+    ToggleDisplay,
 };
 
 struct Binding {

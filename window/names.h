@@ -23,6 +23,7 @@ enum class Name {
     pauseItem,
     nextItem,
     previousItem,
+    displayItem,
 };
 
 }  // namespace melodane

@@ -45,4 +45,15 @@ inline constexpr std::string_view kModeNotSaved = "模式未保存：";
 // The settings file is there but cannot be read: every song shows automatic play.
 inline constexpr std::string_view kSettingsUnreadable = "设置文件无法读取";
 
+// The large display.
+inline constexpr std::string_view kDisplayItem = "大屏显示";
+inline constexpr std::string_view kDisplayTitle = "Melodane — 大屏";
+inline constexpr std::string_view kNextSong = "下一首：";
+inline constexpr std::string_view kFollowsByItself = "（自动）";
+inline constexpr std::string_view kWaitsForOperator = "（手动）";
+inline constexpr std::string_view kNoNextSong = "下一首：—";
+inline constexpr std::string_view kChainLeft = "连播剩余：";
+// The chain's length while a following song's length is still being read.
+inline constexpr std::string_view kChainUnknown = "—";
+
 }  // namespace melodane::text

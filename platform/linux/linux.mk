@@ -67,11 +67,13 @@ run: build-linux-release
 	cp $(LINUX_RELEASE)/platform/linux/melodane demo/melodane
 	cd demo && ./melodane
 
-# docs/screenshot-linux.png: the demo window under Xvfb, the first song playing.
+# docs/screenshot-linux.png and docs/display-linux.png: the demo window under Xvfb, the first
+# song playing; the large display, the third.
 screenshot-linux: deps build-linux-release
 	scripts/make-demo demo
 	cp $(LINUX_RELEASE)/platform/linux/melodane demo/melodane
 	scripts/linux-screenshot demo/melodane docs/screenshot-linux.png
+	scripts/linux-display-screenshot demo/melodane docs/display-linux.png
 
 # Figures: the mode load's read and one mark's write of a 100 MB settings file, against reading
 # and copying it plainly.

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
+
+#include "platform/linux/song_lengths.h"
 
 namespace melodane::linux_backend {
 
@@ -9,6 +12,16 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
     : files_(std::move(runDirectory)),
       hotKeys_(hotKeys ? std::move(hotKeys)
                        : hotKeysFor(QGuiApplication::platformName().toStdString())),
+      lengths_(songFileLengthMs,
+               [this] {
+                   // From the worker: the lengths are taken in on the window thread.
+                   QMetaObject::invokeMethod(
+                       &display_,
+                       [this] {
+                           if (lengths_.collect() && app_ != nullptr) app_->onLengthsAheadKnown();
+                       },
+                       Qt::QueuedConnection);
+               }),
       platform_{window_,
                 window_.songList(),
                 window_.button(Name::playStopButton),
@@ -21,7 +34,9 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                 files_,
                 settings_,
                 *hotKeys_,
-                clock_} {
+                clock_,
+                display_,
+                lengths_} {
     // The countdown keeps to the sound while a song plays.
     window_.timer().audioClock = [this]() -> std::optional<AudioPosition> {
         const auto played = player_.played();
@@ -34,6 +49,8 @@ LinuxBackend::~LinuxBackend() { window_.timer().audioClock = nullptr; }
 
 int LinuxBackend::run(App& app) {
     window_.bind(&app);
+    app_ = &app;
+    display_.onClosedByUser = [&app] { app.onDisplayClosed(); };
     hotKeys_->onPressed = [&app](int id) { app.onHotKey(id); };
     player_.onEnded = [&app] { app.onSongEnded(); };
     player_.onProblemChanged = [&app] { app.onPlayerProblem(); };
@@ -44,6 +61,8 @@ int LinuxBackend::run(App& app) {
     player_.onEnded = nullptr;
     player_.onProblemChanged = nullptr;
     window_.bind(nullptr);
+    display_.onClosedByUser = nullptr;
+    app_ = nullptr;
     return code;
 }
 

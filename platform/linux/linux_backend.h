@@ -3,6 +3,8 @@
 #pragma once
 
 #include "app/app.h"
+#include "platform/lengths/song_length_reader.h"
+#include "platform/linux/display_window.h"
 #include "platform/linux/ini_settings_store.h"
 #include "platform/linux/linux_hot_keys.h"
 #include "platform/linux/main_window.h"
@@ -28,6 +30,7 @@ public:
     PosixFileSystem& files() { return files_; }
     IniSettingsStore& settings() { return settings_; }
     LinuxHotKeys& hotKeys() { return *hotKeys_; }
+    DisplayWindow& display() { return display_; }
 
     // Shows the window, raises its created event, runs the message loop while the window is
     // open and raises the destroying event once. The exit code.
@@ -41,6 +44,10 @@ private:
     IniSettingsStore settings_;
     std::unique_ptr<LinuxHotKeys> hotKeys_;
     SteadyClock clock_;
+    DisplayWindow display_;
+    // Before the display goes: the worker's wake-ups are queued on it.
+    lengths::SongLengthReader lengths_;
+    App* app_ = nullptr;
     platform::Platform platform_;
 };
 

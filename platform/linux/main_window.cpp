@@ -271,6 +271,10 @@ MainWindow::MainWindow()
     // The open menu has the keyboard, so the key grabs do not see the arrows meanwhile.
     for (QMenu& menu : menu_.menus()) menu.installEventFilter(this);
 
+    // The row the operator selects decides what follows; the display shows it at once.
+    QObject::connect(&tree_, &QTreeWidget::itemSelectionChanged, [this] {
+        if (app_) app_->onSelectionChanged();
+    });
     menu_.onSelected = [this](Name item) {
         if (app_) app_->onMenuSelected(item);
     };

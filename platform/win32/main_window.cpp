@@ -17,6 +17,8 @@ namespace {
 // Fixed size: no sizing border, no maximise box.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kExStyle = 0;
+// Posted by the display's length reader from its own thread.
+constexpr UINT kLengthsReadMessage = WM_APP + 0x4D;
 
 // The outer size whose client area holds every control at this DPI. The frame's thickness
 // differs between systems (Windows 10/11 draw it thicker than Wine), so it is asked for
@@ -148,10 +150,20 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_DESTROY: onDestroy(); return 0;
         case WM_COMMAND: onCommand(wParam, lParam); return 0;
-        case WM_NOTIFY:
-            if (controls_.isListRightClick(*pointerFrom<const NMHDR*>(lParam))) {
-                app_->onListRightClick();
+        case WM_NOTIFY: {
+            const auto& header = *pointerFrom<const NMHDR*>(lParam);
+            if (controls_.isListRightClick(header)) app_->onListRightClick();
+            // Another row selected decides what follows, which the display shows at once.
+            if (header.hwndFrom == controls_.songList().hwnd() && header.code == LVN_ITEMCHANGED) {
+                const auto& change = *pointerFrom<const NMLISTVIEW*>(lParam);
+                if (((change.uNewState ^ change.uOldState) & LVIS_SELECTED) != 0) {
+                    app_->onSelectionChanged();
+                }
             }
+            return 0;
+        }
+        case kLengthsReadMessage:
+            if (onLengthsRead) onLengthsRead();
             return 0;
         case WM_TIMER:
             if (hotKeys_.onTimer(wParam)) return 0;
@@ -180,6 +192,7 @@ LRESULT MainWindow::onCreate() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (!controls_.create(hwnd)) return -1;
     created_ = true;
+    wakeTarget_ = hwnd;
     hotKeys_.attach(hwnd);
     player_.setEvents(
         hwnd, [this] { app_->onSongEnded(); }, [this] { app_->onPlayerProblem(); });
@@ -207,6 +220,7 @@ void MainWindow::onDestroy() {
     // the message box that says so.
     if (!created_ || destroyed_) return;
     destroyed_ = true;
+    wakeTarget_ = nullptr;
     app_->onDestroying();
     PostQuitMessage(0);
 }
@@ -239,6 +253,10 @@ void MainWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
     SetWindowPos(window_.get(), nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     controls_.applyDpi(dpi);
+}
+
+void MainWindow::wakeForLengths() const {
+    if (HWND target = wakeTarget_.load()) PostMessageW(target, kLengthsReadMessage, 0, 0);
 }
 
 int runMessageLoop() {

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <functional>
+
 #include "app/app.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/mci_player.h"
@@ -28,6 +31,10 @@ public:
     // the window could not be created.
     bool create(int showCommand);
     WindowControls& controls() { return controls_; }
+    HWND handle() const { return window_.get(); }
+    // Raised on this window's thread after wakeForLengths(), which any thread may call.
+    std::function<void()> onLengthsRead;
+    void wakeForLengths() const;
 
     std::string title() const override;
     void setTitle(const std::string& title) override;
@@ -56,6 +63,8 @@ private:
     bool destroyed_ = false;
     UniqueWindow toolTip_;
     std::wstring toolTipText_;
+    // The window while it takes messages, for threads that post to it.
+    std::atomic<HWND> wakeTarget_{nullptr};
     // Last, so that the window goes first and its destruction still reaches the logic.
     UniqueWindow window_;
 };

@@ -62,3 +62,5 @@ screenshot-windows: deps windows
 	cp $(WIN32_BUILD)/Melodane.exe demo/Melodane.exe
 	$(WIN32_SESSION) --lang zh_CN.UTF-8 -- scripts/win32-screenshot demo/Melodane.exe \
 	    docs/screenshot-windows.png
+	$(WIN32_SESSION) --lang zh_CN.UTF-8 -- scripts/win32-display-screenshot demo/Melodane.exe \
+	    $(WIN32_BUILD)/tests/win32/melodane_probe.exe docs/display-windows.png

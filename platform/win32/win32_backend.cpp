@@ -1,9 +1,12 @@
 #include "platform/win32/win32_backend.h"
 
+#include "platform/win32/song_lengths.h"
+
 namespace melodane::win32 {
 
 Win32Backend::Win32Backend(const std::wstring& folder)
     : files_(folder),
+      lengths_(songFileLengthMs, [this] { window_.wakeForLengths(); }),
       platform_{window_,
                 window_.controls().songList(),
                 window_.controls().button(Name::playStopButton),
@@ -16,12 +19,18 @@ Win32Backend::Win32Backend(const std::wstring& folder)
                 files_,
                 settings_,
                 hotKeys_,
-                clock_} {
+                clock_,
+                display_,
+                lengths_} {
     window_.acceptCommandsFor(folder);
 }
 
 int Win32Backend::run(App& app, int showCommand) {
     window_.bind(&app);
+    window_.onLengthsRead = [this, &app] {
+        if (lengths_.collect()) app.onLengthsAheadKnown();
+    };
+    display_.onClosedByUser = [&app] { app.onDisplayClosed(); };
     int code = 1;
     if (window_.create(showCommand)) {
         code = runMessageLoop();
@@ -29,6 +38,8 @@ int Win32Backend::run(App& app, int showCommand) {
         MessageBoxW(nullptr, L"无法创建主窗口。", L"Melodane", MB_OK | MB_ICONERROR);
     }
     window_.bind(nullptr);
+    window_.onLengthsRead = nullptr;
+    display_.onClosedByUser = nullptr;
     return code;
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "app/app.h"
+#include "platform/lengths/song_length_reader.h"
 #include "platform/platform.h"
+#include "platform/win32/display_window.h"
 #include "platform/win32/main_window.h"
 #include "platform/win32/mci_player.h"
 #include "platform/win32/tick_clock.h"
@@ -26,6 +28,7 @@ public:
     Win32FileSystem& files() { return files_; }
     Win32SettingsStore& settings() { return settings_; }
     Win32HotKeys& hotKeys() { return hotKeys_; }
+    DisplayWindow& display() { return display_; }
 
     // Shows the window, raises its created event, runs the message loop while the window is
     // open and raises the destroying event once. The exit code.
@@ -38,6 +41,9 @@ private:
     Win32HotKeys hotKeys_;
     TickClock clock_;
     MainWindow window_{player_, hotKeys_};
+    DisplayWindow display_;
+    // Goes before the window its wake-ups are posted to.
+    lengths::SongLengthReader lengths_;
     platform::Platform platform_;
 };
 

@@ -29,7 +29,11 @@ void FakeListView::setCell(int row, int column, const std::string& text) {
 }
 
 void FakeListView::setCurrentRow(int row) {
-    if (row == -1 || hasExistingRow(row)) selected_ = row;
+    if (row != -1 && !hasExistingRow(row)) return;
+    const bool changed = row != selected_;
+    selected_ = row;
+    // As the real lists do, also for a selection the logic made.
+    if (changed && onSelectionChanged) onSelectionChanged();
 }
 
 void FakeListView::ensureVisible(int row) {
@@ -349,7 +353,9 @@ bool FakeHotKeyService::registerKey(int id, platform::ArrowKey key) {
 }
 
 FakeBackend::FakeBackend(std::string runDirectory, std::string separator)
-    : files(std::move(runDirectory), std::move(separator)) {}
+    : files(std::move(runDirectory), std::move(separator)) {
+    list.onSelectionChanged = [this] { app.onSelectionChanged(); };
+}
 
 void FakeBackend::create() {
     app.onCreated();
@@ -417,6 +423,19 @@ void FakeBackend::loseDevice() {
 
 void FakeBackend::regainDevice() {
     if (player.setDeviceAvailable(true) && !destroyed) app.onPlayerProblem();
+}
+
+std::optional<long long> FakeSongLengths::lengthMs(const std::string& path) {
+    if (const auto it = known_.find(path); it != known_.end()) return it->second;
+    if (!deferred_) return known_[path] = player_.mediaLengthMs(path);
+    pending_.insert(path);
+    return std::nullopt;
+}
+
+void FakeSongLengths::deliver(App& app) {
+    for (const auto& path : pending_) known_[path] = player_.mediaLengthMs(path);
+    pending_.clear();
+    app.onLengthsAheadKnown();
 }
 
 std::string FakeBackend::pathOf(const std::string& name) const {

@@ -37,6 +37,8 @@ public:
     bool focused() const { return focused_; }
     void clearFocus() { focused_ = false; }
     std::vector<std::string> column(int column) const;
+    // Raised whenever the selected row changes, as the real lists report it.
+    std::function<void()> onSelectionChanged;
 
 private:
     std::vector<std::array<std::string, 3>> rows_;
@@ -163,6 +165,14 @@ public:
     // The outputs the system shows; setOutput's choice.
     void setOutputs(std::vector<std::string> names) { outputs_ = std::move(names); }
     const std::string& chosenOutput() const { return chosenOutput_; }
+    // A path's length as the player would take it: 0 for a file it cannot open.
+    long long mediaLengthMs(const std::string& path) const {
+        if (const auto misread = reported_.find(path); misread != reported_.end()) {
+            return misread->second;
+        }
+        const auto it = media_.find(path);
+        return it == media_.end() ? 0 : it->second;
+    }
     std::string openPath() const { return openPath_; }
     long long positionMs() const { return positionMs_; }
     bool pauseFlag() const { return pauseFlag_; }
@@ -196,6 +206,50 @@ private:
     long long fadeEndMs_ = 0;  // the position at which the fade has played out
     std::vector<std::string> outputs_;
     std::string chosenOutput_;
+};
+
+// The large display: what the logic showed last, and how often it wrote it.
+class FakeDisplayWindow final : public platform::DisplayWindow {
+public:
+    bool isOpen() const override { return open_; }
+    void open() override { open_ = true; }
+    void close() override { open_ = false; }
+    void show(const platform::DisplayContent& content) override {
+        shown_ = content;
+        history_.push_back(content);
+    }
+    const platform::DisplayContent& shown() const { return shown_; }
+    int shows() const { return static_cast<int>(history_.size()); }
+    // Everything shown, in order.
+    const std::vector<platform::DisplayContent>& history() const { return history_; }
+    // The user closes it, as its close button does: the window goes, then the App hears of it.
+    void closeByUser(App& app) {
+        open_ = false;
+        app.onDisplayClosed();
+    }
+
+private:
+    bool open_ = false;
+    platform::DisplayContent shown_;
+    std::vector<platform::DisplayContent> history_;
+};
+
+// The lengths the player takes from its media table. Answers at once, or, once deferred,
+// keeps the paths asked for until a test lets them be read.
+class FakeSongLengths final : public platform::SongLengths {
+public:
+    explicit FakeSongLengths(const FakeMediaPlayer& player) : player_(player) {}
+    std::optional<long long> lengthMs(const std::string& path) override;
+    void defer(bool deferred) { deferred_ = deferred; }
+    // Reads every path asked for meanwhile, then raises the App's event, as the backend does.
+    void deliver(App& app);
+    const std::set<std::string>& pending() const { return pending_; }
+
+private:
+    const FakeMediaPlayer& player_;
+    bool deferred_ = false;
+    std::set<std::string> pending_;
+    std::map<std::string, long long> known_;
 };
 
 // Virtual time: it moves only when a test lets it.
@@ -366,9 +420,11 @@ struct FakeBackend {
     FakeSettingsStore settings{files};
     FakeHotKeyService hotKeys;
     FakeClock clock;
+    FakeDisplayWindow display;
+    FakeSongLengths songLengths{player};
     platform::Platform platform{window,      list,      playStopButton, pauseButton, label,
                                 progressBar, tickTimer, menu,           player,      files,
-                                settings,    hotKeys,   clock};
+                                settings,    hotKeys,   clock,          display,     songLengths};
     App app{platform};
     bool destroyed = false;
 };

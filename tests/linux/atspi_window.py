@@ -199,6 +199,64 @@ class MelodaneWindow:
         }
 
 
+DISPLAY_TITLE = "Melodane — 大屏"
+
+
+class DisplayWindow:
+    """The large display of one running program: its texts top to bottom and its bar."""
+
+    def __init__(self, window):
+        self.window = window
+        labels, bars = [], []
+        for child in _descendants(window, depth=1):
+            role = child.get_role()
+            if role == Atspi.Role.LABEL:
+                labels.append(child)
+            elif role == Atspi.Role.PROGRESS_BAR:
+                bars.append(child)
+        if len(labels) != 4 or len(bars) != 1:
+            raise LookupError(f"display without 4 texts and a bar: {_describe(window)}")
+        self.song, self.time_left, self.next, self.chain = sorted(labels, key=_position)
+        self.bar = bars[0]
+
+    @classmethod
+    def find(cls, app, seconds: float = 5) -> "DisplayWindow":
+        """The display of the application `app` (MelodaneWindow.app), once it is open."""
+
+        def ready():
+            for window in _children(app):
+                if window is not None and window.get_name() == DISPLAY_TITLE:
+                    try:
+                        return cls(window)
+                    except LookupError:
+                        return None
+            return None
+
+        return wait_for(ready, seconds, interval=0.05)
+
+    def is_showing(self) -> bool:
+        return self.window.get_state_set().contains(Atspi.StateType.SHOWING)
+
+    def texts(self) -> Tuple[str, str, str, str]:
+        """The song (or the status), the time left, the next song and the chain's time."""
+        return (self.song.get_name(), self.time_left.get_name(), self.next.get_name(),
+                self.chain.get_name())
+
+    def progress(self) -> Tuple[float, float]:
+        """The bar's value and maximum."""
+        return (Atspi.Value.get_current_value(self.bar), Atspi.Value.get_maximum_value(self.bar))
+
+    def extents(self):
+        return _extents(self.window)
+
+    def snapshot(self) -> dict:
+        return {"texts": self.texts(), "progress": self.progress()}
+
+
+def _describe(accessible) -> str:
+    return ", ".join(f"{c.get_role_name()} {c.get_name()!r}" for c in _children(accessible))
+
+
 def _extents(accessible):
     try:
         return accessible.get_extents(Atspi.CoordType.SCREEN)

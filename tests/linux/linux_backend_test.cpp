@@ -626,6 +626,55 @@ TEST(ProgramFolder, TheDialogRemembersTheLastFolderInTheUsersConfig) {
     }
 }
 
+// ---------------------------------------------------------------- large display
+
+TEST(LinuxDisplay, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
+    TempFolders folders;
+    const std::string config = folders.make();
+    const ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
+    platform::DisplayContent content{
+        "3 颁奖典礼.mp3",    "1:02:03", 100, 40, "下一首：10 Auszug.mp3（自动）",
+        "连播剩余：1:02:18", false};
+    QRect kept;
+    {
+        DisplayWindow display;
+        display.open();
+        display.show(content);
+        auto* time = display.findChild<QLabel*>(QStringLiteral("displayTimeLeft"));
+        ASSERT_NE(time, nullptr);
+        int previousPixels = 0;
+        for (const QSize size : {QSize(400, 240), QSize(800, 480), QSize(1600, 900)}) {
+            display.resize(size);
+            runEventLoopUntil([&] { return display.size() == size; }, 2000);
+            EXPECT_GE(time->height() * 3, size.height() - 3) << size.height();
+            EXPECT_GT(time->font().pixelSize(), previousPixels) << "type grows with the window";
+            EXPECT_LE(QFontMetrics(time->font()).horizontalAdvance(time->text()), time->width())
+                << "the time left is never cut";
+            previousPixels = time->font().pixelSize();
+        }
+        for (auto* label : display.findChildren<QLabel*>()) {
+            EXPECT_EQ(label->accessibleName(), label->text()) << "what a screen reader hears";
+        }
+        const QColor normal = time->palette().color(QPalette::WindowText);
+        content.lastSeconds = true;
+        display.show(content);
+        EXPECT_EQ(time->palette().color(QPalette::WindowText), QColor(Qt::red));
+        content.lastSeconds = false;
+        display.show(content);
+        EXPECT_EQ(time->palette().color(QPalette::WindowText), normal);
+        display.setGeometry(120, 90, 640, 360);
+        runEventLoopUntil([&] { return display.geometry() == QRect(120, 90, 640, 360); }, 2000);
+        kept = display.geometry();
+        display.close();
+        EXPECT_FALSE(display.isOpen());
+    }
+    DisplayWindow next;
+    next.open();
+    runEventLoopUntil([&] { return next.geometry() == kept; }, 2000);
+    EXPECT_EQ(next.geometry(), kept) << "the next start finds it where it was";
+}
+
 // ---------------------------------------------------------------- media player
 
 TEST(LinuxPlayer, OpensOnlyFilesThatDecode) {

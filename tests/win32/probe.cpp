@@ -14,6 +14,12 @@
 //   probe time-between A B SECONDS    the milliseconds from the status line's first beginning
 //                                     with A to its first beginning with B ("ms=N");
 //                                     "watching" first, once it looks
+//   probe menu-item-of CAPTION        as menu-item, for the top level's item of that caption
+//   probe display                     the large display: whether it is open, its texts, its bar,
+//                                     its place, and which window has the focus
+//   probe watch-display SECONDS       "watching", then a line "ms=N" with the display's texts and
+//                                     the status line on each change, until the status line
+//                                     says stopped after a song played; "end ms=N" then
 #include <windows.h>
 
 #include <commctrl.h>
@@ -227,6 +233,90 @@ int listWindows() {
     return 0;
 }
 
+int menuItemOf(const std::wstring& caption) {
+    int index = 0;
+    for (const auto& entry : menuTree()) {
+        if (entry.depth != 1) continue;
+        if (widen(entry.caption) == caption && entry.kind == MenuEntryKind::Item) {
+            return menuItem(index);
+        }
+        ++index;
+    }
+    return 1;
+}
+
+HWND displayWindow() { return FindWindowW(kDisplayWindowClass, nullptr); }
+
+std::wstring displayText(HWND display, DisplayPart part) {
+    return textOf(GetDlgItem(display, displayControlId(part)));
+}
+
+std::string displayTexts(HWND display) {
+    return "song=" + narrow(displayText(display, DisplayPart::Song)) +
+           "|time=" + narrow(displayText(display, DisplayPart::TimeLeft)) +
+           "|next=" + narrow(displayText(display, DisplayPart::Next)) +
+           "|chain=" + narrow(displayText(display, DisplayPart::Chain));
+}
+
+int printDisplay() {
+    HWND display = displayWindow();
+    HWND main = mainWindow();
+    const HWND foreground = GetForegroundWindow();
+    print(std::string("foreground=") + (foreground == main                 ? "main"
+                                        : foreground == display && display ? "display"
+                                                                           : "other"));
+    if (!display || !IsWindowVisible(display)) {
+        print("display=closed");
+        return 0;
+    }
+    print("display=open");
+    print("title=" + narrow(textOf(display)));
+    print(displayTexts(display));
+    HWND bar = GetDlgItem(display, displayControlId(DisplayPart::Progress));
+    print("bar=" + std::to_string(SendMessageW(bar, PBM_GETPOS, 0, 0)) + "/" +
+          std::to_string(SendMessageW(bar, PBM_GETRANGE, FALSE, 0)));
+    RECT outer{};
+    GetWindowRect(display, &outer);
+    print("display-window=" + placeOf(outer));
+    RECT client{};
+    GetClientRect(display, &client);
+    RECT time{};
+    GetWindowRect(GetDlgItem(display, displayControlId(DisplayPart::TimeLeft)), &time);
+    print("client-height=" + std::to_string(client.bottom) +
+          " time-height=" + std::to_string(time.bottom - time.top));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(display, GWL_EXSTYLE));
+    print(std::string("noactivate=") + ((exStyle & WS_EX_NOACTIVATE) ? "yes" : "no"));
+    return 0;
+}
+
+int watchDisplay(int seconds) {
+    const ULONGLONG start = GetTickCount64();
+    const ULONGLONG deadline = start + static_cast<ULONGLONG>(seconds) * 1000;
+    print("watching");
+    std::string last;
+    bool played = false;
+    while (GetTickCount64() < deadline) {
+        HWND display = displayWindow();
+        HWND main = mainWindow();
+        const std::wstring status = main ? childText(main, Name::statusLabel) : L"";
+        const std::string now =
+            (display ? displayTexts(display) : "display=closed") + "|status=" + narrow(status);
+        const ULONGLONG ms = GetTickCount64() - start;
+        if (now != last) {
+            print("ms=" + std::to_string(ms) + " " + now);
+            last = now;
+        }
+        played = played || status.starts_with(L"正在播放：");
+        if (played && status == L"状态:停止") {
+            print("end ms=" + std::to_string(ms));
+            return 0;
+        }
+        Sleep(1);
+    }
+    print("end timed-out");
+    return 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -239,12 +329,16 @@ int wmain(int argc, wchar_t** argv) {
         return timeBetween(argv[2], argv[3], _wtoi(argv[4]));
     }
     if (command == L"windows" && argc == 2) return listWindows();
+    if (command == L"menu-item-of" && argc == 3) return menuItemOf(argv[2]);
+    if (command == L"display" && argc == 2) return printDisplay();
+    if (command == L"watch-display" && argc == 3) return watchDisplay(_wtoi(argv[2]));
     if (command == L"close" && argc == 2) {
         HWND window = mainWindow();
         return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     print(
         "usage: probe wait-label PREFIX SECONDS | close-at-sight SECONDS | wait-gone SECONDS |"
-        " close | windows | time-between A B SECONDS | menu-item INDEX");
+        " close | windows | time-between A B SECONDS | menu-item INDEX | menu-item-of CAPTION |"
+        " display | watch-display SECONDS");
     return 2;
 }

@@ -18,6 +18,7 @@
 #include "platform/ini/ini_encoding.h"
 #include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
+#include "platform/win32/display_window.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/mci_player.h"
 #include "platform/win32/remote_control.h"
@@ -412,7 +413,7 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
     HMENU menu = host.controls().menu().handle();
-    ASSERT_EQ(GetMenuItemCount(menu), 4);
+    ASSERT_EQ(GetMenuItemCount(menu), 5);
     EXPECT_EQ(menuText(menu, 0), "自动播放");
     EXPECT_EQ(menuText(menu, 1), "手动播放");
     EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
@@ -425,7 +426,93 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     // Each item's command names it again.
     EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(operations, 2))), Name::nextItem);
     EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 1))), Name::manualPlayItem);
+    EXPECT_EQ(menuText(menu, 4), "大屏显示");
+    EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 4))), Name::displayItem);
     EXPECT_EQ(ContextMenu::itemOf(controlId(Name::playStopButton)), std::nullopt);
+}
+
+// ---------------------------------------------------------------- large display
+
+RECT outerOf(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+TEST(Win32Display, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Melodane", 0, KEY_SET_VALUE, &key) ==
+        ERROR_SUCCESS) {
+        RegDeleteValueW(key, L"DisplayPlacement");  // a first start
+        RegCloseKey(key);
+    }
+    platform::DisplayContent content{"3 颁奖典礼 & Co.mp3",           "1:02:03",           100,  40,
+                                     "下一首：10 Auszug.mp3（自动）", "连播剩余：1:02:18", false};
+    RECT kept{};
+    {
+        DisplayWindow display;
+        display.open();
+        HWND hwnd = FindWindowW(kDisplayWindowClass, nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        EXPECT_TRUE(IsWindowVisible(hwnd));
+        EXPECT_NE(GetForegroundWindow(), hwnd) << "opening it activates nothing";
+        EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+        display.show(content);
+        const auto text = [hwnd](DisplayPart part) {
+            wchar_t buffer[256] = {};
+            GetWindowTextW(GetDlgItem(hwnd, displayControlId(part)), buffer, 256);
+            return narrow(buffer);
+        };
+        EXPECT_EQ(text(DisplayPart::Song), content.song) << "an & is no prefix";
+        EXPECT_EQ(text(DisplayPart::TimeLeft), content.timeLeft);
+        EXPECT_EQ(text(DisplayPart::Next), content.next);
+        EXPECT_EQ(text(DisplayPart::Chain), content.chain);
+        HWND bar = GetDlgItem(hwnd, displayControlId(DisplayPart::Progress));
+        EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 40);
+        EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
+
+        HWND time = GetDlgItem(hwnd, displayControlId(DisplayPart::TimeLeft));
+        int previousPixels = 0;
+        for (const SIZE size : {SIZE{400, 240}, SIZE{800, 480}, SIZE{1600, 900}}) {
+            SetWindowPos(hwnd, nullptr, 0, 0, size.cx, size.cy,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            const RECT place = outerOf(time);
+            EXPECT_GE((place.bottom - place.top) * 3, client.bottom - 3) << size.cy;
+            LOGFONTW font{};
+            GetObjectW(pointerFrom<HFONT>(SendMessageW(time, WM_GETFONT, 0, 0)), sizeof(font),
+                       &font);
+            EXPECT_GT(-font.lfHeight, previousPixels) << "type grows with the window";
+            previousPixels = -font.lfHeight;
+        }
+        const auto timeColour = [hwnd, time] {
+            HDC dc = GetDC(time);
+            SendMessageW(hwnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                         reinterpret_cast<LPARAM>(time));
+            const COLORREF colour = GetTextColor(dc);
+            ReleaseDC(time, dc);
+            return colour;
+        };
+        const COLORREF normal = timeColour();
+        content.lastSeconds = true;
+        display.show(content);
+        EXPECT_EQ(timeColour(), RGB(220, 0, 0));
+        content.lastSeconds = false;
+        display.show(content);
+        EXPECT_EQ(timeColour(), normal);
+
+        SetWindowPos(hwnd, nullptr, 120, 90, 640, 360, SWP_NOZORDER | SWP_NOACTIVATE);
+        kept = outerOf(hwnd);
+        display.close();
+        EXPECT_FALSE(IsWindow(hwnd));
+    }
+    DisplayWindow next;
+    next.open();
+    const RECT again = outerOf(FindWindowW(kDisplayWindowClass, nullptr));
+    EXPECT_TRUE(EqualRect(&again, &kept))
+        << again.left << "," << again.top << " " << again.right - again.left << "x"
+        << again.bottom - again.top;
 }
 
 TEST(Win32Files, PatternMatchesTheLongNameOnly) {

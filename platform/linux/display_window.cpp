@@ -1,0 +1,177 @@
+#include "platform/linux/display_window.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPalette>
+#include <QSettings>
+#include <algorithm>
+
+#include "window/display_layout.h"
+#include "window/progress_values.h"
+
+namespace melodane::linux_backend {
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Beside the last folder of the start-up dialog: per machine, never in the song folder.
+QSettings programSettings() {
+    return {QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Melodane"),
+            QStringLiteral("melodane")};
+}
+
+const QString kGeometryKey = QStringLiteral("display/geometry");
+
+void setText(QLabel& label, const std::string& text) {
+    const QString shown = qt(text);
+    if (label.text() == shown) return;
+    label.setText(shown);
+    // What a screen reader and the tests read: the whole text, also where it is drawn elided.
+    label.setAccessibleName(shown);
+}
+
+}  // namespace
+
+DisplayWindow::DisplayWindow() : song_(this), time_(this), bar_(this), next_(this), chain_(this) {
+    const DisplayWindowLayout& layout = displayWindowLayout();
+    setWindowTitle(qt(layout.title));
+    setGeometry(layout.left, layout.top, layout.width, layout.height);
+    // The slides keep the focus when it opens, changes or is clicked at.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    setFocusPolicy(Qt::NoFocus);
+    // The program ends with its main window, whether or not this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAutoFillBackground(true);
+    for (const auto& row : displayRows()) {
+        QWidget* widget = nullptr;
+        switch (row.part) {
+            case DisplayPart::Song: widget = &song_; break;
+            case DisplayPart::TimeLeft: widget = &time_; break;
+            case DisplayPart::Progress: widget = &bar_; break;
+            case DisplayPart::Next: widget = &next_; break;
+            case DisplayPart::Chain: widget = &chain_; break;
+        }
+        widget->setObjectName(qt(row.role));
+        widget->setFocusPolicy(Qt::NoFocus);
+    }
+    for (QLabel* label : {static_cast<QLabel*>(&song_), &time_, static_cast<QLabel*>(&next_),
+                          static_cast<QLabel*>(&chain_)}) {
+        label->setTextFormat(Qt::PlainText);  // a file name is never markup
+        label->setAlignment(Qt::AlignCenter);
+    }
+    QFont bold = time_.font();
+    bold.setBold(true);
+    time_.setFont(bold);
+    bar_.setTextVisible(false);
+    bar_.setRange(0, 1);
+    bar_.setValue(0);
+    if (const QVariant kept = programSettings().value(kGeometryKey); kept.isValid()) {
+        restoreGeometry(kept.toByteArray());
+    }
+    layOut();
+}
+
+DisplayWindow::~DisplayWindow() { onClosedByUser = nullptr; }
+
+void DisplayWindow::open() {
+    if (isVisible()) return;
+    QWidget::show();
+    layOut();
+}
+
+void DisplayWindow::close() {
+    if (!isVisible()) return;
+    closingItself_ = true;
+    QWidget::close();
+    closingItself_ = false;
+}
+
+void DisplayWindow::show(const platform::DisplayContent& content) {
+    setText(song_, content.song);
+    setText(time_, content.timeLeft);
+    setText(next_, content.next);
+    setText(chain_, content.chain);
+    fitTexts();
+    ProgressValues values;
+    values.setMaximum(content.progressMaximum);
+    values.setPosition(content.progressPosition);
+    bar_.setRange(0, values.shownMaximum());
+    bar_.setValue(values.shownPosition());
+    if (content.lastSeconds != content_.lastSeconds) showLastSeconds(content.lastSeconds);
+    content_ = content;
+}
+
+void DisplayWindow::showLastSeconds(bool red) {
+    QPalette palette = time_.palette();
+    palette.setColor(QPalette::WindowText,
+                     red ? QColor(Qt::red) : this->palette().color(QPalette::WindowText));
+    time_.setPalette(palette);
+}
+
+void DisplayWindow::closeEvent(QCloseEvent* event) {
+    saveGeometry();
+    event->accept();
+    if (!closingItself_ && onClosedByUser) onClosedByUser();
+}
+
+void DisplayWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void DisplayWindow::saveGeometry() const {
+    QSettings settings = programSettings();
+    settings.setValue(kGeometryKey, QWidget::saveGeometry());
+    settings.sync();
+}
+
+void DisplayWindow::layOut() {
+    const int width = std::max(this->width(), 1);
+    const int height = std::max(this->height(), 1);
+    const int margin = width / 40;
+    for (const auto& row : displayRows()) {
+        const Band band = displayBand(row.part, height);
+        QWidget* widget = nullptr;
+        switch (row.part) {
+            case DisplayPart::Song: widget = &song_; break;
+            case DisplayPart::TimeLeft: widget = &time_; break;
+            case DisplayPart::Progress: widget = &bar_; break;
+            case DisplayPart::Next: widget = &next_; break;
+            case DisplayPart::Chain: widget = &chain_; break;
+        }
+        if (row.part == DisplayPart::Progress) {
+            // The bar is a line across the window, not a block of the band's height.
+            widget->setGeometry(margin, band.top + band.height / 4, width - 2 * margin,
+                                std::max(band.height / 2, 1));
+            continue;
+        }
+        widget->setGeometry(margin, band.top, width - 2 * margin, band.height);
+    }
+    fitTexts();
+}
+
+void DisplayWindow::fitTexts() {
+    fit(song_, DisplayPart::Song);
+    fit(time_, DisplayPart::TimeLeft);
+    fit(next_, DisplayPart::Next);
+    fit(chain_, DisplayPart::Chain);
+}
+
+void DisplayWindow::fit(QLabel& label, DisplayPart part) {
+    const int band = displayBand(part, height()).height;
+    QFont font = label.font();
+    font.setPixelSize(displayFontPixels(band));
+    const int needed = QFontMetrics(font).horizontalAdvance(label.text());
+    font.setPixelSize(fittedFontPixels(band, needed, label.width(), part != DisplayPart::TimeLeft));
+    if (font != label.font()) label.setFont(font);
+}
+
+}  // namespace melodane::linux_backend
