@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/mp3_player.h"
+#include "platform/linux/linux_player.h"
 
 namespace {
 
@@ -198,8 +198,8 @@ int latency(int argc, char** argv) {
     const int runs = std::atoi(argv[4]);
     Listener listener(monitor);
     if (!listener.ok()) return 2;
-    melodane::linux_backend::AudioSystem audio;
-    melodane::linux_backend::Mp3Player player(audio);
+    melodane::linux_backend::LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // connected, and quiet
     std::vector<double> ours, bare;
     const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
@@ -236,8 +236,8 @@ int latency(int argc, char** argv) {
 
 int chain(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    melodane::linux_backend::AudioSystem audio;
-    melodane::linux_backend::Mp3Player player(audio);
+    melodane::linux_backend::LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
     int played = 0;
     const auto next = [&] {
         if (played == 2) {
