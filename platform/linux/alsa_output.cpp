@@ -21,11 +21,15 @@ std::string hint(void* entry, const char* id) {
     return text;
 }
 
+// NOLINTNEXTLINE(cert-dcl50-cpp): ALSA's handler is a C variadic function
+void quiet(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
+           const char* /*fmt*/, ...) {}
+
 }  // namespace
 
 AlsaOutput::AlsaOutput() {
     // A machine without a card is an answer, not an error to print: the player says it.
-    snd_lib_error_set_handler([](const char*, int, const char*, int, const char*, ...) {});
+    snd_lib_error_set_handler(&quiet);
 }
 
 AlsaOutput::~AlsaOutput() { close(); }
