@@ -18,6 +18,8 @@ constexpr pa_usec_t kStartUs = 10'000;
 // How close to the last frame counts as played: the server's clock is read in steps.
 constexpr pa_usec_t kDrainSlackUs = 1'000;
 constexpr pa_usec_t kStallUs = 30'000;
+// How long the stream of a song heard to its end waits for the next song.
+constexpr pa_usec_t kLingerUs = 1'000'000;
 
 }  // namespace
 
@@ -141,8 +143,14 @@ std::vector<std::string> PulseOutput::devices() {
 
 bool PulseOutput::open(const std::string& device, sound::SampleFormat format, Listener& listener,
                        bool paused) {
-    close();
     const Lock lock(loop_);
+    if (listener_ != nullptr) closeStream();
+    if (idle_ && stream_ != nullptr && format == format_ && device == device_ &&
+        pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        reuse(listener, paused);
+        return true;
+    }
+    closeStream();
     if (context_ == nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) {
         connect();  // for the next try: the server may be back by then
         return false;
@@ -204,15 +212,58 @@ void PulseOutput::pause(bool paused) {
 
 void PulseOutput::close() {
     const Lock lock(loop_);
+    // A song heard to its end leaves its stream open a while, for the next song to follow on:
+    // closed, the sink would go back to its longest latency at once (an idle sink renders up
+    // to two seconds ahead) and the next stream would wait behind that silence.
+    if (listener_ != nullptr && stream_ != nullptr && drainedSent_ && !lostSent_ && !paused_ &&
+        pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        listener_ = nullptr;
+        idle_ = true;
+        arm(idleTimer_, kLingerUs, &PulseOutput::onIdleTimer);
+        return;
+    }
     closeStream();
 }
 
+// The next song on the stream of the last: its frames are counted from here.
+void PulseOutput::reuse(Listener& listener, bool paused) {
+    cancel(idleTimer_);
+    idle_ = false;
+    listener_ = &listener;
+    ended_ = drainedSent_ = lostSent_ = false;
+    base_ = pulled_;
+    lastCheck_ = 0;
+    if (paused != paused_) {
+        paused_ = paused;
+        if (pa_operation* o = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr)) {
+            pa_operation_unref(o);
+        }
+    }
+    // The server asked for data while the stream ran dry and asks no more: write on the loop's
+    // thread, never inside open().
+    arm(resumeTimer_, 0, &PulseOutput::onResumeTimer);
+}
+
+void PulseOutput::onIdleTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+    auto& o = *static_cast<PulseOutput*>(self);
+    if (o.idle_) o.closeStream();
+}
+
+void PulseOutput::onResumeTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                void* self) {
+    auto& o = *static_cast<PulseOutput*>(self);
+    if (o.stream_ != nullptr && o.listener_ != nullptr) o.write(pa_stream_writable_size(o.stream_));
+}
+
 void PulseOutput::closeStream() {
-    if (drainTimer_ != nullptr && api_ != nullptr)
-        api_->time_free(std::exchange(drainTimer_, nullptr));
+    cancel(drainTimer_);
+    cancel(idleTimer_);
+    cancel(resumeTimer_);
+    idle_ = false;
     listener_ = nullptr;
     played_ = 0;
     pulled_ = 0;
+    base_ = 0;
     if (stream_ == nullptr) return;
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -223,7 +274,9 @@ void PulseOutput::closeStream() {
 
 std::uint64_t PulseOutput::framesPlayed() const {
     const Lock lock(loop_);
-    return playedLocked();
+    if (listener_ == nullptr) return 0;
+    const std::uint64_t played = playedLocked();
+    return played > base_ ? played - base_ : 0;
 }
 
 std::uint64_t PulseOutput::playedLocked() const {
@@ -315,15 +368,23 @@ void PulseOutput::checkDrained() {
 }
 
 void PulseOutput::armDrainCheck(pa_usec_t inUs) {
+    arm(drainTimer_, inUs, &PulseOutput::onDrainTimer);
+}
+
+void PulseOutput::arm(pa_time_event*& event, pa_usec_t inUs, pa_time_event_cb_t callback) {
     if (api_ == nullptr) return;
     struct timeval at {};
     pa_gettimeofday(&at);
     pa_timeval_add(&at, inUs);
-    if (drainTimer_ != nullptr) {
-        api_->time_restart(drainTimer_, &at);
+    if (event != nullptr) {
+        api_->time_restart(event, &at);
     } else {
-        drainTimer_ = api_->time_new(api_, &at, &PulseOutput::onDrainTimer, this);
+        event = api_->time_new(api_, &at, callback, this);
     }
+}
+
+void PulseOutput::cancel(pa_time_event*& event) {
+    if (event != nullptr && api_ != nullptr) api_->time_free(std::exchange(event, nullptr));
 }
 
 void PulseOutput::onDrainTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*,

@@ -1,6 +1,7 @@
 // The sound server's output (PulseAudio, or PipeWire's pulse service). The connection to the
-// server is made once and kept; a playback stream exists only from open() to close(), so a
-// stopped player costs the server nothing and wakes nobody.
+// server is made once and kept; a playback stream exists only from open() to close(), and a
+// second longer after a song heard to its end (for the next to follow on it), so a stopped
+// player costs the server nothing and wakes nobody.
 #pragma once
 
 #include <pulse/pulseaudio.h>
@@ -39,6 +40,9 @@ private:
     void write(std::size_t bytes);
     void checkDrained();
     void armDrainCheck(pa_usec_t inUs);
+    void arm(pa_time_event*& event, pa_usec_t inUs, pa_time_event_cb_t callback);
+    void cancel(pa_time_event*& event);
+    void reuse(Listener& listener, bool paused);
     void lose();
     std::uint64_t playedLocked() const;
 
@@ -48,6 +52,8 @@ private:
     static void onUnderflow(pa_stream* s, void* self);
     static void onTiming(pa_stream* s, int success, void* self);
     static void onDrainTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+    static void onIdleTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+    static void onResumeTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
 
     pa_threaded_mainloop* loop_ = nullptr;
     pa_mainloop_api* api_ = nullptr;
@@ -64,7 +70,11 @@ private:
     bool lostSent_ = false;
     std::string device_;
     pa_time_event* drainTimer_ = nullptr;
-    std::uint64_t pulled_ = 0;     // frames written to the stream
+    pa_time_event* idleTimer_ = nullptr;
+    pa_time_event* resumeTimer_ = nullptr;
+    bool idle_ = false;         // the stream outlives the song heard to its end, for the next one
+    std::uint64_t pulled_ = 0;  // frames written to the stream, all opens on it together
+    std::uint64_t base_ = 0;    // the stream's frame at this open's first
     std::uint64_t lastCheck_ = 0;  // the frames played at the last look for the end
     mutable std::atomic<std::uint64_t> played_{0};
 };
