@@ -632,6 +632,8 @@ TEST(LinuxPlayer, OpensOnlyFilesThatDecode) {
         {"random bytes", std::string(4096, '\xff'), false},
         {"the first half of a song", tone.substr(0, tone.size() / 2), true},
         {"a song with junk after it", tone + std::string(1000, 'x'), true},
+        // The length walker skips it; the decoder must as well.
+        {"100 KB of junk before the first frame", std::string(100'000, 'x') + tone, true},
     };
     LinuxPlayer linuxPlayer;
     auto& player = linuxPlayer.engine();
@@ -645,7 +647,9 @@ TEST(LinuxPlayer, OpensOnlyFilesThatDecode) {
         if (c.opens) {
             player.play(-1);
             EXPECT_EQ(player.state(), platform::MediaPlayer::Playing) << c.what;
-            EXPECT_LE(player.lengthSeconds(), 3) << c.what;
+            // Junk counts in a bit rate's guess; the walk beside the sound sets it right.
+            EXPECT_TRUE(runEventLoopUntil([&] { return player.lengthSeconds() <= 3; }, 1'000))
+                << c.what;
         } else {
             EXPECT_EQ(player.lengthSeconds(), 0) << c.what;
         }
@@ -664,6 +668,30 @@ TEST(LinuxPlayer, PlayingFromBeyondTheEndEndsAtOnce) {
     player.play(60000);
     runEventLoop(500);
     EXPECT_EQ(player.state(), platform::MediaPlayer::Stopped);
+}
+
+// A file cut short while it plays (overwritten, a stick pulled) is said as a failed open is;
+// one whose length was only guessed too long ends where its sound does.
+TEST(LinuxPlayer, AFileCutShortWhilePlayingIsSaidAndClosed) {
+    TempFolders folders;
+    const std::string path = folders.make() + "/cut.mp3";
+    const std::string tone = *readRaw(fixture("tone3s.mp3"));
+    writeRaw(path, tone);
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
+    std::vector<platform::MediaPlayer::Problem> problems;
+    int ended = 0;
+    player.onProblemChanged = [&] { problems.push_back(player.problem()); };
+    player.onEnded = [&] { ++ended; };
+    ASSERT_TRUE(player.open(path));
+    ASSERT_TRUE(player.play(-1));
+    runEventLoop(300);
+    fs::resize_file(path, tone.size() / 3);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !problems.empty(); }, 3'000));
+    EXPECT_EQ(problems.back(), platform::MediaPlayer::Problem::CannotOpen);
+    EXPECT_EQ(player.state(), platform::MediaPlayer::Other);
+    EXPECT_EQ(player.lengthSeconds(), 0);
+    EXPECT_EQ(ended, 0);
 }
 
 // What the player tells the window thread, and when.
