@@ -112,6 +112,38 @@ int onset(const char* path) {
     return 0;
 }
 
+// A fade in the recording: the level in 10 ms windows; the fall from the steady level to
+// silence, how long it took and how far it strays from a straight line. Prints
+// "fall MS worst PERCENT".
+int fall(const char* path) {
+    const auto s = readRecording(path);
+    constexpr size_t kWindow = 10 * kMsSamples;
+    std::vector<double> level;
+    for (size_t start = 0; start + kWindow <= s.size(); start += kWindow) {
+        double energy = 0;
+        for (size_t i = start; i < start + kWindow; ++i) energy += static_cast<double>(s[i]) * s[i];
+        level.push_back(std::sqrt(energy / kWindow));
+    }
+    size_t first = 0;
+    while (first < level.size() && level[first] < kSilence) ++first;
+    if (first + 20 >= level.size()) return 1;
+    const double steady = level[first + 10];
+    // The fall begins where the level leaves the steady one for good, and ends in silence.
+    size_t end = first;
+    while (end < level.size() && level[end] >= kSilence) ++end;
+    size_t begin = end;
+    while (begin > first && level[begin - 1] < 0.97 * steady) --begin;
+    if (end <= begin + 2) return 1;
+    double worst = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const double expected = steady * (1.0 - (static_cast<double>(i - begin) + 0.5) /
+                                                    static_cast<double>(end - begin));
+        worst = std::max(worst, std::abs(level[i] - expected) / steady);
+    }
+    std::printf("fall %zu worst %.0f\n", (end - begin) * 10, worst * 100);
+    return 0;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Reads the monitor in 1 ms pieces and keeps the time the first loud one arrived.
@@ -259,13 +291,35 @@ int chain(int argc, char** argv) {
 
 }  // namespace
 
+// Plays the file, fades it out over `ms` from half a second in, and stops it at the fade's end
+// as the program does.
+int fade(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    melodane::linux_backend::LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
+    const int ms = std::atoi(argv[3]);
+    if (!player.open(argv[2]) || !player.play(-1)) return 2;
+    player.onFadeEnded = [&player] {
+        player.stop();
+        QCoreApplication::exit(0);
+    };
+    QTimer::singleShot(500, [&player, ms] {
+        if (!player.fadeOut(ms)) QCoreApplication::exit(2);
+    });
+    QTimer::singleShot(ms + 10'000, [] { QCoreApplication::exit(3); });
+    return QCoreApplication::exec();
+}
+
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "chain" && argc == 4) return chain(argc, argv);
     if (mode == "tones" && argc == 3) return tones(argv[2]);
     if (mode == "onset" && argc == 3) return onset(argv[2]);
     if (mode == "latency" && argc == 5) return latency(argc, argv);
+    if (mode == "fade" && argc == 4) return fade(argc, argv);
+    if (mode == "fall" && argc == 3) return fall(argv[2]);
     std::fprintf(stderr,
-                 "usage: audio_probe chain A.mp3 B.mp3 | tones FILE.raw | onset FILE.raw\n");
+                 "usage: audio_probe chain A.mp3 B.mp3 | tones FILE.raw | onset FILE.raw | "
+                 "fade FILE.mp3 MS | fall FILE.raw\n");
     return 2;
 }

@@ -154,6 +154,17 @@ eventually recorded_at_least "$work/chain.raw" $(($(recorded "$work/chain.raw") 
 stop_recording
 handover "$work/chain.raw" player
 
+# A fade recorded: it falls steadily to silence over the time asked, within a tenth.
+start_recording "$work/fade.raw"
+timeout 30 "$audio_probe" fade "$work/long.mp3" 2000 || fail "the fade did not end"
+eventually recorded_at_least "$work/fade.raw" $(($(recorded "$work/fade.raw") + $(bytes_for 0.3)))
+stop_recording
+read -r _ fall _ worst <<<"$("$audio_probe" fall "$work/fade.raw")" || fail "no fade in the recording"
+echo "fade figures: fell to silence in $fall ms of 2000, at most $worst % off a straight line"
+((fall >= 1800 && fall <= 2200)) || fail "the fade took $fall ms, not 2000"
+((worst <= 10)) || fail "the fade strays $worst % from a steady fall"
+pass "a fade falls steadily to silence in $fall ms of 2000"
+
 # The program: three songs that follow each other automatically.
 app=$work/handover
 mkdir "$app"
