@@ -310,6 +310,40 @@ int fade(int argc, char** argv) {
     return QCoreApplication::exec();
 }
 
+// Opens and plays a long file as the program does, and watches the event loop meanwhile with
+// a 5 ms timer until the exact length is known. Prints how long open and play took, the
+// longest the loop was held, and when the walk ended.
+int walk(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    melodane::linux_backend::LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    const auto start = Clock::now();
+    if (!player.open(argv[2]) || !player.play(-1)) return 2;
+    const double opened = ms(Clock::now() - start);
+    const int guessed = player.lengthSeconds();
+    double longest = 0;
+    auto last = Clock::now();
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, ms(now - last));
+        last = now;
+    });
+    beat.start(5);
+    player.onLengthKnown = [&] {
+        std::printf(
+            "open+play %.1f ms, length %d s guessed then %d s walked after %.0f ms, "
+            "event loop held at most %.1f ms\n",
+            opened, guessed, player.lengthSeconds(), ms(Clock::now() - start), longest);
+        QCoreApplication::exit(0);
+    };
+    QTimer::singleShot(120'000, [] { QCoreApplication::exit(3); });
+    return QCoreApplication::exec();
+}
+
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "chain" && argc == 4) return chain(argc, argv);
@@ -318,8 +352,9 @@ int main(int argc, char** argv) {
     if (mode == "latency" && argc == 5) return latency(argc, argv);
     if (mode == "fade" && argc == 4) return fade(argc, argv);
     if (mode == "fall" && argc == 3) return fall(argv[2]);
+    if (mode == "walk" && argc == 3) return walk(argc, argv);
     std::fprintf(stderr,
                  "usage: audio_probe chain A.mp3 B.mp3 | tones FILE.raw | onset FILE.raw | "
-                 "fade FILE.mp3 MS | fall FILE.raw\n");
+                 "fade FILE.mp3 MS | fall FILE.raw | walk FILE.mp3\n");
     return 2;
 }
