@@ -143,6 +143,8 @@ std::vector<std::string> PulseOutput::devices() {
 
 bool PulseOutput::open(const std::string& device, sound::SampleFormat format, Listener& listener,
                        bool paused) {
+    // A name chosen in an earlier run, or before the last listing: its sink looked up first.
+    if (!device.empty() && sinks_.find(device) == sinks_.end()) devices();
     const Lock lock(loop_);
     if (listener_ != nullptr) closeStream();
     if (idle_ && stream_ != nullptr && format == format_ && device == device_ &&
