@@ -146,7 +146,7 @@ public:
     ~Impl() {
         closeSession();
         quit_ = true;
-        feedNeeded_.release();
+        requestFeed();
         if (feeder_.joinable()) feeder_.join();
         track_.reset();
     }
@@ -380,8 +380,8 @@ private:
         const auto channels = static_cast<std::size_t>(t.format.channels);
         // As much as an output asks for at first (a sound server, its whole target buffer),
         // within the ring: a millisecond of decoding.
-        const std::size_t frames = std::min(static_cast<std::size_t>(t.format.rate) / 4,
-                                            s.ring.space() / channels);
+        const std::size_t frames =
+            std::min(static_cast<std::size_t>(t.format.rate) / 4, s.ring.space() / channels);
         std::vector<std::int16_t> chunk(frames * channels);
         const auto got = t.file->read(chunk);
         t.nextFrame += got.frames;
@@ -473,7 +473,7 @@ private:
 
     void armRetry() {
         retryArmed_ = true;
-        if (options_.threads) feedNeeded_.release();
+        if (options_.threads) requestFeed();  // the decoder thread times the retry
     }
 
     void retry() {
