@@ -369,13 +369,19 @@ private:
     }
 
     // The first frames at once, so that the device's first pull finds sound rather than
-    // the silence of a decoder not yet woken. Only where the decoder already is (no seek: that
-    // may read far into the file) and only when the decoder thread is not reading.
+    // the silence of a decoder not yet woken. Not ahead of what was decoded (a seek there may
+    // read far into the file), and only when the decoder thread is not reading.
     void prefill(Session& s) {
         if (!options_.threads) return;
         Track& t = *s.track;
         std::unique_lock lock(t.decoding, std::try_to_lock);
-        if (!lock.owns_lock() || t.nextFrame != s.startFrame) return;
+        if (!lock.owns_lock() || s.startFrame > t.nextFrame) return;
+        // Back into what was decoded (a continue, a replay) the decoder's index has the place,
+        // and the seek reads no more than the frame there.
+        if (s.startFrame != t.nextFrame) {
+            t.file->seekFrame(s.startFrame);
+            t.nextFrame = s.startFrame;
+        }
         s.seeked = true;
         const auto channels = static_cast<std::size_t>(t.format.channels);
         // As much as an output asks for at first (a sound server, its whole target buffer),
