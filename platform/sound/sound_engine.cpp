@@ -569,9 +569,17 @@ std::size_t Session::pull(std::span<std::int16_t> out) {
     const bool ended = got < want && sourceEnded.load() && ring.size() == 0;
     std::size_t given = got;
     if (got < want && !ended) {
-        // The decoder fell behind (a slow disk): silence, which the position leaves out.
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(got * channels),
-                  out.begin() + static_cast<std::ptrdiff_t>(want * channels), std::int16_t{0});
+        // The decoder fell behind (a slow disk, or a first pull larger than what was ready):
+        // silence, which the position leaves out. At the start it goes before the sound, so
+        // that the song begins a moment later rather than with a break.
+        const auto have = static_cast<std::ptrdiff_t>(got * channels);
+        const auto all = static_cast<std::ptrdiff_t>(want * channels);
+        if (handed.load(std::memory_order_relaxed) == 0) {
+            std::copy_backward(out.begin(), out.begin() + have, out.begin() + all);
+            std::fill(out.begin(), out.begin() + (all - have), std::int16_t{0});
+        } else {
+            std::fill(out.begin() + have, out.begin() + all, std::int16_t{0});
+        }
         silent += want - got;
         given = want;
     }
