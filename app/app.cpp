@@ -124,6 +124,15 @@ void App::onFadeEnded() {
     announceChange();
 }
 
+void App::onLengthKnown() {
+    {
+        const Running running(running_);
+        playback_.lengthKnown();
+    }
+    refreshDisplay();
+    announceChange();
+}
+
 void App::onDisplayClosed() {
     shownOnDisplay_.reset();
     p_.menu.setChecked(Name::displayItem, false);

@@ -35,6 +35,7 @@ public:
     void onSongEnded();
     void onPlayerProblem();
     void onFadeEnded();
+    void onLengthKnown();
     // From the large display (platform/display.h): the user closed it; lengths it waited for
     // have been read.
     void onDisplayClosed();

@@ -5,7 +5,8 @@
 #   it, the arrow keys stay away from that client meanwhile, and reach it again once the
 #   window has closed.
 #   Then the sound across an automatic hand-over from one song to the next (the figures are
-#   printed), and a song that goes on when its sound server was killed and a new one started.
+#   printed), and a song that goes on when its sound server was killed and a new one started;
+#   the hand-over again with no other client holding the sound server at a low latency.
 # Runs under with-xvfb.sh.
 #   e2e_test.sh MELODANE X11_PROBE FIXTURES AUDIO_PROBE
 set -euo pipefail
@@ -29,7 +30,8 @@ serve_sound() {
 # rendered before is used up first.
 listen() {
     parec -d e2e.monitor --latency-msec=20 >/dev/null 2>&1 &
-    pids+=($!)
+    listener_pid=$!
+    pids+=("$listener_pid")
     eventually short_latency || fail "the null sink keeps a long latency"
 }
 ms_now() { echo $(($(date +%s%N) / 1000000)); }
@@ -117,9 +119,9 @@ for tone in "a 3.3 440" "b 3.0 880" "long 30 660"; do
 done
 
 recorder=
-start_recording() {  # file; returns once the recorder records
-    parec -d e2e.monitor --latency-msec=20 --raw --format=s16le --rate=44100 --channels=1 \
-        >"$1" 2>>"$work/parec.log" &
+start_recording() {  # file [latency in ms]; returns once the recorder records
+    parec -d e2e.monitor --latency-msec="${2:-20}" --raw --format=s16le --rate=44100 \
+        --channels=1 >"$1" 2>>"$work/parec.log" &
     recorder=$!
     pids+=("$recorder")
     eventually recorded_at_least "$1" 4410 || fail "the recorder does not record"
@@ -151,6 +153,39 @@ timeout 30 "$audio_probe" chain "$work/a.mp3" "$work/b.mp3" || fail "the player'
 eventually recorded_at_least "$work/chain.raw" $(($(recorded "$work/chain.raw") + $(bytes_for 0.2)))
 stop_recording
 handover "$work/chain.raw" player
+
+# A continue recorded: after the pause, the counted second and nothing else, unbroken. Each
+# second of the song has a pitch of its own: 400, 800, 1200, 1600 Hz.
+for step in 1:400 2:800 3:1200 4:1600; do
+    sox -n -r 44100 -c 1 "$work/step${step%%:*}.wav" synth 1 sine "${step##*:}" gain -6
+done
+sox "$work"/step{1,2,3,4}.wav "$work/steps.wav"
+lame --quiet -b 128 "$work/steps.wav" "$work/steps.mp3"
+start_recording "$work/continue.raw"
+timeout 30 "$audio_probe" resume "$work/steps.mp3" || fail "the continue did not run"
+stop_recording
+"$audio_probe" runs "$work/continue.raw" >"$work/continue.runs"
+# The runs after the pause's silence: the third second (1200 Hz, 48 crossings per 20 ms) whole,
+# then the fourth.
+after=$(awk -F: '$1 == "-" && $2 >= 300 { seen = 1; next } seen { print; n++ } n == 2 { exit }' \
+    "$work/continue.runs" | paste -sd' ')
+read -r third fourth <<<"$after"
+echo "continue figures: after the pause ${third%%:*} crossings for ${third##*:} ms, then ${fourth%%:*}"
+((${third%%:*} >= 45 && ${third%%:*} <= 51)) || fail "the continue began elsewhere: $(paste -sd' ' "$work/continue.runs")"
+((${third##*:} >= 950 && ${third##*:} <= 1030)) || fail "the counted second lasted ${third##*:} ms: $(paste -sd' ' "$work/continue.runs")"
+((${fourth%%:*} >= 61 && ${fourth%%:*} <= 67)) || fail "after the counted second: $(paste -sd' ' "$work/continue.runs")"
+pass "a continue plays the counted second, unbroken, and goes on"
+
+# A fade recorded: it falls steadily to silence over the time asked, within a tenth.
+start_recording "$work/fade.raw"
+timeout 30 "$audio_probe" fade "$work/long.mp3" 2000 || fail "the fade did not end"
+eventually recorded_at_least "$work/fade.raw" $(($(recorded "$work/fade.raw") + $(bytes_for 0.3)))
+stop_recording
+read -r _ fall _ worst <<<"$("$audio_probe" fall "$work/fade.raw")" || fail "no fade in the recording"
+echo "fade figures: fell to silence in $fall ms of 2000, at most $worst % off a straight line"
+((fall >= 1800 && fall <= 2200)) || fail "the fade took $fall ms, not 2000"
+((worst <= 10)) || fail "the fade strays $worst % from a steady fall"
+pass "a fade falls steadily to silence in $fall ms of 2000"
 
 # The program: three songs that follow each other automatically.
 app=$work/handover
@@ -184,4 +219,17 @@ stop_recording
 
 close_program "$work/melodane2.log" " after the server restart"
 pass "the program closed normally after its sound server was restarted"
+
+# ---- the hand-over with no other client holding the sink at a low latency, as on a desktop
+# where nothing else plays: the sink idles at its longest latency between two streams, and
+# the recorder asks for a long one too.
+kill "$listener_pid" 2>/dev/null || true
+pactl load-module module-suspend-on-idle >/dev/null
+long_latency() { ! short_latency; }
+eventually long_latency || fail "the null sink keeps a short latency without a listener"
+start_recording "$work/idle.raw" 2000
+timeout 30 "$audio_probe" chain "$work/a.mp3" "$work/b.mp3" || fail "the player's chain did not end"
+eventually recorded_at_least "$work/idle.raw" "$(bytes_for 7)" || fail "no recording"
+stop_recording
+handover "$work/idle.raw" "player, no low-latency client"
 all_passed
