@@ -12,6 +12,9 @@
 //   probe time-between A B SECONDS    the milliseconds from the status line's first beginning
 //                                     with A to its first beginning with B ("ms=N");
 //                                     "watching" first, once it looks
+//   probe after-label PREFIX MS SECONDS  "now" MS milliseconds after the status line first
+//                                     began with PREFIX, for a key to be pressed then;
+//                                     "watching" first, once it looks
 #include <windows.h>
 
 #include <commctrl.h>
@@ -162,6 +165,22 @@ int timeBetween(const std::wstring& first, const std::wstring& second, int secon
     return 1;
 }
 
+int afterLabel(const std::wstring& prefix, int ms, int seconds) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    print("watching");
+    while (GetTickCount64() < deadline) {
+        HWND window = mainWindow();
+        if (window && childText(window, Name::statusLabel).starts_with(prefix)) {
+            Sleep(static_cast<DWORD>(ms));
+            print("now");
+            return 0;
+        }
+        Sleep(1);
+    }
+    print("now=never");
+    return 1;
+}
+
 int waitGone(int seconds) {
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
     while (mainWindow()) {
@@ -228,12 +247,15 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"time-between" && argc == 5) {
         return timeBetween(argv[2], argv[3], _wtoi(argv[4]));
     }
+    if (command == L"after-label" && argc == 5) {
+        return afterLabel(argv[2], _wtoi(argv[3]), _wtoi(argv[4]));
+    }
     if (command == L"close" && argc == 2) {
         HWND window = mainWindow();
         return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     print(
         "usage: probe wait-label PREFIX SECONDS | close-at-sight SECONDS | wait-gone SECONDS |"
-        " close | time-between A B SECONDS | menu-item INDEX");
+        " close | time-between A B SECONDS | after-label PREFIX MS SECONDS | menu-item INDEX");
     return 2;
 }

@@ -869,6 +869,16 @@ TEST(Win32HotKeys, HeldKeyRunsItsCommandOnceUntilItIsReleased) {
     send(kHeldKey, false);
     EXPECT_TRUE(runUntilReleased(kHeld));
 
+    // Two quick taps while the window thread is busy: the second press is handled before any
+    // timer runs, and the key being up then shows it was released.
+    ASSERT_TRUE(send(kHeldKey, true));
+    EXPECT_TRUE(keys.takePress(kHeld));
+    send(kHeldKey, false);
+    send(kHeldKey, true);
+    send(kHeldKey, false);
+    EXPECT_TRUE(keys.takePress(kHeld)) << "a second tap before the release watch ran";
+    EXPECT_TRUE(runUntilReleased(kHeld));
+
     // A key unregistered while held holds nothing when registered again.
     ASSERT_TRUE(send(kHeldKey, true));
     EXPECT_TRUE(keys.takePress(kHeld));
