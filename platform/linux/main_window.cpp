@@ -62,13 +62,17 @@ int SongList::insertRow(int /*position*/, const std::string& caption) {
     // The tree lays its rows out again only when the scan lets events run, not per insert.
     // The search reads the names kept side by side here rather than the tree's items, each a
     // few pointers away: ten thousand rows stay quick to place.
-    const int at = sortedInsertIndex(
-        static_cast<int>(names_.size()), caption,
-        [this](int row) -> const std::string& { return *names_[static_cast<size_t>(row)]; });
+    std::string key = naturalKey(caption, collator_);
+    const int at = sortedInsertIndex(static_cast<int>(names_.size()), KeyedName{key, caption},
+                                     [this](int row) {
+                                         const auto i = static_cast<size_t>(row);
+                                         return KeyedName{keys_[i], *names_[i]};
+                                     });
     auto row = std::make_unique<SongRow>(tree_.columnCount());
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     row->bytes[0] = caption;
     names_.insert(names_.begin() + at, &row->bytes[0]);
+    keys_.insert(keys_.begin() + at, std::move(key));
     tree_.insertTopLevelItem(at, row.release());
     return at;
 }
@@ -82,6 +86,7 @@ std::string SongList::cell(int row, int column) const {
 void SongList::setCell(int row, int column, const std::string& text) {
     QTreeWidgetItem* it = item(row);
     if (songRow(it) == nullptr || column < 0 || column >= tree_.columnCount()) return;
+    if (column == 0) keys_[static_cast<size_t>(row)] = naturalKey(text, collator_);
     static_cast<SongRow*>(it)->bytes[static_cast<size_t>(column)] = text;
     tree_.viewport()->update();  // repainted with the next paint, if it is in view at all
 }

@@ -19,6 +19,7 @@
 
 #include "app/app.h"
 #include "platform/controls.h"
+#include "platform/linux/icu_collator.h"
 #include "platform/linux/steady_timer.h"
 #include "window/progress_values.h"
 
@@ -39,8 +40,11 @@ public:
 private:
     QTreeWidgetItem* item(int row) const;
     QTreeWidget& tree_;
-    // Each row's first cell, in the tree's order: the rows are added here alone.
+    IcuCollator collator_;  // the user's order, for every row of this list
+    // Each row's first cell and its naturalKey, in the tree's order: the rows are added here
+    // alone.
     std::vector<const std::string*> names_;
+    std::vector<std::string> keys_;
 };
 
 // Draws its text elided in the middle when it is too wide, so that both ends (the countdown)

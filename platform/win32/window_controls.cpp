@@ -217,9 +217,12 @@ int SongList::insertRow(int /*position*/, const std::string& caption) {
     // in the names kept beside the control rather than one LVM_GETITEMTEXT per comparison.
     std::wstring text = widen(caption);
     std::string shown = narrow(text);  // what cell() will read back
-    const int at = sortedInsertIndex(
-        static_cast<int>(names_.size()), shown,
-        [this](int row) -> const std::string& { return names_[static_cast<size_t>(row)]; });
+    std::string key = naturalKey(shown, collator_);
+    const int at =
+        sortedInsertIndex(static_cast<int>(names_.size()), KeyedName{key, shown}, [this](int row) {
+            const auto i = static_cast<size_t>(row);
+            return KeyedName{keys_[i], names_[i]};
+        });
     beginBurst();
     // In place before the control is told, in case it asks for the new row's texts at once.
     std::vector<std::wstring> cells(static_cast<size_t>(columnCount()));
@@ -238,6 +241,7 @@ int SongList::insertRow(int /*position*/, const std::string& caption) {
         cells_.insert(cells_.begin() + landed, std::move(row));
     }
     names_.insert(names_.begin() + landed, std::move(shown));
+    keys_.insert(keys_.begin() + landed, std::move(key));
     letOtherCellsAsk(landed);
     return landed;
 }
@@ -275,7 +279,10 @@ std::string SongList::cell(int row, int column) const {
 void SongList::setCell(int row, int column, const std::string& text) {
     if (!exists(row) || column < 0 || column >= columnCount()) return;
     std::wstring wide = widen(text);
-    if (column == 0) names_[static_cast<size_t>(row)] = narrow(wide);
+    if (column == 0) {
+        names_[static_cast<size_t>(row)] = narrow(wide);
+        keys_[static_cast<size_t>(row)] = naturalKey(names_[static_cast<size_t>(row)], collator_);
+    }
     cells_[static_cast<size_t>(row)][static_cast<size_t>(column)] = std::move(wide);
     beginBurst();
 }

@@ -14,6 +14,7 @@
 #include "platform/controls.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/win32_collator.h"
 #include "window/layout.h"
 #include "window/progress_values.h"
 #include "window/tick_schedule.h"
@@ -48,6 +49,8 @@ private:
     HWND hwnd_ = nullptr;
     std::vector<std::vector<std::wstring>> cells_;  // every row's cells, as the control shows them
     std::vector<std::string> names_;  // column 0 of every row, as cell() reads it back
+    std::vector<std::string> keys_;   // the naturalKey of each name
+    Win32Collator collator_;          // the user's order, for every row of this list
     bool inBurst_ = false;
     std::optional<bool> unsetCellsAsk_;  // whether the control asks for cells never set
     mutable bool askedForOtherCell_ = false;
