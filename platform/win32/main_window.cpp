@@ -125,6 +125,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY: onDestroy(); return 0;
         case WM_COMMAND: onCommand(wParam, lParam); return 0;
         case WM_NOTIFY:
+            if (controls_.answerListTexts(lParam)) return 0;
             if (controls_.isListRightClick(*pointerFrom<const NMHDR*>(lParam))) {
                 app_->onListRightClick();
             }
