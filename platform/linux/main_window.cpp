@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 #include <memory>
@@ -105,6 +106,11 @@ void SongList::showRowsWhenDue() {
 void SongList::showAllRows() const {
     if (!treeBehind_) return;
     const auto start = std::chrono::steady_clock::now();
+    // A row selected while rows come in (a click during the scan) stays selected, and the
+    // view where it was.
+    const auto selected = tree_.selectedItems();
+    QTreeWidgetItem* const kept = selected.isEmpty() ? nullptr : selected.front();
+    const int scrolled = tree_.verticalScrollBar()->value();
     // All rows out and back in their order: one layout, no row moved per insert.
     (void)tree_.invisibleRootItem()->takeChildren();
     QList<QTreeWidgetItem*> all;
@@ -112,6 +118,8 @@ void SongList::showAllRows() const {
     rows_.forEach([&all](SongRow* row) { all.append(row); });
     tree_.addTopLevelItems(all);
     tree_.doItemsLayout();
+    if (kept != nullptr) tree_.setCurrentItem(kept);
+    tree_.verticalScrollBar()->setValue(scrolled);
     treeBehind_ = false;
     shownAt_ = std::chrono::steady_clock::now();
     showCost_ = shownAt_ - start;

@@ -105,6 +105,21 @@ TEST(LinuxProgram, StartsFillsTheListInNaturalOrderAndReleasesTheKeysOnClose) {
     backend.window().bind(nullptr);
 }
 
+// The tree gets the rows in batches while they come in; a row selected meanwhile stays the
+// selected one.
+TEST(LinuxProgram, ARowSelectedWhileRowsComeInStaysSelected) {
+    LinuxBackend backend(executableFolder());
+    auto& list = backend.window().songList();
+    list.insertRow(0, "b.mp3");
+    list.insertRow(0, "d.mp3");
+    list.setCurrentRow(1);
+    list.insertRow(0, "a.mp3");
+    list.insertRow(0, "c.mp3");
+    EXPECT_EQ(list.currentRow(), 3);
+    EXPECT_EQ(list.cell(list.currentRow(), 0), "d.mp3");
+    EXPECT_EQ(backend.window().tree().topLevelItemCount(), 4);
+}
+
 // Sets the C library's locale variables for one test and puts back what was there.
 class LocaleVariables {
 public:
