@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/icu_collator.h"
 #include "platform/linux/xcb_hot_keys.h"
 #include "songlist/natural_order.h"
 
@@ -23,7 +24,18 @@ int main(int argc, char** argv) {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (entry.is_regular_file() && ext == ".mp3") names.push_back(entry.path().filename());
     }
-    std::sort(names.begin(), names.end(), melodane::naturalLess);
+    // The program's order, the user's locale's, sorted once.
+    const melodane::linux_backend::IcuCollator collator;
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (auto& name : names)
+        keyed.emplace_back(melodane::naturalKey(name, collator), std::move(name));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return melodane::naturalCompare(melodane::KeyedName{a.first, a.second},
+                                        melodane::KeyedName{b.first, b.second}) < 0;
+    });
+    names.clear();
+    for (auto& entry : keyed) names.push_back(std::move(entry.second));
 
     QWidget window;
     window.setWindowTitle("yardstick");

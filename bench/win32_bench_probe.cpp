@@ -2,15 +2,16 @@
 // program holds the Down key (the last hot key it takes) after its status line showed "就绪！"
 // and it went back to its message loop. Runs the program and the yardstick in turn from the
 // current folder.
-//   win32_bench_probe RUNS SECONDS PROGRAM YARDSTICK
-// prints "program MS" and "yardstick MS" for every run, or "... timeout" / "... not-ready"
-// with the status line last read.
+//   win32_bench_probe RUNS SECONDS PROGRAM YARDSTICK [YARDSTICK2]
+// prints "program MS", "yardstick MS" (and "yardstick2 MS") for every run, or "... timeout" /
+// "... not-ready" with the status line last read.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
@@ -149,9 +150,11 @@ int wmain(int argc, wchar_t** argv) {
     const int runs = _wtoi(argv[1]);
     const double seconds = _wtof(argv[2]);
     const std::wstring program = fullPath(argv[3]);
-    const std::wstring yardstick = fullPath(argv[4]);
+    std::vector<std::pair<const char*, std::wstring>> watched = {{"program", program},
+                                                                 {"yardstick", fullPath(argv[4])}};
+    if (argc > 5) watched.emplace_back("yardstick2", fullPath(argv[5]));
     for (int r = 0; r < runs; ++r) {
-        for (const auto& [label, exe] : {std::pair{"program", program}, {"yardstick", yardstick}}) {
+        for (const auto& [label, exe] : watched) {
             const Outcome outcome = startUp(exe, seconds);
             if (outcome.ms < 0) {
                 std::printf("%s %s %s\n", label, outcome.why, utf8(outcome.status).c_str());

@@ -2,18 +2,27 @@
 // that lists the MP3 files of its own folder in the same order and with the same texts, then
 // takes the Down key, as the program does last, and says "就绪！" in a status line that the
 // probe finds as it finds the program's.
+// Built twice: setting each cell by message, as a list view's user most plainly does; and
+// (win32_list_once, MELODANE_FILL_ONCE) filled once, every row inserted in order with its
+// texts kept beside the control, which asks for them as it draws.
 #include <windows.h>
 
 #include <commctrl.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/win32_collator.h"
 #include "songlist/natural_order.h"
+
+#ifndef MELODANE_FILL_ONCE
+#define MELODANE_FILL_ONCE 0
+#endif
 
 using melodane::Name;
 using melodane::win32::controlId;
@@ -23,10 +32,30 @@ using melodane::win32::widen;
 
 namespace {
 
+constexpr bool kFillOnce = MELODANE_FILL_ONCE != 0;
+
+using Cells = std::vector<std::array<std::wstring, 3>>;
+
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) {
         PostQuitMessage(0);
         return 0;
+    }
+    // Every row's three cells, for the list that asks for them, in the window's user data.
+    const auto* cellsAsked = pointerFrom<const Cells*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == WM_NOTIFY && cellsAsked) {
+        auto& info = *pointerFrom<NMLVDISPINFOW*>(lParam);
+        if (info.hdr.code == static_cast<UINT>(LVN_GETDISPINFOW) && (info.item.mask & LVIF_TEXT) &&
+            info.item.iItem >= 0 && info.item.iItem < static_cast<int>(cellsAsked->size()) &&
+            info.item.iSubItem >= 0 && info.item.iSubItem < 3 && info.item.cchTextMax > 0) {
+            const auto& text = (*cellsAsked)[static_cast<size_t>(info.item.iItem)]
+                                            [static_cast<size_t>(info.item.iSubItem)];
+            const size_t length =
+                std::min(text.size(), static_cast<size_t>(info.item.cchTextMax) - 1);
+            std::copy_n(text.begin(), length, info.item.pszText);
+            info.item.pszText[length] = L'\0';
+            return 0;
+        }
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -57,7 +86,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    std::sort(names.begin(), names.end(), melodane::naturalLess);
+    // The program's order, the user's locale's, sorted once.
+    const melodane::win32::Win32Collator collator;
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (auto& name : names)
+        keyed.emplace_back(melodane::naturalKey(name, collator), std::move(name));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return melodane::naturalCompare(melodane::KeyedName{a.first, a.second},
+                                        melodane::KeyedName{b.first, b.second}) < 0;
+    });
+    names.clear();
+    for (auto& entry : keyed) names.push_back(std::move(entry.second));
 
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&controls);
@@ -84,6 +124,27 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         column.cx = i == 1 ? 0 : 200;
         SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(i),
                      reinterpret_cast<LPARAM>(&column));
+    }
+    Cells cells;
+    if (kFillOnce) {
+        cells.reserve(names.size());
+        for (const auto& name : names) {
+            std::wstring text = widen(name);
+            cells.push_back({text, folder + text, L"自动播放"});
+        }
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&cells));
+        // Drawn once, when all rows are in.
+        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+        SendMessageW(list, LVM_SETITEMCOUNT, cells.size(), 0);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            LVITEMW item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = static_cast<int>(i);
+            item.pszText = LPSTR_TEXTCALLBACKW;
+            SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        }
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        names.clear();
     }
     int row = 0;
     for (const auto& name : names) {

@@ -32,7 +32,11 @@ void Playback::playStop() {
         p_.player.stop();
         stopControls();
     } else {
+        // Only a start by this very command is guarded: a stop after a song the chain, next,
+        // previous or continue started is a reaction to hearing it, and must be obeyed.
+        const bool byCommand = !forceStart_;
         play();
+        if (!byCommand) startedAtMs_.reset();
     }
     revealCurrentRow();
 }
@@ -93,6 +97,7 @@ void Playback::pauseContinue() {
     } else {
         const int played = p_.progressBar.position();
         p_.player.play(static_cast<long long>(played) * 1000);
+        startedAtMs_.reset();
         // A new play: its end is still to come, and a tail gets its full grace again.
         soundEnded_ = false;
         tailTicks_ = 0;

@@ -18,8 +18,8 @@ struct Countdown {
 // "正在播放：" + name + "   " + MM:SS, each the last two characters of "0" + the decimal value.
 std::string nowPlayingText(std::string_view name, std::int32_t minutes, std::int32_t seconds);
 
-// A play/stop that would stop a song started less than this long ago is a bounce or a double
-// tap, not a stop.
+// A play/stop that would stop a song a play/stop started less than this long ago is a bounce or
+// a double tap, not a stop.
 inline constexpr long long kDoublePressMs = 500;
 // How many ticks a song may go on playing after its count is full before it is ended anyway.
 inline constexpr int kTailTicks = 3;
@@ -73,6 +73,7 @@ private:
     // The song the last play started, kept whatever row is selected since.
     std::string playingName_;
     std::string playingPath_;
+    // When a play/stop itself started the song that plays; empty for any other start.
     std::optional<long long> startedAtMs_;
     // The count reached the maximum while the player still played: the tail is playing.
     bool inTail_ = false;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "platform/collator.h"
 
 namespace melodane {
 
@@ -11,5 +14,23 @@ namespace melodane {
 int naturalCompare(std::string_view a, std::string_view b);
 
 inline bool naturalLess(std::string_view a, std::string_view b) { return naturalCompare(a, b) < 0; }
+
+}  // namespace melodane
+
+namespace melodane {
+
+// The same order with the text between the digit runs compared as the user's locale orders it
+// (pinyin for Chinese, "Émile" before "Zebra"): each run of digits still counts as its number,
+// and the collator places a number among other characters as it places a digit.
+std::string naturalKey(std::string_view name, const platform::Collator& collator);
+
+// A name with its naturalKey.
+struct KeyedName {
+    std::string_view key;
+    std::string_view name;
+};
+
+// By the keys; names the locale sees as equal by naturalCompare, so the order stays total.
+int naturalCompare(const KeyedName& a, const KeyedName& b);
 
 }  // namespace melodane

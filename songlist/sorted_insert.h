@@ -25,4 +25,20 @@ int sortedInsertIndex(int count, std::string_view name, NameAt&& nameAt) {
     return low;
 }
 
+// The same for keyed names: keyedAt(i) is row i's KeyedName.
+template <typename KeyedAt>
+int sortedInsertIndex(int count, const KeyedName& name, KeyedAt&& keyedAt) {
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (naturalCompare(name, keyedAt(middle)) < 0) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
 }  // namespace melodane

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/fake/fake_platform.h"
+
 namespace melodane {
 namespace {
 
@@ -43,6 +49,90 @@ TEST(NaturalOrder, NamesEqualButForCaseOrZerosStillHaveAFixedOrder) {
     EXPECT_EQ(naturalCompare("same.mp3", "same.mp3"), 0);
     EXPECT_EQ(naturalCompare("", ""), 0);
     EXPECT_LT(naturalCompare("", "a"), 0);
+}
+
+std::vector<std::string> sortedByKeys(std::vector<std::string> names,
+                                      const platform::Collator& collator) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(names.size());
+    for (auto& name : names) keyed.emplace_back(naturalKey(name, collator), std::move(name));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return naturalCompare(KeyedName{a.first, a.second}, KeyedName{b.first, b.second}) < 0;
+    });
+    std::vector<std::string> out;
+    out.reserve(keyed.size());
+    for (auto& [key, name] : keyed) out.push_back(std::move(name));
+    return out;
+}
+
+// Under the code-point collator the keys give the code-point order exactly, where a number
+// meets punctuation, blanks, letters or the end of the name too.
+TEST(NaturalKey, WithCodePointsItIsTheCodePointOrder) {
+    std::vector<std::string> names = {"a.mp3",
+                                      "a1.mp3",
+                                      "a-1.mp3",
+                                      "a 1.mp3",
+                                      "a01.mp3",
+                                      "A1.mp3",
+                                      "a10.mp3",
+                                      "a2.mp3",
+                                      "a2b.mp3",
+                                      "a2.mp3x",
+                                      "1.mp3",
+                                      "01.mp3",
+                                      "(live).mp3",
+                                      "_1.mp3",
+                                      "~.mp3",
+                                      "Song.mp3",
+                                      "Song 2.mp3",
+                                      "song 10.mp3",
+                                      "",
+                                      "9",
+                                      "10",
+                                      "x9y9",
+                                      "x9y10",
+                                      "x10y1",
+                                      "乙.mp3",
+                                      "甲.mp3",
+                                      "z.mp3",
+                                      "Z.mp3",
+                                      "99999999999999999999999.mp3",
+                                      "100000000000000000000000.mp3"};
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end(),
+              [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
+    std::reverse(names.begin(), names.end());
+    EXPECT_EQ(sortedByKeys(names, fake::CodePointCollator()), expected);
+}
+
+// A collator of a made-up locale: "É" is an "e", and the keys of a blank and a full stop are
+// the bytes 0 and 1, which must neither end a text's key early nor lose their order.
+class TestLocaleCollator final : public platform::Collator {
+public:
+    std::string sortKey(std::string_view utf8) const override {
+        std::string key;
+        for (std::size_t i = 0; i < utf8.size(); ++i) {
+            if (utf8.substr(i, 2) == "É" || utf8.substr(i, 2) == "é") {
+                key += 'e';
+                ++i;
+            } else if (utf8[i] == ' ' || utf8[i] == '.') {
+                key += static_cast<char>(utf8[i] == ' ' ? 0 : 1);
+            } else {
+                const char c = utf8[i];
+                key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+        }
+        return key;
+    }
+};
+
+TEST(NaturalKey, TheCollatorOrdersTheTextAndNumbersKeepTheirValue) {
+    const std::vector<std::string> expected = {
+        "1 a.mp3", "2 a.mp3",     "10 a.mp3",    "a b.mp3",      "a.mp3",    "ab.mp3",
+        "b.mp3",   "emile 2.mp3", "Émile 2.mp3", "Émile 10.mp3", "Eric.mp3", "Zebra.mp3"};
+    std::vector<std::string> names = expected;
+    std::reverse(names.begin(), names.end());
+    EXPECT_EQ(sortedByKeys(names, TestLocaleCollator()), expected);
 }
 
 }  // namespace

@@ -169,17 +169,52 @@ TEST_F(PlayStopTest, TheGuardHoldsOnlyForTheStopOfTheSongJustStarted) {
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
 }
 
-TEST_F(PlayStopTest, ASongTheChainStartedCountsAsJustStarted) {
+// About 300 ms is how fast an operator reacts to the wrong song starting; only a start by the
+// play/stop command itself makes a second press a bounce.
+TEST_F(PlayStopTest, AStopRightAfterAStartByAnotherCommandIsObeyed) {
+    struct Case {
+        const char* start;
+        long long afterMs;
+    };
+    const Case cases[] = {{"chain", 0},  {"chain", 60},     {"chain", 300},  {"next", 0},
+                          {"next", 300}, {"previous", 300}, {"continue", 0}, {"continue", 300}};
+    for (const auto& c : cases) {
+        fake::FakeBackend fresh;
+        fresh.addSong("a.mp3", 2'000);
+        fresh.addSong("b.mp3", 60'000);
+        fresh.create();
+        fresh.list.setCurrentRow(0);
+        const std::string how = c.start;
+        fresh.app.onClicked(Name::playStopButton);
+        fresh.advance(kDoublePressMs);
+        if (how == "chain") fresh.advance(2'000 - kDoublePressMs);
+        if (how == "next") fresh.app.onClicked(Name::nextButton);
+        if (how == "previous") fresh.app.onClicked(Name::previousButton);
+        if (how == "continue") {
+            fresh.app.onClicked(Name::pauseButton);
+            fresh.app.onClicked(Name::pauseButton);
+        }
+        const auto label = how + ", stop after " + std::to_string(c.afterMs) + " ms";
+        ASSERT_EQ(fresh.player.state(), MediaPlayer::Playing) << label;
+        fresh.advance(c.afterMs);
+        fresh.pressKey(ArrowKey::Right);
+        EXPECT_EQ(fresh.player.state(), MediaPlayer::Stopped) << label;
+        EXPECT_EQ(fresh.label.text(), "状态:停止") << label;
+        EXPECT_EQ(fresh.playStopButton.caption(), "播放") << label;
+    }
+}
+
+TEST_F(PlayStopTest, APlayStopAfterTheChainStillGuardsItsOwnStart) {
     start({{"a.mp3", 2'000}, {"b.mp3", 60'000}});
     b.list.setCurrentRow(0);
     b.app.onClicked(Name::playStopButton);
     b.advance(2'000);
     ASSERT_EQ(b.player.openPath(), "/music/b.mp3");
-    b.pressKey(ArrowKey::Right);  // meant for the song that just ended
-    EXPECT_EQ(playerState(), MediaPlayer::Playing);
-    b.advance(kDoublePressMs);
     b.pressKey(ArrowKey::Right);
-    EXPECT_EQ(playerState(), MediaPlayer::Stopped);
+    ASSERT_EQ(playerState(), MediaPlayer::Stopped);
+    b.pressKey(ArrowKey::Right);
+    b.pressKey(ArrowKey::Right);  // the bounce of the press that started b again
+    EXPECT_EQ(playerState(), MediaPlayer::Playing);
 }
 
 TEST(NowPlayingText, ShowsTheLastTwoCharactersOfEachValue) {

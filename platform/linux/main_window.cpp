@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 #include <memory>
@@ -22,6 +23,8 @@ namespace {
 QString qt(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
+
+}  // namespace
 
 // The exact bytes of a cell are what the row keeps: a file name need not be valid UTF-8, and
 // the logic opens the path it reads back; the tree is shown their text. Writing a cell does
@@ -40,53 +43,103 @@ public:
         return QTreeWidgetItem::data(column, role);
     }
     std::vector<std::string> bytes;
+    std::string key;  // the naturalKey of bytes[0]
 };
 
-const SongRow* songRow(const QTreeWidgetItem* item) {
-    return item && item->type() == QTreeWidgetItem::UserType ? static_cast<const SongRow*>(item)
-                                                             : nullptr;
-}
+namespace {
+
+// How much of the scan's time may go to showing the rows so far: at most a tenth.
+constexpr int kShowEvery = 10;
+constexpr auto kShowAtLeastEvery = std::chrono::milliseconds(15);
 
 }  // namespace
 
 // ---------------------------------------------------------------- song list
 
-QTreeWidgetItem* SongList::item(int row) const {
-    return (row >= 0 && row < rowCount()) ? tree_.topLevelItem(row) : nullptr;
+SongList::SongList(QTreeWidget& tree) : tree_(tree) {
+    showTimer_.setSingleShot(true);
+    QObject::connect(&showTimer_, &QTimer::timeout, [this] { showRowsWhenDue(); });
 }
 
-int SongList::rowCount() const { return tree_.topLevelItemCount(); }
+SongList::~SongList() {
+    // The tree gives back the rows it has; all are deleted here.
+    (void)tree_.invisibleRootItem()->takeChildren();
+    rows_.forEach([](SongRow* row) { delete row; });  // NOLINT(cppcoreguidelines-owning-memory)
+}
+
+QTreeWidgetItem* SongList::item(int row) {
+    if (row < 0 || row >= rowCount()) return nullptr;
+    showAllRows();
+    return tree_.topLevelItem(row);
+}
+
+int SongList::rowCount() const { return rows_.size(); }
 
 int SongList::insertRow(int /*position*/, const std::string& caption) {
     // Qt's own sorting knows no natural order; each row goes straight to its place instead.
-    // The tree lays its rows out again only when the scan lets events run, not per insert.
-    // The search reads the names kept side by side here rather than the tree's items, each a
-    // few pointers away: ten thousand rows stay quick to place.
-    const int at = sortedInsertIndex(
-        static_cast<int>(names_.size()), caption,
-        [this](int row) -> const std::string& { return *names_[static_cast<size_t>(row)]; });
     auto row = std::make_unique<SongRow>(tree_.columnCount());
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     row->bytes[0] = caption;
-    names_.insert(names_.begin() + at, &row->bytes[0]);
-    tree_.insertTopLevelItem(at, row.release());
+    row->key = naturalKey(caption, collator_);
+    const int at = rows_.upperBound(row.get(), [](const SongRow* a, const SongRow* b) {
+        return naturalCompare(KeyedName{a->key, a->bytes[0]}, KeyedName{b->key, b->bytes[0]}) < 0;
+    });
+    rows_.insert(at, row.release());
+    treeBehind_ = true;
+    if (!showTimer_.isActive()) showTimer_.start(0);
     return at;
 }
 
+void SongList::showRowsWhenDue() {
+    if (!treeBehind_) return;
+    const auto since = std::chrono::steady_clock::now() - shownAt_;
+    const auto due =
+        std::max<std::chrono::steady_clock::duration>(kShowAtLeastEvery, kShowEvery * showCost_);
+    if (since < due) {
+        showTimer_.start(
+            static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - since).count()));
+        return;
+    }
+    showAllRows();
+}
+
+void SongList::showAllRows() const {
+    if (!treeBehind_) return;
+    const auto start = std::chrono::steady_clock::now();
+    // A row selected while rows come in (a click during the scan) stays selected, and the
+    // view where it was.
+    const auto selected = tree_.selectedItems();
+    QTreeWidgetItem* const kept = selected.isEmpty() ? nullptr : selected.front();
+    const int scrolled = tree_.verticalScrollBar()->value();
+    // All rows out and back in their order: one layout, no row moved per insert.
+    (void)tree_.invisibleRootItem()->takeChildren();
+    QList<QTreeWidgetItem*> all;
+    all.reserve(rows_.size());
+    rows_.forEach([&all](SongRow* row) { all.append(row); });
+    tree_.addTopLevelItems(all);
+    tree_.doItemsLayout();
+    if (kept != nullptr) tree_.setCurrentItem(kept);
+    tree_.verticalScrollBar()->setValue(scrolled);
+    treeBehind_ = false;
+    shownAt_ = std::chrono::steady_clock::now();
+    showCost_ = shownAt_ - start;
+}
+
 std::string SongList::cell(int row, int column) const {
-    const SongRow* it = songRow(item(row));
-    if (it == nullptr || column < 0 || column >= tree_.columnCount()) return {};
-    return it->bytes[static_cast<size_t>(column)];
+    if (row < 0 || row >= rowCount() || column < 0 || column >= tree_.columnCount()) return {};
+    return rows_[row]->bytes[static_cast<size_t>(column)];
 }
 
 void SongList::setCell(int row, int column, const std::string& text) {
-    QTreeWidgetItem* it = item(row);
-    if (songRow(it) == nullptr || column < 0 || column >= tree_.columnCount()) return;
-    static_cast<SongRow*>(it)->bytes[static_cast<size_t>(column)] = text;
-    tree_.viewport()->update();  // repainted with the next paint, if it is in view at all
+    if (row < 0 || row >= rowCount() || column < 0 || column >= tree_.columnCount()) return;
+    SongRow& it = *rows_[row];
+    it.bytes[static_cast<size_t>(column)] = text;
+    if (column == 0) it.key = naturalKey(text, collator_);
+    if (!treeBehind_) tree_.viewport()->update();  // repainted with the next paint, if in view
 }
 
 int SongList::currentRow() const {
+    showAllRows();
     const auto selected = tree_.selectedItems();
     return selected.isEmpty() ? -1 : tree_.indexOfTopLevelItem(selected.front());
 }
@@ -103,7 +156,10 @@ void SongList::ensureVisible(int row) {
     if (QTreeWidgetItem* it = item(row)) tree_.scrollToItem(it, QAbstractItemView::EnsureVisible);
 }
 
-void SongList::setFocus() { tree_.setFocus(Qt::OtherFocusReason); }
+void SongList::setFocus() {
+    showAllRows();
+    tree_.setFocus(Qt::OtherFocusReason);
+}
 
 // ---------------------------------------------------------------- simple controls
 
@@ -313,6 +369,7 @@ bool MainWindow::create() {
     creating_ = true;
     if (app_) app_->onCreated();
     creating_ = false;
+    songList_.showAllRows();
     if (closeRequested_ || (app_ && app_->creationAborted())) close();
     return isVisible();
 }

@@ -8,8 +8,10 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
+#include <chrono>
 #include <deque>
 #include <list>
 #include <map>
@@ -19,14 +21,24 @@
 
 #include "app/app.h"
 #include "platform/controls.h"
+#include "platform/linux/icu_collator.h"
 #include "platform/linux/steady_timer.h"
+#include "window/block_list.h"
 #include "window/progress_values.h"
 
 namespace melodane::linux_backend {
 
+class SongRow;
+
+// The rows live here, in order; the tree gets them in one go, at most every so often while
+// rows are being added (a tree told of each insert lays all its rows out again at every pass
+// over the events, and moves all rows below each new one), and before anything reads the tree.
 class SongList final : public platform::ListView {
 public:
-    explicit SongList(QTreeWidget& tree) : tree_(tree) {}
+    explicit SongList(QTreeWidget& tree);
+    SongList(const SongList&) = delete;
+    SongList& operator=(const SongList&) = delete;
+    ~SongList() override;
     int rowCount() const override;
     int insertRow(int position, const std::string& caption) override;
     std::string cell(int row, int column) const override;
@@ -35,12 +47,20 @@ public:
     void setCurrentRow(int row) override;
     void ensureVisible(int row) override;
     void setFocus() override;
+    // The tree shows every row now.
+    void showAllRows() const;
 
 private:
-    QTreeWidgetItem* item(int row) const;
+    QTreeWidgetItem* item(int row);
+    void showRowsWhenDue();
+
     QTreeWidget& tree_;
-    // Each row's first cell, in the tree's order: the rows are added here alone.
-    std::vector<const std::string*> names_;
+    IcuCollator collator_;      // the user's order, for every row of this list
+    BlockList<SongRow*> rows_;  // owned here while the tree lacks them, by the tree once in it
+    mutable bool treeBehind_ = false;
+    QTimer showTimer_;
+    mutable std::chrono::steady_clock::time_point shownAt_{};
+    mutable std::chrono::steady_clock::duration showCost_{};
 };
 
 // Draws its text elided in the middle when it is too wide, so that both ends (the countdown)

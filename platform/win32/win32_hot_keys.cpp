@@ -36,7 +36,10 @@ void Win32HotKeys::unregisterKey(int id) {
 
 bool Win32HotKeys::takePress(int id) {
     if (!registered_.contains(id)) return true;  // not ours to judge
-    if (held_.contains(id)) return false;
+    // The key's own state decides: up now, it was released since its last press, however
+    // late the release watch's timer comes (Windows holds timer messages back while posted
+    // ones wait, so a quick second press is handled before any timer could see the release).
+    if (held_.contains(id) && isDown(registered_.at(id))) return false;
     held_.insert(id);
     if (held_.size() == 1) SetTimer(owner_, kReleaseTimerId, kReleasePollMs, nullptr);
     return true;
@@ -48,11 +51,14 @@ bool Win32HotKeys::onTimer(UINT_PTR timerId) {
     return true;
 }
 
+bool Win32HotKeys::isDown(UINT virtualKey) {
+    return (GetAsyncKeyState(static_cast<int>(virtualKey)) & 0x8000) != 0;
+}
+
 void Win32HotKeys::releaseUpKeys() {
     std::erase_if(held_, [this](int id) {
         const auto key = registered_.find(id);
-        return key == registered_.end() ||
-               (GetAsyncKeyState(static_cast<int>(key->second)) & 0x8000) == 0;
+        return key == registered_.end() || !isDown(key->second);
     });
     if (held_.empty()) KillTimer(owner_, kReleaseTimerId);
 }

@@ -14,7 +14,9 @@ namespace melodane::win32 {
 UINT virtualKeyOf(platform::ArrowKey key);
 
 // A key held down runs its command once, also where MOD_NOREPEAT is not honoured (Wine repeats
-// the hot key with the keyboard): after a press the key's id is held until the key is seen up.
+// the hot key with the keyboard): after a press the key's id is held until the key is seen up,
+// by a press that finds it up or by the release watch's timer. A press that finds the key down
+// before any of them saw it up counts as a repeat.
 class Win32HotKeys final : public platform::HotKeyService {
 public:
     explicit Win32HotKeys(HWND owner = nullptr) : owner_(owner) {}
@@ -42,6 +44,7 @@ public:
 
 private:
     void releaseUpKeys();
+    static bool isDown(UINT virtualKey);
 
     HWND owner_;
     std::map<int, UINT> registered_;  // id -> virtual key

@@ -62,20 +62,28 @@ bool revealsHiddenColumn(const NMHEADERW& notification) {
     }
 }
 
-// Between the list and its header: the list view itself would act on a divider's double
-// click before its parent hears of it.
-LRESULT CALLBACK keepHiddenColumnsHidden(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR id, DWORD_PTR /*data*/) {
-    if (message == WM_NOTIFY) {
-        const auto& header = *pointerFrom<const NMHDR*>(lParam);
-        if (header.hwndFrom == pointerFrom<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)) &&
-            revealsHiddenColumn(*pointerFrom<const NMHEADERW*>(lParam))) {
-            return TRUE;
-        }
-    } else if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(list, &keepHiddenColumnsHidden, id);
+bool subclassClassically(HWND control, WNDPROC procedure, ClassicSubclass& state, void* owner) {
+    state.owner = owner;
+    SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the API's contract
+    state.original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+    return state.original != nullptr;
+}
+
+const ClassicSubclass& subclassOf(HWND control) {
+    return *pointerFrom<const ClassicSubclass*>(GetWindowLongPtrW(control, GWLP_USERDATA));
+}
+
+// The procedure the control had, which gets the message; on the control's last message, back
+// in its place.
+LRESULT passOn(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WNDPROC original = subclassOf(control).original;
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        SetWindowLongPtrW(control, GWLP_USERDATA, 0);
     }
-    return DefSubclassProc(list, message, wParam, lParam);
+    return CallWindowProcW(original, control, message, wParam, lParam);
 }
 
 // What fits `width` of `text` in the label's font: the text itself, or both its ends around an
@@ -129,10 +137,9 @@ constexpr UINT kShowStatusText = WM_APP + 0x53;
 
 // The status line draws a measured copy of its text; its window text, which a screen reader
 // reads, stays whole.
-LRESULT CALLBACK drawStatusLineElided(HWND label, UINT message, WPARAM wParam, LPARAM lParam,
-                                      UINT_PTR id, DWORD_PTR data) {
+LRESULT CALLBACK drawStatusLineElided(HWND label, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case kShowStatusText: pointerFrom<StatusLabel*>(data)->show(); return 0;
+        case kShowStatusText: static_cast<StatusLabel*>(subclassOf(label).owner)->show(); return 0;
         case WM_PAINT: {
             PAINTSTRUCT paint{};
             HDC dc = BeginPaint(label, &paint);
@@ -145,45 +152,35 @@ LRESULT CALLBACK drawStatusLineElided(HWND label, UINT message, WPARAM wParam, L
         case WM_ENABLE: {
             // Some statics draw their whole text at once here; only the copy may show.
             SendMessageW(label, WM_SETREDRAW, FALSE, 0);
-            const LRESULT result = DefSubclassProc(label, message, wParam, lParam);
+            const LRESULT result = passOn(label, message, wParam, lParam);
             SendMessageW(label, WM_SETREDRAW, TRUE, 0);
             InvalidateRect(label, nullptr, TRUE);
             return result;
         }
-        case WM_NCDESTROY: RemoveWindowSubclass(label, &drawStatusLineElided, id); break;
         default: break;
     }
-    return DefSubclassProc(label, message, wParam, lParam);
+    return passOn(label, message, wParam, lParam);
 }
 
 // Posted to the list when a burst of changes begins; it arrives with the next pass over the
 // message queue, before that pass paints.
 constexpr UINT kEndBurst = WM_APP + 0x4C;
 
-LRESULT CALLBACK endBursts(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                           DWORD_PTR data) {
+// Ends the bursts; and between the list and its header, keeps the hidden column hidden: the
+// list view itself would act on a divider's double click before its parent hears of it.
+LRESULT CALLBACK songListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kEndBurst) {
-        pointerFrom<SongList*>(data)->endBurst();
+        static_cast<SongList*>(subclassOf(list).owner)->endBurst();
         return 0;
     }
-    if (message == WM_NCDESTROY) RemoveWindowSubclass(list, &endBursts, id);
-    return DefSubclassProc(list, message, wParam, lParam);
-}
-
-// The list asks its parent for the texts of its cells.
-LRESULT CALLBACK answerListTexts(HWND parent, UINT message, WPARAM wParam, LPARAM lParam,
-                                 UINT_PTR id, DWORD_PTR data) {
     if (message == WM_NOTIFY) {
-        const auto& list = *pointerFrom<const SongList*>(data);
-        auto& header = *pointerFrom<NMHDR*>(lParam);
-        if (header.hwndFrom == list.hwnd() && header.code == static_cast<UINT>(LVN_GETDISPINFOW)) {
-            list.fillDisplayInfo(*pointerFrom<NMLVDISPINFOW*>(lParam));
-            return 0;
+        const auto& header = *pointerFrom<const NMHDR*>(lParam);
+        if (header.hwndFrom == pointerFrom<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)) &&
+            revealsHiddenColumn(*pointerFrom<const NMHEADERW*>(lParam))) {
+            return TRUE;
         }
-    } else if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(parent, &answerListTexts, id);
     }
-    return DefSubclassProc(parent, message, wParam, lParam);
+    return passOn(list, message, wParam, lParam);
 }
 
 }  // namespace
@@ -217,9 +214,12 @@ int SongList::insertRow(int /*position*/, const std::string& caption) {
     // in the names kept beside the control rather than one LVM_GETITEMTEXT per comparison.
     std::wstring text = widen(caption);
     std::string shown = narrow(text);  // what cell() will read back
-    const int at = sortedInsertIndex(
-        static_cast<int>(names_.size()), shown,
-        [this](int row) -> const std::string& { return names_[static_cast<size_t>(row)]; });
+    std::string key = naturalKey(shown, collator_);
+    const int at =
+        sortedInsertIndex(static_cast<int>(names_.size()), KeyedName{key, shown}, [this](int row) {
+            const auto i = static_cast<size_t>(row);
+            return KeyedName{keys_[i], names_[i]};
+        });
     beginBurst();
     // In place before the control is told, in case it asks for the new row's texts at once.
     std::vector<std::wstring> cells(static_cast<size_t>(columnCount()));
@@ -238,6 +238,7 @@ int SongList::insertRow(int /*position*/, const std::string& caption) {
         cells_.insert(cells_.begin() + landed, std::move(row));
     }
     names_.insert(names_.begin() + landed, std::move(shown));
+    keys_.insert(keys_.begin() + landed, std::move(key));
     letOtherCellsAsk(landed);
     return landed;
 }
@@ -275,7 +276,10 @@ std::string SongList::cell(int row, int column) const {
 void SongList::setCell(int row, int column, const std::string& text) {
     if (!exists(row) || column < 0 || column >= columnCount()) return;
     std::wstring wide = widen(text);
-    if (column == 0) names_[static_cast<size_t>(row)] = narrow(wide);
+    if (column == 0) {
+        names_[static_cast<size_t>(row)] = narrow(wide);
+        keys_[static_cast<size_t>(row)] = naturalKey(names_[static_cast<size_t>(row)], collator_);
+    }
     cells_[static_cast<size_t>(row)][static_cast<size_t>(column)] = std::move(wide);
     beginBurst();
 }
@@ -541,14 +545,11 @@ bool WindowControls::create(HWND parent) {
         }
         ++index;
     }
-    if (!SetWindowSubclass(list_.hwnd(), &keepHiddenColumnsHidden, 1, 0)) return false;
-    if (!SetWindowSubclass(list_.hwnd(), &endBursts, 2, reinterpret_cast<DWORD_PTR>(&list_)) ||
-        !SetWindowSubclass(parent, &answerListTexts, 1, reinterpret_cast<DWORD_PTR>(&list_))) {
+    if (!subclassClassically(list_.hwnd(), &songListProcedure, listSubclass_, &list_)) {
         return false;
     }
     HWND label = GetDlgItem(parent, controlId(Name::statusLabel));
-    if (!label ||
-        !SetWindowSubclass(label, &drawStatusLineElided, 1, reinterpret_cast<DWORD_PTR>(&label_))) {
+    if (!label || !subclassClassically(label, &drawStatusLineElided, labelSubclass_, &label_)) {
         return false;
     }
     if (!menu_.create(parent)) return false;
@@ -584,6 +585,15 @@ std::optional<Name> WindowControls::clickedButton(WPARAM wParam, LPARAM lParam) 
         if (c.kind == ControlKind::Button && controlId(c.name) == LOWORD(wParam)) return c.name;
     }
     return std::nullopt;
+}
+
+bool WindowControls::answerListTexts(LPARAM notification) const {
+    auto& header = *pointerFrom<NMHDR*>(notification);
+    if (header.hwndFrom != list_.hwnd() || header.code != static_cast<UINT>(LVN_GETDISPINFOW)) {
+        return false;
+    }
+    list_.fillDisplayInfo(*pointerFrom<NMLVDISPINFOW*>(notification));
+    return true;
 }
 
 bool WindowControls::isListRightClick(const NMHDR& header) const {

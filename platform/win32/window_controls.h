@@ -14,6 +14,7 @@
 #include "platform/controls.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/win32_collator.h"
 #include "window/layout.h"
 #include "window/progress_values.h"
 #include "window/tick_schedule.h"
@@ -48,6 +49,8 @@ private:
     HWND hwnd_ = nullptr;
     std::vector<std::vector<std::wstring>> cells_;  // every row's cells, as the control shows them
     std::vector<std::string> names_;  // column 0 of every row, as cell() reads it back
+    std::vector<std::string> keys_;   // the naturalKey of each name
+    Win32Collator collator_;          // the user's order, for every row of this list
     bool inBurst_ = false;
     std::optional<bool> unsetCellsAsk_;  // whether the control asks for cells never set
     mutable bool askedForOtherCell_ = false;
@@ -134,6 +137,15 @@ private:
 };
 
 // Every visual control of the layout plus the timer and the menu, children of one window.
+// A control subclassed the classic way: its window procedure replaced, the one it had and the
+// object it serves kept here, found through the control's GWLP_USERDATA. Under Wine the chain
+// of SetWindowSubclass lives in a window property, and every message to the control then
+// costs a trip to the server per look-up.
+struct ClassicSubclass {
+    WNDPROC original = nullptr;
+    void* owner = nullptr;
+};
+
 class WindowControls {
 public:
     explicit WindowControls(Dpi::Functions dpiFunctions = Dpi::Functions::Newest)
@@ -155,6 +167,10 @@ public:
     // A button's BN_CLICKED (WM_COMMAND parameters): the button's name.
     std::optional<Name> clickedButton(WPARAM wParam, LPARAM lParam) const;
     bool isListRightClick(const NMHDR& header) const;
+    // The parent's WM_NOTIFY: true when it was the list asking for a cell's text, now filled
+    // in. The parent's own procedure asks, rather than a subclass whose look-up costs a trip to
+    // the Wine server on every message.
+    bool answerListTexts(LPARAM notification) const;
     // WM_SETCURSOR over a child: true when the child wants the hand and it was set.
     bool setCursorFor(HWND child, LPARAM lParam) const;
 
@@ -163,6 +179,8 @@ private:
     HWND parent_ = nullptr;
     SongList list_;
     StatusLabel label_;
+    ClassicSubclass listSubclass_;
+    ClassicSubclass labelSubclass_;
     std::array<PushButton, 4> buttons_;
     ProgressControl progress_;
     SteadyTimer timer_;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/collator.h"
 #include "platform/platform.h"
 
 namespace melodane::contract {
@@ -65,6 +66,10 @@ public:
     // The bare name of the new file that a write cut short by a kill left beside `file`, its
     // writer gone since.
     virtual std::string leftoverOfAGoneWriter(const std::string& file) = 0;
+
+    // The backend's collator for a locale named as on Linux ("zh_CN"), as the song list takes it
+    // for the user's locale; nothing where the backend orders by code point alone.
+    virtual std::unique_ptr<platform::Collator> collator(const std::string& locale) = 0;
 
     virtual platform::HotKeyService& hotKeys() = 0;
     // Another program grabs the key, so that registering it fails. False where the backend

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ini/ini_encoding.h"
+#include "songlist/sorted_insert.h"
 
 namespace melodane::contract {
 
@@ -43,7 +44,6 @@ TEST_P(ContractTest, ListInsertReturnsTheRowWhereTheNameLanded) {
          {0, 0, 0},
          {"1 Vorspiel.mp3", "2 Einzug.mp3", "10 Auszug.mp3"}},
         {{"b.mp3", "A.mp3", "c.MP3"}, {0, 0, 2}, {"A.mp3", "b.mp3", "c.MP3"}},
-        {{"乙.mp3", "甲.mp3", "z.mp3"}, {0, 1, 0}, {"z.mp3", "乙.mp3", "甲.mp3"}},
     };
     for (const auto& c : cases) {
         auto backend = GetParam()();
@@ -109,6 +109,43 @@ TEST_P(ContractTest, EmptyListSelectsNothing) {
 }
 
 // ---------------------------------------------------------------- simple controls
+
+// The order a Chinese file manager shows (pinyin), and a Latin one's (accents and case second),
+// with numbers still by their value. Each row arrives in turn, last first, as the scan inserts.
+TEST_P(ContractTest, TheLocalesCollationOrdersTheTextBetweenNumbers) {
+    struct OrderCase {
+        const char* locale;
+        std::vector<std::string> order;
+    };
+    const std::vector<OrderCase> cases = {
+        {"zh_CN",
+         {"2 张三.mp3", "10 安静.mp3", "安静.mp3", "李四.mp3", "王五 2.mp3", "王五 10.mp3",
+          "张三.mp3"}},
+        {"fr_FR",
+         {"2 Zebra.mp3", "10 Émile.mp3", "Émile.mp3", "eric.mp3", "Zebra.mp3", "Zoë 9.mp3",
+          "zoë 10.mp3"}},
+        {"en_US", {"Émile.mp3", "Eric.mp3", "Zebra.mp3"}},
+    };
+    auto backend = GetParam()();
+    for (const auto& c : cases) {
+        const auto collator = backend->collator(c.locale);
+        if (!collator) GTEST_SKIP() << "this backend orders by code point";
+        std::vector<std::pair<std::string, std::string>> rows;  // key, name
+        for (auto name = c.order.rbegin(); name != c.order.rend(); ++name) {
+            std::string key = naturalKey(*name, *collator);
+            const int at = sortedInsertIndex(static_cast<int>(rows.size()), KeyedName{key, *name},
+                                             [&](int row) {
+                                                 const auto& r = rows[static_cast<size_t>(row)];
+                                                 return KeyedName{r.first, r.second};
+                                             });
+            rows.insert(rows.begin() + at, {std::move(key), *name});
+        }
+        std::vector<std::string> order;
+        order.reserve(rows.size());
+        for (const auto& row : rows) order.push_back(row.second);
+        EXPECT_EQ(order, c.order) << c.locale;
+    }
+}
 
 TEST_P(ContractTest, ProgressReadsBackWhatWasWritten) {
     auto backend = GetParam()();

@@ -53,6 +53,7 @@ public:
     std::string leftoverOfAGoneWriter(const std::string&) override {
         return ini::leftoverName("sysmp3.ini", 4711, 0);
     }
+    std::unique_ptr<platform::Collator> collator(const std::string&) override { return nullptr; }
     platform::HotKeyService& hotKeys() override { return hotKeys_; }
     bool holdKeyElsewhere(platform::ArrowKey key) override {
         hotKeys_.holdElsewhere(key);

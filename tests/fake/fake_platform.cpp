@@ -8,12 +8,22 @@
 
 namespace melodane::fake {
 
+std::string CodePointCollator::sortKey(std::string_view utf8) const {
+    std::string key(utf8);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
 int FakeListView::insertRow(int /*position*/, const std::string& caption) {
-    const int index = sortedInsertIndex(
-        rowCount(), caption, [this](int row) -> const auto& {
-            return rows_[static_cast<std::size_t>(row)][0];
-        });
+    std::string key = naturalKey(caption, collator());
+    const int index = sortedInsertIndex(rowCount(), KeyedName{key, caption}, [this](int row) {
+        const auto at = static_cast<std::size_t>(row);
+        return KeyedName{keys_[at], rows_[at][0]};
+    });
     rows_.insert(rows_.begin() + index, {caption, "", ""});
+    keys_.insert(keys_.begin() + index, std::move(key));
     if (selected_ >= index) ++selected_;
     return index;
 }
@@ -25,6 +35,7 @@ std::string FakeListView::cell(int row, int column) const {
 
 void FakeListView::setCell(int row, int column, const std::string& text) {
     if (!hasExistingRow(row) || column < 0 || column > 2) return;
+    if (column == 0) keys_[static_cast<std::size_t>(row)] = naturalKey(text, collator());
     rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
 }
 

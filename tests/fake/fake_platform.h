@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "platform/collator.h"
 #include "platform/ini/ini_file_store.h"
 #include "platform/platform.h"
 #include "window/layout.h"
@@ -21,8 +22,16 @@
 
 namespace melodane::fake {
 
+// Code-point order, ASCII letters folded: the order the unit tests expect on every machine.
+class CodePointCollator final : public platform::Collator {
+public:
+    std::string sortKey(std::string_view utf8) const override;
+};
+
 class FakeListView final : public platform::ListView {
 public:
+    // Orders the rows by another collator from now on, a real one for the contract tests.
+    void useCollator(const platform::Collator& collator) { collator_ = &collator; }
     int rowCount() const override { return static_cast<int>(rows_.size()); }
     int insertRow(int position, const std::string& caption) override;
     std::string cell(int row, int column) const override;
@@ -41,7 +50,12 @@ public:
     std::function<void()> onSelectionChanged;
 
 private:
+    const platform::Collator& collator() const { return collator_ ? *collator_ : codePoint_; }
+
     std::vector<std::array<std::string, 3>> rows_;
+    std::vector<std::string> keys_;  // naturalKey of each row's name
+    CodePointCollator codePoint_;
+    const platform::Collator* collator_ = nullptr;
     int selected_ = -1;
     std::optional<int> lastVisible_;
     bool focused_ = false;

@@ -5,7 +5,7 @@ and focuses that client first.
 
   atspi_test.py PID FOLDER
 
-FOLDER holds 1 tone.mp3 (3 whole seconds), 2 vbr.mp3 (4, marked manual) and 10 short.mp3 (1).
+FOLDER holds 1 tone.mp3 (3 whole seconds), 2 vbr.mp3 (4, marked manual) and 10 last.mp3 (3).
 Prints a line "ok: ..." per check; on the first failure "FAIL: ..." and exit code 1.
 """
 import os
@@ -60,7 +60,7 @@ def main(pid, folder):
     if window.title() != "Melodane":
         fail(f"title {window.title()!r}")
 
-    names = ["1 tone.mp3", "2 vbr.mp3", "10 short.mp3"]
+    names = ["1 tone.mp3", "2 vbr.mp3", "10 last.mp3"]
     shown = [(name, os.path.join(folder, name), mode) for name, mode in
              zip(names, [AUTO, MANUAL, AUTO])]
     # The modes are loaded after the scan; the window may show the rows a moment before.
@@ -110,12 +110,26 @@ def main(pid, folder):
     # ends as the last row: stopped, and still selected.
     press("Right")
     expect(lambda: window.status() == now_playing(names[1], 0, 4), 3, "the second song playing")
-    expect(lambda: window.status() == now_playing(names[2], 0, 1), 7,
-           "the third song playing after the second")
+    handed_over = expect(lambda: window.status() == now_playing(names[2], 0, 3) and
+                         time.monotonic(), 7, "the third song playing after the second")
     if window.selected_row() != 2 or window.buttons()[0] != "停止":
         fail(f"hand-over: buttons {window.buttons()}, selected row {window.selected_row()}")
     ok("at the end before an automatic row: that row plays, selected")
-    expect(lambda: window.status() == STOPPED, 4, "stopped at the end of the last row")
+
+    # An operator stopping the song that started by itself, at a human reaction time: the
+    # double-press guard is for the play/stop's own start only.
+    time.sleep(max(0.0, handed_over + 0.3 - time.monotonic()))
+    press("Right")
+    pressed = time.monotonic()
+    # Well before the song's own end, which would show the same.
+    expect(lambda: window.status() == STOPPED, 1.5, "stopped by Right 300 ms after the hand-over")
+    if window.buttons()[0] != "播放" or window.selected_row() != 2:
+        fail(f"stopped: buttons {window.buttons()}, selected row {window.selected_row()}")
+    ok(f"Right {1000 * (pressed - handed_over):.0f} ms after the automatic start stops it")
+
+    press("Right")
+    expect(lambda: window.status() == now_playing(names[2], 0, 3), 3, "the third song again")
+    expect(lambda: window.status() == STOPPED, 6, "stopped at the end of the last row")
     if window.selected_row() != 2 or window.buttons()[0] != "播放":
         fail(f"last row: buttons {window.buttons()}, selected row {window.selected_row()}")
     ok("at the end of the last row: stopped, the button reads 播放, the last row selected")

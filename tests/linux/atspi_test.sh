@@ -28,7 +28,7 @@ app=$work/app
 mkdir "$app"
 cp "$fixtures/tone3s.mp3" "$app/1 tone.mp3"
 cp "$fixtures/vbr4s.mp3" "$app/2 vbr.mp3"
-cp "$fixtures/short1s.mp3" "$app/10 short.mp3"
+cp "$fixtures/tone3s.mp3" "$app/10 last.mp3"
 printf '[MP3]\r\n2 vbr.mp3=1\r\n' >"$app/sysmp3.ini"
 cp "$melodane" "$app/melodane"
 (cd / && exec "$app/melodane") >"$work/melodane.log" 2>&1 &

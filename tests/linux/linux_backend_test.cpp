@@ -29,6 +29,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/linux/icu_collator.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/startup.h"
 #include "platform/linux/unique_fd.h"
@@ -102,6 +103,95 @@ TEST(LinuxProgram, StartsFillsTheListInNaturalOrderAndReleasesTheKeysOnClose) {
         EXPECT_TRUE(grabber.grab(grabber.keycodesOf(XK_Right))) << "released on close";
     }
     EXPECT_EQ(readRaw(dir + "/sysmp3.ini"), settingsBefore) << "nothing written at shut-down";
+    backend.window().bind(nullptr);
+}
+
+// The tree gets the rows in batches while they come in; a row selected meanwhile stays the
+// selected one.
+TEST(LinuxProgram, ARowSelectedWhileRowsComeInStaysSelected) {
+    LinuxBackend backend(executableFolder());
+    auto& list = backend.window().songList();
+    list.insertRow(0, "b.mp3");
+    list.insertRow(0, "d.mp3");
+    list.setCurrentRow(1);
+    list.insertRow(0, "a.mp3");
+    list.insertRow(0, "c.mp3");
+    EXPECT_EQ(list.currentRow(), 3);
+    EXPECT_EQ(list.cell(list.currentRow(), 0), "d.mp3");
+    EXPECT_EQ(backend.window().tree().topLevelItemCount(), 4);
+}
+
+// Sets the C library's locale variables for one test and puts back what was there.
+class LocaleVariables {
+public:
+    LocaleVariables() {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~LocaleVariables() {
+        for (const auto& [name, value] : saved_) set(name, value ? value->c_str() : nullptr);
+    }
+    LocaleVariables(const LocaleVariables&) = delete;
+    LocaleVariables& operator=(const LocaleVariables&) = delete;
+    static void set(const char* name, const char* value) {
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_COLLATE", "LANG"};
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(LinuxProgram, ListsTheNamesInTheOrderOfTheCollationLocale) {
+    LocaleVariables restore;
+    struct Case {
+        const char* all;
+        const char* collate;
+        const char* lang;
+        const char* locale;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "zh_CN.UTF-8", "zh_CN"},
+        {nullptr, "fr_FR.UTF-8", "zh_CN", "fr_FR"},
+        {"de_DE.UTF-8@euro", "fr_FR", "zh_CN", "de_DE"},
+        {"", "", "zh_CN.GB18030", "zh_CN"},
+        {nullptr, "C.UTF-8", "zh_CN.UTF-8", ""},
+        {"POSIX", nullptr, nullptr, ""},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        LocaleVariables::set("LC_ALL", c.all);
+        LocaleVariables::set("LC_COLLATE", c.collate);
+        LocaleVariables::set("LANG", c.lang);
+        EXPECT_EQ(IcuCollator::userLocale(), c.locale) << c.locale;
+    }
+
+    LocaleVariables::set("LC_ALL", nullptr);
+    LocaleVariables::set("LC_COLLATE", "zh_CN.UTF-8");
+    LocaleVariables::set("LANG", "en_US.UTF-8");
+    TempFolders folders;
+    const std::string dir = folders.make();
+    for (const char* name :
+         {"张三.mp3", "王五.mp3", "李四.mp3", "安静.mp3", "10 安静.mp3", "2 张三.mp3"}) {
+        writeRaw(dir + "/" + name, "x");
+    }
+    LinuxBackend backend(dir);
+    App app(backend.platform());
+    backend.window().bind(&app);
+    ASSERT_TRUE(backend.window().create());
+    std::vector<std::string> order;
+    auto& list = backend.window().songList();
+    order.reserve(static_cast<size_t>(list.rowCount()));
+    for (int row = 0; row < list.rowCount(); ++row) order.push_back(list.cell(row, 0));
+    EXPECT_EQ(order, (std::vector<std::string>{"2 张三.mp3", "10 安静.mp3", "安静.mp3", "李四.mp3",
+                                               "王五.mp3", "张三.mp3"}));
+    backend.window().close();
     backend.window().bind(nullptr);
 }
 

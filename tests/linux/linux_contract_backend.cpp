@@ -10,6 +10,7 @@
 #include <QDBusInterface>
 #include <optional>
 
+#include "platform/linux/icu_collator.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/portal_hot_keys.h"
 #include "platform/linux/xcb_hot_keys.h"
@@ -31,6 +32,9 @@ public:
     }
 
     platform::ListView& list() override { return backend_.window().songList(); }
+    std::unique_ptr<platform::Collator> collator(const std::string& locale) override {
+        return std::make_unique<IcuCollator>(locale);
+    }
     platform::ProgressBar& progress() override { return backend_.window().progress(); }
     platform::PopupMenu& menu() override { return backend_.window().menu(); }
     platform::Label& label() override { return backend_.window().statusLabel(); }

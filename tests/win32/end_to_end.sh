@@ -253,6 +253,26 @@ probe close >/dev/null || fail "no window to close"
 probe wait-gone 10 >/dev/null || fail "the window did not close"
 stop_and_expect_clean_exit
 
+# ---------------------------------------------------------------- quick presses
+# Down twice 50 ms apart moves two songs: the second press comes while the first one's song is
+# being opened, before any timer could have seen the key released.
+quick=$work/quick
+mkdir -p "$quick"
+for name in "1 A" "2 B" "3 C"; do long_song "$quick/$name.mp3" -b 64; done
+start "$quick"
+report=$(probe wait-label "就绪！" 60) || fail "no window for the quick presses: $report"
+window=$(xdotool search --sync --name '^Melodane$' | head -1)
+xdotool windowfocus --sync "$window"
+wait_for focus yes || fail "the window did not get the focus"
+xdotool key --delay 50 Down Down
+report=$(probe wait-label "正在播放：2 B.mp3   00:" 15) ||
+    fail "Down twice 50 ms apart did not move two songs: $report"
+echo "$report"
+[[ $(field selected "$report") == 1 ]] || fail "the second row is not selected after Down twice"
+probe close >/dev/null || fail "no window to close"
+probe wait-gone 10 >/dev/null || fail "the window did not close"
+stop_and_expect_clean_exit
+
 # ---------------------------------------------------------------- failures said
 # A song that cannot be opened is said, and the chain goes on; a FIFO among the songs is
 # refused without waiting for a writer.
@@ -267,10 +287,28 @@ report=$(probe wait-label "就绪！" 60) || fail "no window with the failing so
 window=$(xdotool search --sync --name '^Melodane$' | head -1)
 xdotool windowfocus --sync "$window"
 wait_for focus yes || fail "the window did not get the focus"
+# The song the chain starts is stopped by Right 300 ms later, an operator's reaction time.
+wine "$probe" after-label "正在播放：3 Rede.mp3   00:" 300 60 >"$work/after.txt" &
+probe_pid=$!
+probe_says() { grep -q "^$1" "$work/after.txt"; }
+for _ in $(seq 1 600); do
+    probe_says watching && break
+    sleep 0.1
+done
+probe_says watching || fail "the probe did not start"
 xdotool key Right
 report=$(probe wait-label "无法播放：1 broken.mp3" 15) || fail "the broken song not said: $report"
 report=$(probe wait-label "无法播放：2 fifo.mp3" 15) || fail "the FIFO not said: $report"
-report=$(probe wait-label "正在播放：3 Rede.mp3   00:" 15) || fail "the chain stopped at the FIFO: $report"
+for _ in $(seq 1 3000); do
+    probe_says now && break
+    sleep 0.01
+done
+probe_says now || fail "the chain stopped at the FIFO: $(probe wait-label "" 1)"
+xdotool key Right
+wait "$probe_pid" || true
+probe_pid=
+report=$(probe wait-label "状态:停止" 5) ||
+    fail "Right 300 ms after the chain started 3 Rede.mp3 did not stop it: $report"
 echo "$report"
 probe close >/dev/null || fail "no window to close"
 probe wait-gone 10 >/dev/null || fail "the window did not close"

@@ -20,6 +20,9 @@
 //   probe watch-display SECONDS       "watching", then a line "ms=N" with the display's texts and
 //                                     the status line on each change, until the status line
 //                                     says stopped after a song played; "end ms=N" then
+//   probe after-label PREFIX MS SECONDS  "now" MS milliseconds after the status line first
+//                                     began with PREFIX, for a key to be pressed then;
+//                                     "watching" first, once it looks
 #include <windows.h>
 
 #include <commctrl.h>
@@ -167,6 +170,22 @@ int timeBetween(const std::wstring& first, const std::wstring& second, int secon
         Sleep(1);
     }
     print(std::string("ms= first-seen=") + (firstSeen ? "yes" : "no"));
+    return 1;
+}
+
+int afterLabel(const std::wstring& prefix, int ms, int seconds) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    print("watching");
+    while (GetTickCount64() < deadline) {
+        HWND window = mainWindow();
+        if (window && childText(window, Name::statusLabel).starts_with(prefix)) {
+            Sleep(static_cast<DWORD>(ms));
+            print("now");
+            return 0;
+        }
+        Sleep(1);
+    }
+    print("now=never");
     return 1;
 }
 
@@ -332,13 +351,16 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"menu-item-of" && argc == 3) return menuItemOf(argv[2]);
     if (command == L"display" && argc == 2) return printDisplay();
     if (command == L"watch-display" && argc == 3) return watchDisplay(_wtoi(argv[2]));
+    if (command == L"after-label" && argc == 5) {
+        return afterLabel(argv[2], _wtoi(argv[3]), _wtoi(argv[4]));
+    }
     if (command == L"close" && argc == 2) {
         HWND window = mainWindow();
         return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     print(
         "usage: probe wait-label PREFIX SECONDS | close-at-sight SECONDS | wait-gone SECONDS |"
-        " close | windows | time-between A B SECONDS | menu-item INDEX | menu-item-of CAPTION |"
-        " display | watch-display SECONDS");
+        " close | windows | time-between A B SECONDS | after-label PREFIX MS SECONDS |"
+        " menu-item INDEX | menu-item-of CAPTION | display | watch-display SECONDS");
     return 2;
 }

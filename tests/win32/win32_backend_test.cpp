@@ -987,6 +987,29 @@ TEST(Win32NoSoundOutput, SongOpensWithoutOutputAndEveryPlayTriesAgain) {
     }
 }
 
+// The list orders by the user's locale: pinyin in a Chinese session (code page 936 under
+// Wine's zh_CN), accents second in any other.
+TEST(Win32SongList, OrdersNamesByTheUsersLocale) {
+    wchar_t locale[LOCALE_NAME_MAX_LENGTH] = {};
+    ASSERT_GT(GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH), 0);
+    const bool chinese = std::wstring_view(locale).starts_with(L"zh-CN");
+    const std::vector<std::string> expected =
+        chinese ? std::vector<std::string>{"2 张三.mp3", "10 安静.mp3", "安静.mp3",
+                                           "李四.mp3",   "王五.mp3",    "张三.mp3"}
+                : std::vector<std::string>{"2 Zebra.mp3", "10 Émile.mp3", "Émile.mp3", "eric.mp3",
+                                           "Zebra.mp3"};
+    if (chinese) {
+        EXPECT_EQ(GetACP(), 936u);
+    }
+    ControlHost host;
+    auto& list = host.controls().songList();
+    for (auto name = expected.rbegin(); name != expected.rend(); ++name) list.insertRow(0, *name);
+    std::vector<std::string> order;
+    order.reserve(expected.size());
+    for (int row = 0; row < list.rowCount(); ++row) order.push_back(list.cell(row, 0));
+    EXPECT_EQ(order, expected) << narrow(locale);
+}
+
 // ---------------------------------------------------------------- hot keys
 
 // Wine repeats a held hot key with the keyboard, MOD_NOREPEAT or not.
@@ -1026,6 +1049,16 @@ TEST(Win32HotKeys, HeldKeyRunsItsCommandOnceUntilItIsReleased) {
     ASSERT_TRUE(send(kHeldKey, true));
     EXPECT_TRUE(keys.takePress(kHeld)) << "pressed again after its release";
     send(kHeldKey, false);
+    EXPECT_TRUE(runUntilReleased(kHeld));
+
+    // Two quick taps while the window thread is busy: the second press is handled before any
+    // timer runs, and the key being up then shows it was released.
+    ASSERT_TRUE(send(kHeldKey, true));
+    EXPECT_TRUE(keys.takePress(kHeld));
+    send(kHeldKey, false);
+    send(kHeldKey, true);
+    send(kHeldKey, false);
+    EXPECT_TRUE(keys.takePress(kHeld)) << "a second tap before the release watch ran";
     EXPECT_TRUE(runUntilReleased(kHeld));
 
     // A key unregistered while held holds nothing when registered again.

@@ -1,11 +1,14 @@
 // The Win32 backend under the shared contract cases.
 #include <windows.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
 #include "platform/win32/mci_player.h"
 #include "platform/win32/tick_clock.h"
+#include "platform/win32/utf.h"
+#include "platform/win32/win32_collator.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_hot_keys.h"
 #include "platform/win32/win32_settings_store.h"
@@ -66,6 +69,11 @@ public:
     }
 
     platform::ListView& list() override { return host_.controls().songList(); }
+    std::unique_ptr<platform::Collator> collator(const std::string& locale) override {
+        std::wstring name = widen(locale);
+        std::replace(name.begin(), name.end(), L'_', L'-');
+        return std::make_unique<Win32Collator>(std::move(name));
+    }
     platform::ProgressBar& progress() override { return host_.controls().progress(); }
     platform::PopupMenu& menu() override { return host_.controls().menu(); }
     platform::Label& label() override { return host_.controls().statusLabel(); }
