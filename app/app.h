@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/operator_settings.h"
 #include "hotkeys/hot_keys.h"
 #include "platform/platform.h"
 #include "playback/playback.h"
@@ -32,6 +33,16 @@ public:
 
     void run(Operation operation);
 
+    // The operator's settings as read at creation or last accepted in the dialog.
+    const OperatorSettings& settings() const { return settings_; }
+    // The outputs the dialog offers after the default, by the names the system shows.
+    std::vector<std::string> outputs() { return p_.player.outputs(); }
+    // The settings dialog's OK: the section is written, the keys registered anew, the output
+    // taken from the next play, the fade from the next stop.
+    void onSettingsAccepted(const OperatorSettings& settings);
+    // The dialog closed without a change: the keys it freed for its key fields come back.
+    void onSettingsCancelled();
+
     // True once the window was asked to close while the creation sequence ran: it stopped
     // early, and the backend closes the window.
     bool creationAborted() const { return creationAborted_; }
@@ -44,11 +55,18 @@ public:
 private:
     void creationSequence();
     void shutDown();
+    void openSettings();
+    void registerKeys();
+    // What the status line adds after "就绪！" or alone: the keys that are taken, then the
+    // given notes; "" when all is well.
+    std::string keyNotes() const;
 
     platform::Platform& p_;
     Playback playback_;
     HotKeys hotKeys_;
     bool creationAborted_ = false;
+    OperatorSettings settings_;
+    bool dialogOpen_ = false;
 };
 
 }  // namespace melodane

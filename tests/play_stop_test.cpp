@@ -134,12 +134,12 @@ TEST_F(PlayStopTest, AStopWithinHalfASecondOfTheStartIsIgnoredFromEverySource) {
         fake::FakeBackend fresh;
         fresh.addSong("a.mp3", 60'000);
         fresh.create();
-        fresh.pressKey(ArrowKey::Right);
+        fresh.pressKey(KeyCode::Right);
         fresh.advance(c.afterMs);
         const std::string source = c.source;
         if (source == "button") fresh.app.onClicked(Name::playStopButton);
         if (source == "menu") fresh.app.onMenuSelected(Name::playItem);
-        if (source == "key") fresh.pressKey(ArrowKey::Right);
+        if (source == "key") fresh.pressKey(KeyCode::Right);
         const auto label = source + " after " + std::to_string(c.afterMs) + " ms";
         EXPECT_EQ(fresh.player.state(), c.stops ? MediaPlayer::Stopped : MediaPlayer::Playing)
             << label;
@@ -175,10 +175,10 @@ TEST_F(PlayStopTest, ASongTheChainStartedCountsAsJustStarted) {
     b.app.onClicked(Name::playStopButton);
     b.advance(2'000);
     ASSERT_EQ(b.player.openPath(), "/music/b.mp3");
-    b.pressKey(ArrowKey::Right);  // meant for the song that just ended
+    b.pressKey(KeyCode::Right);  // meant for the song that just ended
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
     b.advance(kDoublePressMs);
-    b.pressKey(ArrowKey::Right);
+    b.pressKey(KeyCode::Right);
     EXPECT_EQ(playerState(), MediaPlayer::Stopped);
 }
 

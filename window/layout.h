@@ -62,6 +62,8 @@ enum class Operation {
     Stop,
     // Fades the playing song out over the operator's fade time, then stops.
     FadeOut,
+    // The operator's settings dialog.
+    OpenSettings,
 };
 
 struct Binding {

@@ -23,6 +23,8 @@ enum class Name {
     pauseItem,
     nextItem,
     previousItem,
+    settingsSeparator,
+    settingsItem,
 };
 
 }  // namespace melodane

@@ -14,7 +14,8 @@ namespace melodane::contract {
 
 namespace {
 
-using platform::ArrowKey;
+using platform::Key;
+using platform::KeyCode;
 using platform::MediaPlayer;
 
 std::vector<std::string> allNames(platform::FileSearch& search) {
@@ -504,10 +505,10 @@ TEST_P(ContractTest, FilesAreWrittenByteForByte) {
 TEST_P(ContractTest, HotKeysRegisterAndRelease) {
     auto backend = GetParam()();
     auto& keys = backend->hotKeys();
-    EXPECT_TRUE(keys.registerKey(33001, ArrowKey::Right));
-    EXPECT_TRUE(keys.registerKey(33002, ArrowKey::Left));
+    EXPECT_TRUE(keys.registerKey(33001, KeyCode::Right));
+    EXPECT_TRUE(keys.registerKey(33002, KeyCode::Left));
     keys.unregisterKey(33001);
-    EXPECT_TRUE(keys.registerKey(33003, ArrowKey::Right))
+    EXPECT_TRUE(keys.registerKey(33003, KeyCode::Right))
         << "a released key can be registered again";
     keys.unregisterKey(33002);
     keys.unregisterKey(33003);
@@ -517,13 +518,13 @@ TEST_P(ContractTest, HotKeysRegisterAndRelease) {
 
 TEST_P(ContractTest, HotKeyHeldByAnotherProgramFailsAlone) {
     auto backend = GetParam()();
-    if (!backend->holdKeyElsewhere(ArrowKey::Down))
+    if (!backend->holdKeyElsewhere(KeyCode::Down))
         GTEST_SKIP() << "cannot hold a key elsewhere here";
     auto& keys = backend->hotKeys();
-    EXPECT_TRUE(keys.registerKey(33001, ArrowKey::Right));
-    EXPECT_TRUE(keys.registerKey(33002, ArrowKey::Left));
-    EXPECT_TRUE(keys.registerKey(33003, ArrowKey::Up));
-    EXPECT_FALSE(keys.registerKey(33004, ArrowKey::Down));
+    EXPECT_TRUE(keys.registerKey(33001, KeyCode::Right));
+    EXPECT_TRUE(keys.registerKey(33002, KeyCode::Left));
+    EXPECT_TRUE(keys.registerKey(33003, KeyCode::Up));
+    EXPECT_FALSE(keys.registerKey(33004, KeyCode::Down));
     for (int id : {33001, 33002, 33003, 33004}) keys.unregisterKey(id);
 }
 

@@ -53,7 +53,7 @@ public:
         return ini::leftoverName("sysmp3.ini", 4711, 0);
     }
     platform::HotKeyService& hotKeys() override { return hotKeys_; }
-    bool holdKeyElsewhere(platform::ArrowKey key) override {
+    bool holdKeyElsewhere(platform::Key key) override {
         hotKeys_.holdElsewhere(key);
         return true;
     }

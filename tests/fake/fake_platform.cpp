@@ -125,7 +125,7 @@ bool FakeMediaPlayer::stop() {
 }
 
 bool FakeMediaPlayer::fadeOut(int ms) {
-    if (state_ != Playing) return false;
+    if (state_ != Playing || refuseFades_) return false;
     fadeMs_ = ms;
     fadeEndMs_ = positionMs_ + ms;
     return true;
@@ -327,7 +327,7 @@ void FakeFileAccess::removeLeftovers(const std::string& path) {
     }
 }
 
-bool FakeHotKeyService::registerKey(int id, platform::ArrowKey key) {
+bool FakeHotKeyService::registerKey(int id, platform::Key key) {
     attempts_.push_back(id);
     if (onRegister) onRegister();
     if (!available_ || heldElsewhere_.count(key) != 0) return false;
@@ -387,7 +387,7 @@ int FakeBackend::tickWhileRunning(int limit) {
     return n;
 }
 
-void FakeBackend::pressKey(platform::ArrowKey key) {
+void FakeBackend::pressKey(platform::Key key) {
     for (const auto& [id, registeredKey] : hotKeys.registered()) {
         if (registeredKey == key) {
             app.onHotKey(id);
