@@ -13,12 +13,14 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "platform/controls.h"
+#include "platform/linux/settings_dialog.h"
 #include "platform/linux/steady_timer.h"
 #include "window/progress_values.h"
 
@@ -117,6 +119,11 @@ public:
     std::string title() const override { return title_; }
     void setTitle(const std::string& title) override;
     bool processPendingMessages() override;
+    void openSettingsDialog() override;
+    // The dialog while it is open, for the tests; nullptr otherwise.
+    SettingsDialog* settingsDialog() {
+        return dialog_ && dialog_->isVisible() ? dialog_.get() : nullptr;
+    }
 
     SongList& songList() { return songList_; }
     StatusLabel& statusLabel() { return statusLabel_; }
@@ -139,7 +146,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The four bare arrows run their hot keys' commands while the menu is open.
+    // The commands' keys run their commands while the menu is open, which takes the keyboard.
     bool menuKeyFilter(QEvent* event);
 
     QTreeWidget tree_;
@@ -154,7 +161,8 @@ private:
     SteadyTimer timer_;
 
     App* app_ = nullptr;
-    std::set<platform::ArrowKey> menuKeysHeld_;  // arrow keys pressed while the menu is open
+    std::unique_ptr<SettingsDialog> dialog_;  // the last one opened, dropped at the next
+    std::set<platform::Key> menuKeysHeld_;    // keys pressed while the menu is open
     std::string title_;
     bool creating_ = false;
     bool closeRequested_ = false;

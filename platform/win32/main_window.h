@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/mci_player.h"
+#include "platform/win32/settings_dialog.h"
 #include "platform/win32/win32_hot_keys.h"
 #include "platform/win32/window_controls.h"
 
@@ -30,6 +31,8 @@ public:
     std::string title() const override;
     void setTitle(const std::string& title) override;
     bool processPendingMessages() override;
+    void openSettingsDialog() override;
+    SettingsDialog& settingsDialog() { return dialog_; }
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -43,6 +46,7 @@ private:
     MciPlayer& player_;
     Win32HotKeys& hotKeys_;
     App* app_ = nullptr;
+    SettingsDialog dialog_{controls_.dpi()};
     int showCommand_ = SW_SHOWNORMAL;
     bool created_ = false;
     bool creating_ = false;

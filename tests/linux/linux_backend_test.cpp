@@ -86,7 +86,7 @@ TEST(LinuxProgram, StartsFillsTheListInNaturalOrderAndReleasesTheKeysOnClose) {
 
     const bool keysAvailable = backend.hotKeys().available();
     if (keysAvailable) {
-        EXPECT_NE(app.hotKeys().idOf(ArrowKey::Right), 0);
+        EXPECT_NE(app.hotKeys().idOf(Operation::PlayStop), 0);
         // Held: another client cannot have them now.
         const XcbConnection other = connectToDisplay();
         KeyGrabber grabber(other.get());
@@ -258,7 +258,7 @@ TEST(LinuxProgram, ClosingTheWindowDuringTheScanStopsItAndClosesAfterCreation) {
     EXPECT_TRUE(app.creationAborted());
     EXPECT_FALSE(backend.window().isVisible());
     EXPECT_LT(backend.window().songList().rowCount(), 50);
-    EXPECT_EQ(app.hotKeys().idOf(ArrowKey::Right), 0) << "no key registered after an abort";
+    EXPECT_EQ(app.hotKeys().idOf(Operation::PlayStop), 0) << "no key registered after an abort";
     EXPECT_EQ(readRaw(dir + "/sysmp3.ini"), std::string("[MP3]\r\n\r\n"));
     backend.window().bind(nullptr);
 }
@@ -350,8 +350,8 @@ protected:
 };
 
 TEST_F(HotKeyPresses, EachPressReachesItsIdOnce) {
-    ASSERT_TRUE(hotKeys_.registerKey(33001, ArrowKey::Right));
-    ASSERT_TRUE(hotKeys_.registerKey(33004, ArrowKey::Down));
+    ASSERT_TRUE(hotKeys_.registerKey(33001, KeyCode::Right));
+    ASSERT_TRUE(hotKeys_.registerKey(33004, KeyCode::Down));
     keyboard_->tap(XK_Right);
     keyboard_->tap(XK_Down);
     keyboard_->tap(XK_Right);
@@ -367,8 +367,8 @@ TEST_F(HotKeyPresses, EachPressReachesItsIdOnce) {
 }
 
 TEST_F(HotKeyPresses, AHeldKeyRunsOnceWhateverItsAutoRepeat) {
-    ASSERT_TRUE(hotKeys_.registerKey(33001, ArrowKey::Right));
-    ASSERT_TRUE(hotKeys_.registerKey(33004, ArrowKey::Down));
+    ASSERT_TRUE(hotKeys_.registerKey(33001, KeyCode::Right));
+    ASSERT_TRUE(hotKeys_.registerKey(33004, KeyCode::Down));
     keyboard_->down(XK_Right);
     runEventLoop(1500);  // well past the server's auto-repeat delay
     keyboard_->up(XK_Right);
@@ -381,8 +381,8 @@ TEST_F(HotKeyPresses, AHeldKeyRunsOnceWhateverItsAutoRepeat) {
 }
 
 TEST_F(HotKeyPresses, LockKeysDoNotMatterButOtherModifiersDo) {
-    ASSERT_TRUE(hotKeys_.registerKey(33001, ArrowKey::Right));
-    ASSERT_TRUE(hotKeys_.registerKey(33004, ArrowKey::Down));
+    ASSERT_TRUE(hotKeys_.registerKey(33001, KeyCode::Right));
+    ASSERT_TRUE(hotKeys_.registerKey(33004, KeyCode::Down));
     for (const xcb_keysym_t lock : {XK_Num_Lock, XK_Caps_Lock}) {
         keyboard_->tap(lock);  // on
         keyboard_->tap(XK_Right);
@@ -403,7 +403,7 @@ TEST(HotKeysWithoutX, AreUnavailableAndTheRestRuns) {
     const ScopedEnv noDisplay("DISPLAY", nullptr);
     XcbHotKeys keys;
     EXPECT_FALSE(keys.available());
-    EXPECT_FALSE(keys.registerKey(33001, ArrowKey::Right));
+    EXPECT_FALSE(keys.registerKey(33001, KeyCode::Right));
     keys.unregisterKey(33001);
 }
 
@@ -516,7 +516,7 @@ TEST(HotKeysOffscreen, TakeNoKeyBesideAnXDisplay) {
     if (!other) GTEST_SKIP() << "no X server";
     auto keys = hotKeysFor("offscreen");
     EXPECT_FALSE(keys->available());
-    EXPECT_FALSE(keys->registerKey(33001, ArrowKey::Right));
+    EXPECT_FALSE(keys->registerKey(33001, KeyCode::Right));
     KeyGrabber grabber(other.get());
     EXPECT_TRUE(grabber.grab(grabber.keycodesOf(XK_Right))) << "Right is free for others";
     grabber.ungrab(grabber.keycodesOf(XK_Right));

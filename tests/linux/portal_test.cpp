@@ -82,10 +82,10 @@ TEST_F(PortalKeys, BindsTheFourArrowsOnceAndEachSignalReachesItsId) {
         PortalHotKeys keys;
         ASSERT_TRUE(keys.available());
         keys.onPressed = [&](int id) { pressed.push_back(id); };
-        for (const auto& [id, key] : {std::pair{33001, ArrowKey::Right},
-                                      {33002, ArrowKey::Left},
-                                      {33003, ArrowKey::Up},
-                                      {33004, ArrowKey::Down}}) {
+        for (const auto& [id, key] : {std::pair{33001, KeyCode::Right},
+                                      {33002, KeyCode::Left},
+                                      {33003, KeyCode::Up},
+                                      {33004, KeyCode::Down}}) {
             EXPECT_TRUE(keys.registerKey(id, key)) << id;
         }
         // Known to the portal by its desktop id before its first request.
@@ -139,7 +139,7 @@ TEST_F(PortalKeys, BindsTheFourArrowsOnceAndEachSignalReachesItsId) {
         portal_.press("next-song");
         runEventLoop(300);
         EXPECT_EQ(pressed, std::vector<int>{}) << "an unknown or released shortcut does nothing";
-        EXPECT_TRUE(keys.registerKey(33005, ArrowKey::Down))
+        EXPECT_TRUE(keys.registerKey(33005, KeyCode::Down))
             << "registered again in the same session";
         EXPECT_EQ(newCalls(QStringLiteral("BindShortcuts")).size(), 1u);
         for (int id : {33001, 33002, 33003}) keys.unregisterKey(id);
@@ -157,10 +157,10 @@ TEST_F(PortalKeys, ARefusedShortcutIsAKeyThatCouldNotBeRegistered) {
     std::vector<int> pressed;
     PortalHotKeys keys;
     keys.onPressed = [&](int id) { pressed.push_back(id); };
-    EXPECT_TRUE(keys.registerKey(33001, ArrowKey::Right));
-    EXPECT_TRUE(keys.registerKey(33002, ArrowKey::Left));
-    EXPECT_FALSE(keys.registerKey(33003, ArrowKey::Up));
-    EXPECT_TRUE(keys.registerKey(33004, ArrowKey::Down));
+    EXPECT_TRUE(keys.registerKey(33001, KeyCode::Right));
+    EXPECT_TRUE(keys.registerKey(33002, KeyCode::Left));
+    EXPECT_FALSE(keys.registerKey(33003, KeyCode::Up));
+    EXPECT_TRUE(keys.registerKey(33004, KeyCode::Down));
     portal_.press("previous-song");
     portal_.press("next-song");
     EXPECT_TRUE(eventually([&] { return !pressed.empty(); }));
@@ -171,10 +171,10 @@ TEST_F(PortalKeys, ARefusedShortcutIsAKeyThatCouldNotBeRegistered) {
 TEST_F(PortalKeys, ACancelledRequestRegistersNoKeyAndAsksOnce) {
     portal_.deny();
     PortalHotKeys keys;
-    for (const auto& [id, key] : {std::pair{33001, ArrowKey::Right},
-                                  {33002, ArrowKey::Left},
-                                  {33003, ArrowKey::Up},
-                                  {33004, ArrowKey::Down}}) {
+    for (const auto& [id, key] : {std::pair{33001, KeyCode::Right},
+                                  {33002, KeyCode::Left},
+                                  {33003, KeyCode::Up},
+                                  {33004, KeyCode::Down}}) {
         EXPECT_FALSE(keys.registerKey(id, key)) << id;
     }
     EXPECT_EQ(newCalls(QStringLiteral("BindShortcuts")).size(), 1u) << "not asked key by key";
@@ -186,7 +186,7 @@ TEST(PortalKeysWithoutPortal, AreUnavailable) {
         QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere"));
     PortalHotKeys keys(nowhere);
     EXPECT_FALSE(keys.available());
-    EXPECT_FALSE(keys.registerKey(33001, ArrowKey::Right));
+    EXPECT_FALSE(keys.registerKey(33001, KeyCode::Right));
     keys.unregisterKey(33001);
     QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
 }
@@ -197,7 +197,7 @@ TEST(PortalKeysChoice, ByQtPlatform) {
     for (const char* platform : {"offscreen", "minimal", "vnc"}) {
         auto keys = hotKeysFor(platform);
         EXPECT_FALSE(keys->available()) << platform;
-        EXPECT_FALSE(keys->registerKey(33001, ArrowKey::Right)) << platform;
+        EXPECT_FALSE(keys->registerKey(33001, KeyCode::Right)) << platform;
     }
 }
 
@@ -214,8 +214,8 @@ TEST_F(PortalKeys, TheProgramRunsTheCommandsOfThePortalsSignals) {
     window.bind(&app);
     backend.hotKeys().onPressed = [&app](int id) { app.onHotKey(id); };
     ASSERT_TRUE(window.create());
-    EXPECT_EQ(app.hotKeys().idOf(ArrowKey::Right), 33001);
-    EXPECT_EQ(app.hotKeys().idOf(ArrowKey::Down), 33004);
+    EXPECT_EQ(app.hotKeys().idOf(Operation::PlayStop), 33001);
+    EXPECT_EQ(app.hotKeys().idOf(Operation::NextSong), 33004);
     ASSERT_EQ(newCalls(QStringLiteral("BindShortcuts")).size(), 1u);
     QPushButton& play = *window.findChildren<QPushButton*>().front();
 
