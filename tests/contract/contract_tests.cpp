@@ -516,6 +516,30 @@ TEST_P(ContractTest, HotKeysRegisterAndRelease) {
     keys.unregisterKey(40000);  // never registered
 }
 
+TEST_P(ContractTest, HotKeysTakeAnyKeyOfTheVocabularyWithItsModifiers) {
+    auto backend = GetParam()();
+    auto& keys = backend->hotKeys();
+    if (!keys.available()) GTEST_SKIP() << "no system-wide keys here";
+    using platform::kAlt;
+    using platform::kCtrl;
+    using platform::kShift;
+    const Key wanted[] = {KeyCode::F9, Key(KeyCode::A, kCtrl | kAlt),
+                          Key(KeyCode::PageDown, kShift), KeyCode::Numpad5,
+                          Key(KeyCode::F9, kCtrl)};
+    const platform::KeyRequest requests[] = {{wanted[0], "a", "A"},
+                                             {wanted[1], "b", "B"},
+                                             {wanted[2], "c", "C"},
+                                             {wanted[3], "d", "D"},
+                                             {wanted[4], "e", "E"}};
+    keys.willRegister(requests);
+    int id = 33001;
+    for (const Key key : wanted) EXPECT_TRUE(keys.registerKey(id++, key)) << id;
+    EXPECT_FALSE(keys.registerKey(id++, Key{})) << "no key is no registration";
+    keys.unregisterKey(33001);
+    EXPECT_TRUE(keys.registerKey(id, KeyCode::F9)) << "F9 again, Ctrl+F9 still held";
+    for (int i = 33002; i <= id; ++i) keys.unregisterKey(i);
+}
+
 TEST_P(ContractTest, HotKeyHeldByAnotherProgramFailsAlone) {
     auto backend = GetParam()();
     if (!backend->holdKeyElsewhere(KeyCode::Down))

@@ -330,7 +330,7 @@ void FakeFileAccess::removeLeftovers(const std::string& path) {
 bool FakeHotKeyService::registerKey(int id, platform::Key key) {
     attempts_.push_back(id);
     if (onRegister) onRegister();
-    if (!available_ || heldElsewhere_.count(key) != 0) return false;
+    if (!available_ || key.none() || heldElsewhere_.count(key) != 0) return false;
     for (const auto& [otherId, otherKey] : registered_) {
         if (otherKey == key) return false;
     }

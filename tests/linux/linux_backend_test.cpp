@@ -399,6 +399,48 @@ TEST_F(HotKeyPresses, LockKeysDoNotMatterButOtherModifiersDo) {
     hotKeys_.unregisterKey(33004);
 }
 
+TEST_F(HotKeyPresses, AKeyWithModifiersRunsOnlyWithExactlyThoseWhateverTheLocks) {
+    // Not Ctrl+Alt+F9: the keyboard map makes that a switch to another console.
+    ASSERT_TRUE(hotKeys_.registerKey(33001, Key(KeyCode::F9, platform::kCtrl | platform::kShift)));
+    ASSERT_TRUE(hotKeys_.registerKey(33002, KeyCode::F9));
+    ASSERT_TRUE(hotKeys_.registerKey(33003, Key(KeyCode::PageDown, platform::kAlt)));
+    // Apart in time: a release and a press of one key in the same millisecond read as a repeat.
+    const auto tapF9 = [this] {
+        keyboard_->tap(XK_F9);
+        runEventLoop(30);
+    };
+    keyboard_->down(XK_Control_L);
+    keyboard_->down(XK_Shift_L);
+    tapF9();
+    keyboard_->up(XK_Shift_L);
+    tapF9();  // Ctrl alone: neither key
+    keyboard_->up(XK_Control_L);
+    tapF9();
+    keyboard_->tap(XK_Num_Lock);
+    keyboard_->down(XK_Control_L);
+    keyboard_->down(XK_Shift_L);
+    tapF9();
+    keyboard_->up(XK_Shift_L);
+    keyboard_->up(XK_Control_L);
+    keyboard_->tap(XK_Num_Lock);
+    keyboard_->tap(XK_Next);  // without Alt: not the key
+    keyboard_->down(XK_Alt_L);
+    keyboard_->tap(XK_Next);
+    keyboard_->up(XK_Alt_L);
+    EXPECT_EQ(pressesUntil(33003), (std::vector<int>{33001, 33002, 33001, 33003}));
+    for (const int id : {33001, 33002, 33003}) hotKeys_.unregisterKey(id);
+}
+
+TEST(XcbKeys, EveryKeyOfTheVocabularyHasAKeysym) {
+    for (int c = 1; c <= platform::kLastKeyCode; ++c) {
+        EXPECT_NE(keysymOf(static_cast<KeyCode>(c)), 0u) << c;
+    }
+    EXPECT_EQ(keysymOf(KeyCode::Q), static_cast<xcb_keysym_t>(XK_q));
+    EXPECT_EQ(keysymOf(KeyCode::F24), static_cast<xcb_keysym_t>(XK_F24));
+    EXPECT_EQ(keysymOf(KeyCode::Numpad9), static_cast<xcb_keysym_t>(XK_KP_9));
+    EXPECT_EQ(keysymOf(KeyCode::Digit7), static_cast<xcb_keysym_t>(XK_7));
+}
+
 TEST(HotKeysWithoutX, AreUnavailableAndTheRestRuns) {
     const ScopedEnv noDisplay("DISPLAY", nullptr);
     XcbHotKeys keys;
@@ -418,6 +460,13 @@ public:
                             static_cast<int16_t>(global.x()), static_cast<int16_t>(global.y()), 0);
         xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        syncWith(c_);
+    }
+    void clickAt(QPoint global) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(),
+                            static_cast<int16_t>(global.x()), static_cast<int16_t>(global.y()), 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         syncWith(c_);
     }
 
@@ -495,6 +544,47 @@ TEST_F(ProgramUnderX, ArrowKeysRunTheirCommandsWhileTheMenuIsOpen) {
     EXPECT_EQ(window.songList().currentRow(), 0) << "a held Up moves one song";
     EXPECT_TRUE(window.menu().root().isVisible()) << "the menu stays open";
     EXPECT_EQ(window.menu().root().activeAction(), nullptr) << "the arrows do not move in it";
+}
+
+TEST_F(ProgramUnderX, TheSettingsDialogFromTheMenuTakesAPressedKeyIntoTheFile) {
+    MainWindow& window = backend_->window();
+    mouse_->rightClickAt(rowsPoint(5));
+    ASSERT_TRUE(eventually([&] { return window.menu().root().isVisible(); }));
+    const QList<QAction*> items = window.menu().root().actions();
+    ASSERT_GE(items.size(), 2);
+    EXPECT_EQ(items.back()->text().toStdString(), "设置…") << "the last item";
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator()) << "after a separator";
+    items.back()->trigger();
+    window.menu().root().hide();
+    ASSERT_TRUE(eventually([&] { return window.settingsDialog() != nullptr; }));
+    SettingsDialog& dialog = *window.settingsDialog();
+    ASSERT_TRUE(eventually([&] { return dialog.isVisible() && dialog.isActiveWindow(); }));
+    EXPECT_EQ(app_->hotKeys().idOf(Operation::PlayStop), 0) << "the fields get every key";
+
+    auto* field = dialog.findChild<QPushButton*>(QStringLiteral("keyField0"));
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(field->text().toStdString(), "Right");
+    mouse_->clickAt(field->mapToGlobal(field->rect().center()));
+    ASSERT_TRUE(eventually([&] { return field->text().toStdString() == "请按键…"; }));
+    keyboard_->down(XK_Shift_L);
+    keyboard_->tap(XK_F9);
+    keyboard_->up(XK_Shift_L);
+    ASSERT_TRUE(eventually([&] { return field->text().toStdString() == "Shift+F9"; }));
+    mouse_->clickAt(ok->mapToGlobal(ok->rect().center()));
+    ASSERT_TRUE(eventually([&] { return window.settingsDialog() == nullptr; }));
+
+    const auto file = readRaw(dir_ + "/sysmp3.ini");
+    ASSERT_TRUE(file.has_value());
+    EXPECT_NE(file->find("[Melodane]\r\n"), std::string::npos) << *file;
+    EXPECT_NE(file->find("KeyPlayStop=Shift+F9\r\n"), std::string::npos) << *file;
+    EXPECT_NE(app_->hotKeys().idOf(Operation::PlayStop), 0);
+    keyboard_->down(XK_Shift_L);
+    keyboard_->tap(XK_F9);
+    keyboard_->up(XK_Shift_L);
+    EXPECT_TRUE(eventually([&] { return playCaption().toStdString() == "停止"; }))
+        << "the new key plays at once";
 }
 
 TEST_F(ProgramUnderX, ARightClickBelowTheRowsSelectsNoneBeforeTheMenuOpens) {

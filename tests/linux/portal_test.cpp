@@ -22,6 +22,7 @@ namespace {
 using testing::fixture;
 using testing::runEventLoop;
 using testing::TempFolders;
+using testing::writeRaw;
 
 // The fake's control interface and its record of the calls it got.
 class FakePortal {
@@ -236,6 +237,67 @@ TEST_F(PortalKeys, TheProgramRunsTheCommandsOfThePortalsSignals) {
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes.front().value("session").toString(),
               newCalls(QStringLiteral("CreateSession")).front().value("session").toString());
+    backend.hotKeys().onPressed = nullptr;
+    window.bind(nullptr);
+}
+
+TEST(PortalTriggers, AreTheShortcutsFormatsModifiersAndKeysymNames) {
+    using platform::kAlt;
+    using platform::kCtrl;
+    using platform::kShift;
+    using platform::kWin;
+    const std::pair<Key, const char*> cases[] = {
+        {KeyCode::Right, "Right"},
+        {KeyCode::F9, "F9"},
+        {KeyCode::Q, "q"},
+        {KeyCode::Digit0, "0"},
+        {KeyCode::Numpad7, "KP_7"},
+        {KeyCode::PageUp, "Page_Up"},
+        {KeyCode::Enter, "Return"},
+        {KeyCode::Space, "space"},
+        {KeyCode::Backspace, "BackSpace"},
+        {KeyCode::MediaPrevious, "XF86AudioPrev"},
+        {Key(KeyCode::F24, kCtrl | kAlt | kShift | kWin), "CTRL+ALT+SHIFT+LOGO+F24"},
+        {Key(KeyCode::End, kShift), "SHIFT+End"},
+    };
+    for (const auto& [key, trigger] : cases) EXPECT_EQ(portalTrigger(key), trigger) << trigger;
+    for (int c = 1; c <= platform::kLastKeyCode; ++c) {
+        EXPECT_FALSE(portalTrigger(static_cast<KeyCode>(c)).isEmpty()) << c;
+    }
+}
+
+// The keys of the settings file are the set the portal is asked for, each under its command's
+// id, so that the desktop's own settings keep the operator's changes by command.
+TEST_F(PortalKeys, TheProgramAsksForTheKeysOfItsSettings) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    std::filesystem::copy_file(fixture("tone3s.mp3"), dir + "/1 a.mp3");
+    writeRaw(dir + "/sysmp3.ini",
+             "[MP3]\r\n[Melodane]\r\nKeyPlayStop=F9\r\nKeyNext=\r\nKeyFadeOut=Ctrl+End\r\n");
+    LinuxBackend backend(dir, std::make_unique<PortalHotKeys>());
+    App app(backend.platform());
+    MainWindow& window = backend.window();
+    window.bind(&app);
+    backend.hotKeys().onPressed = [&app](int id) { app.onHotKey(id); };
+    ASSERT_TRUE(window.create());
+    const auto binds = newCalls(QStringLiteral("BindShortcuts"));
+    ASSERT_EQ(binds.size(), 1u);
+    const QJsonArray shortcuts = binds.front().value("shortcuts").toArray();
+    const std::vector<std::pair<QString, QString>> expected = {{"play-stop", "F9"},
+                                                               {"pause-continue", "Left"},
+                                                               {"previous-song", "Up"},
+                                                               {"fade-out", "CTRL+End"}};
+    ASSERT_EQ(shortcuts.size(), static_cast<int>(expected.size()));
+    for (int i = 0; i < shortcuts.size(); ++i) {
+        const QJsonArray shortcut = shortcuts.at(i).toArray();
+        EXPECT_EQ(shortcut.at(0).toString(), expected[static_cast<size_t>(i)].first);
+        EXPECT_EQ(shortcut.at(1).toObject().value("preferred_trigger").toString(),
+                  expected[static_cast<size_t>(i)].second);
+    }
+    QPushButton& play = *window.findChildren<QPushButton*>().front();
+    portal_.press("play-stop");
+    EXPECT_TRUE(eventually([&] { return play.text().toStdString() == "停止"; }));
+    window.close();
     backend.hotKeys().onPressed = nullptr;
     window.bind(nullptr);
 }
