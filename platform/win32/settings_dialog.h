@@ -36,6 +36,8 @@ public:
 
     std::function<void(const OperatorSettings&)> onAccepted;
     std::function<void()> onCancelled;
+    // The control of that role and key row while the dialog is open.
+    HWND control(DialogRole role, int row = 0) const;
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -44,7 +46,6 @@ private:
     bool onKey(UINT virtualKey);
     void showModel();
     void close(bool accepted);
-    HWND control(DialogRole role, int row = 0) const;
 
     const Dpi& dpi_;
     HWND owner_ = nullptr;
