@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -42,7 +41,11 @@ struct Key {
     constexpr Key(KeyCode c, std::uint8_t mods = 0)  // NOLINT(google-explicit-constructor)
         : code(c), modifiers(mods) {}
     constexpr bool none() const { return code == KeyCode::None; }
-    constexpr auto operator<=>(const Key&) const = default;
+    constexpr bool operator==(const Key&) const = default;
+    // For ordered sets; no meaning beyond that.
+    constexpr bool operator<(const Key& other) const {
+        return code != other.code ? code < other.code : modifiers < other.modifiers;
+    }
 };
 
 // A key about to be registered, with what the desktop may show of it.
