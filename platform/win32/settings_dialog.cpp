@@ -117,13 +117,18 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
     return true;
 }
 
-HWND SettingsDialog::control(DialogRole role, int row) const {
+int dialogControlId(const DialogLayout& layout, DialogRole role, int row) {
     int id = kFirstControlId;
-    for (const DialogItem& item : layout_.items) {
-        if (item.role == role && item.row == row) return GetDlgItem(window_.get(), id);
+    for (const DialogItem& item : layout.items) {
+        if (item.role == role && item.row == row) return id;
         ++id;
     }
-    return nullptr;
+    return 0;
+}
+
+HWND SettingsDialog::control(DialogRole role, int row) const {
+    const int id = dialogControlId(layout_, role, row);
+    return id == 0 ? nullptr : GetDlgItem(window_.get(), id);
 }
 
 LRESULT CALLBACK SettingsDialog::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

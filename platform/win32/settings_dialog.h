@@ -18,6 +18,9 @@ namespace melodane::win32 {
 
 inline constexpr wchar_t kSettingsDialogClass[] = L"MelodaneSettings";
 
+// The control id of that role and key row in a dialog of this layout; 0 for none.
+int dialogControlId(const DialogLayout& layout, DialogRole role, int row = 0);
+
 // The key of a key-down message with the modifiers held now; nothing for a key outside the
 // vocabulary or a lone modifier.
 std::optional<platform::Key> keyOfVirtualKey(UINT virtualKey);

@@ -9,6 +9,9 @@
 //   probe close                       asks the window to close, as its close button does
 //   probe menu-item INDEX             where the context menu's item INDEX is clicked, from the
 //                                     menu's top-left corner: "menu-item=dx,dy"
+//   probe settings-text ROLE [ROW]    the text of the settings dialog's control: "text=..."
+//                                     (ROLE: key, fade, ok, cancel, none)
+//   probe settings-click ROLE [ROW]   clicks that control as the mouse would
 //   probe time-between A B SECONDS    the milliseconds from the status line's first beginning
 //                                     with A to its first beginning with B ("ms=N");
 //                                     "watching" first, once it looks
@@ -22,6 +25,7 @@
 #include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/settings_dialog.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/window_controls.h"
 
@@ -217,6 +221,38 @@ int menuItem(int index) {
     return 0;
 }
 
+// The settings dialog's control of that role and row; nullptr while no dialog is open.
+HWND settingsControl(const std::wstring& role, int row) {
+    HWND dialog = FindWindowW(kSettingsDialogClass, nullptr);
+    if (!dialog) return nullptr;
+    const SettingsDialogModel model(OperatorSettings{}, {});
+    const DialogLayout layout = settingsDialogLayout(model.commandLabels());
+    DialogRole which = DialogRole::KeyField;
+    if (role == L"fade") which = DialogRole::FadeOutField;
+    if (role == L"ok") which = DialogRole::OkButton;
+    if (role == L"cancel") which = DialogRole::CancelButton;
+    if (role == L"none") which = DialogRole::NoKeyButton;
+    const int id = dialogControlId(layout, which, row);
+    return id == 0 ? nullptr : GetDlgItem(dialog, id);
+}
+
+int settingsText(const std::wstring& role, int row) {
+    HWND control = settingsControl(role, row);
+    if (!control) {
+        print("text=none");
+        return 1;
+    }
+    print("text=" + narrow(textOf(control)));
+    return 0;
+}
+
+int settingsClick(const std::wstring& role, int row) {
+    HWND control = settingsControl(role, row);
+    if (!control) return 1;
+    SendMessageW(control, BM_CLICK, 0, 0);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -225,6 +261,10 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"close-at-sight" && argc == 3) return closeAtSight(_wtoi(argv[2]));
     if (command == L"wait-gone" && argc == 3) return waitGone(_wtoi(argv[2]));
     if (command == L"menu-item" && argc == 3) return menuItem(_wtoi(argv[2]));
+    if (command == L"settings-text" && argc >= 3)
+        return settingsText(argv[2], argc > 3 ? _wtoi(argv[3]) : 0);
+    if (command == L"settings-click" && argc >= 3)
+        return settingsClick(argv[2], argc > 3 ? _wtoi(argv[3]) : 0);
     if (command == L"time-between" && argc == 5) {
         return timeBetween(argv[2], argv[3], _wtoi(argv[4]));
     }
