@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(raw);
     // Texts near the vocabulary: its own pieces joined as the bytes say.
     static constexpr std::string_view kPieces[] = {
-        "Ctrl", "Alt", "Shift", "Win", "+", " ", "F", "1", "2", "4", "9", "Num", "pad", "Page",
-        "Up", "Down", "Media", "Play", "Pause", "Next", "A", "z", "\t", "Enter", ";"};
+        "Ctrl",  "Alt",  "Shift", "Win", "+",    " ",     "F",    "1",     "2",
+        "4",     "9",    "Num",   "pad", "Page", "Up",    "Down", "Media", "Play",
+        "Pause", "Next", "A",     "z",   "\t",   "Enter", ";"};
     std::string text;
     for (const char c : raw) text += kPieces[static_cast<unsigned char>(c) % std::size(kPieces)];
     check(text);
