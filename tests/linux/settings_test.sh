@@ -2,7 +2,9 @@
 # The operator's section of sysmp3.ini on the real program, on a private Xvfb and PulseAudio
 # null sink: with KeyPlayStop=F9 and FadeOut=2, F9 is held and Right is left to the focused
 # client; F9 plays while another client has the focus, and F9 again stops the song, at the end
-# of a 2-s fade where the player fades, at once where it cannot yet.
+# of a 2-s fade where the player fades, at once where it cannot yet. Then the dialog, opened
+# from the menu's last item, takes F8 pressed into its first key field; after OK the file
+# holds it and F8 plays.
 # Runs under with-xvfb.sh.
 #   settings_test.sh MELODANE X11_PROBE
 set -euo pipefail
@@ -67,9 +69,51 @@ pass "F9 again stops the song"
 
 cmp -s "$app/sysmp3.ini" "$work/sysmp3.before" || fail "sysmp3.ini changed without the dialog"
 pass "the settings file is left as it was"
+
+# ---- the dialog: the menu's last item, a key pressed into the first field, OK
+main=$(main_window)
+xdotool mousemove --window "$main" 100 40 click 3
+dialog_window() { xdotool search --onlyvisible --name '^设置$' 2>/dev/null | head -1 | grep -q .; }
+# The menu is the program's other visible window; its last item is at its bottom.
+menu_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --class melodane 2>/dev/null); do
+        [[ $w != "$main" ]] && echo "$w" && return 0
+    done
+    return 1
+}
+eventually menu_window || fail "no menu after a right click on the list"
+menu=$(menu_window)
+eval "$(xdotool getwindowgeometry --shell "$menu")"
+xdotool mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT - 10)) click 1
+eventually dialog_window || fail "设置… did not open the dialog"
+dialog=$(xdotool search --onlyvisible --name '^设置$' | head -1)
+pass "设置…, the menu's last item, opens the dialog"
+keys_free() { "$probe" grab F9; }
+eventually keys_free || fail "the keys stay held while the dialog waits for one"
+# The dialog's own layout at 96 dpi, without a frame here: the first key field, then OK.
+xdotool mousemove --window "$dialog" 230 61 click 1
+xdotool key F8
+xdotool mousemove --window "$dialog" 212 270 click 1
+holds_f8() { grep -q $'KeyPlayStop=F8\r' "$app/sysmp3.ini"; }
+eventually holds_f8 || fail "the file does not hold F8: $(cat -A "$app/sysmp3.ini")"
+grep -q $'^\[MP3\]\r' "$app/sysmp3.ini" || fail "the songs' section went"
+pass "a key pressed into the dialog's field is in the file after OK"
+f8_held() {
+    local status=0
+    "$probe" grab F8 || status=$?
+    [[ $status -eq 1 ]]
+}
+eventually f8_held || fail "F8 was not grabbed after OK"
+"$probe" grab F9 || fail "F9 still held after OK"
+xdotool windowfocus --sync "$probe_window"
+xdotool key F8
+rms=$(record keys 1.2 "$work/f8.raw")
+loud "$rms" || fail "no sound after F8 (RMS $rms)"
+pass "F8 plays at once, F9 is free (RMS $rms)"
 "$probe" close "$(main_window)"
 ended() { ! kill -0 "$melodane_pid" 2>/dev/null; }
 eventually ended || fail "the program did not end after its window closed"
-"$probe" grab F9 || fail "F9 still held after the program ended"
-pass "F9 free again after the program ended"
+"$probe" grab F8 || fail "F8 still held after the program ended"
+pass "F8 free again after the program ended"
 all_passed
