@@ -553,7 +553,12 @@ TEST_F(ProgramUnderX, TheSettingsDialogFromTheMenuTakesAPressedKeyIntoTheFile) {
     const QList<QAction*> items = window.menu().root().actions();
     ASSERT_GE(items.size(), 2);
     EXPECT_EQ(items.back()->text().toStdString(), "设置…") << "the last item";
-    EXPECT_TRUE(items[items.size() - 2]->isSeparator()) << "after a separator";
+    const auto operations =
+        std::find_if(items.begin(), items.end(), [](QAction* a) { return a->menu() != nullptr; });
+    ASSERT_NE(operations, items.end());
+    ASSERT_NE(operations + 1, items.end());
+    EXPECT_TRUE((*(operations + 1))->isSeparator())
+        << "a separator after 操作, before the window items";
     items.back()->trigger();
     window.menu().root().hide();
     ASSERT_TRUE(eventually([&] { return window.settingsDialog() != nullptr; }));

@@ -409,24 +409,30 @@ xdotool key F9
 report=$(probe wait-label "状态:停止" 10) || fail "F9 again did not stop: $report"
 echo "F9 plays and stops; Right does nothing"
 
-settings_item=$(field menu-item "$(probe menu-item 5)")
+settings_item=$(field menu-item "$(probe menu-item last)")
 [[ $settings_item == *,* ]] || fail "the menu's last item could not be measured"
-rows=$(field rows-on-screen "$report") height=$(field row-height "$report")
-xdotool mousemove $((${rows%,*} + 40)) $((${rows#*,} + height / 2)) click 3
-wait_for menu open || fail "no menu on the first row"
-menu=$(field menu-on-screen "$report")
-xdotool mousemove $((${menu%,*} + ${settings_item%,*})) $((${menu#*,} + ${settings_item#*,})) click 1
 dialog_text() { [[ $(probe settings-text "$@") == "text=$last" ]]; }
-last=F9
-eventually_dialog() {
+eventually_dialog() {  # role row, for up to ~10 s
     local _
-    for _ in $(seq 100); do
+    for _ in $(seq 50); do
         dialog_text "$@" && return 0
         sleep 0.1
     done
     return 1
 }
-eventually_dialog key 0 || fail "the dialog did not open from 设置… with F9 in its first field"
+last=F9
+open_settings() {
+    local rows height menu
+    rows=$(field rows-on-screen "$report") height=$(field row-height "$report")
+    xdotool mousemove $((${rows%,*} + 40)) $((${rows#*,} + height / 2)) click 3
+    wait_for menu open || return 1
+    menu=$(field menu-on-screen "$report")
+    xdotool mousemove $((${menu%,*} + ${settings_item%,*})) $((${menu#*,} + ${settings_item#*,})) click 1
+    eventually_dialog key 0
+}
+# A click that reached the menu before it took the mouse is tried once more.
+open_settings || { xdotool key Escape && wait_for menu closed && open_settings; } ||
+    fail "the dialog did not open from 设置… with F9 in its first field: $(probe settings-text key 0); $report"
 probe settings-click key 0 || fail "the first key field cannot be clicked"
 last=请按键…
 eventually_dialog key 0 || fail "the key field does not wait for a key"

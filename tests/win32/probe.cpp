@@ -7,7 +7,7 @@
 //                                     "watching" first, once it looks
 //   probe wait-gone SECONDS           until no Melodane window is left
 //   probe close                       asks the window to close, as its close button does
-//   probe menu-item INDEX             where the context menu's item INDEX is clicked, from the
+//   probe menu-item INDEX|last        where the context menu's item INDEX is clicked, from the
 //                                     menu's top-left corner: "menu-item=dx,dy"
 //   probe settings-text ROLE [ROW]    the text of the settings dialog's control: "text=..."
 //                                     (ROLE: key, fade, ok, cancel, none)
@@ -210,6 +210,8 @@ int menuItem(int index) {
                                        nullptr));
     ContextMenu menu;
     if (!owner || !menu.create(owner.get())) return 1;
+    // -1: the last item.
+    if (index < 0) index = GetMenuItemCount(menu.handle()) - 1;
     MenuMeasure measure{menu.handle(), index, {}};
     SetWindowLongPtrW(owner.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&measure));
     SetForegroundWindow(owner.get());
@@ -260,7 +262,8 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"wait-label" && argc == 4) return waitLabel(argv[2], _wtoi(argv[3]));
     if (command == L"close-at-sight" && argc == 3) return closeAtSight(_wtoi(argv[2]));
     if (command == L"wait-gone" && argc == 3) return waitGone(_wtoi(argv[2]));
-    if (command == L"menu-item" && argc == 3) return menuItem(_wtoi(argv[2]));
+    if (command == L"menu-item" && argc == 3)
+        return menuItem(std::wstring(argv[2]) == L"last" ? -1 : _wtoi(argv[2]));
     if (command == L"settings-text" && argc >= 3)
         return settingsText(argv[2], argc > 3 ? _wtoi(argv[3]) : 0);
     if (command == L"settings-click" && argc >= 3)

@@ -412,14 +412,17 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
     HMENU menu = host.controls().menu().handle();
-    ASSERT_EQ(GetMenuItemCount(menu), 6);
+    const int items = GetMenuItemCount(menu);
+    ASSERT_GE(items, 6);
     EXPECT_EQ(menuText(menu, 0), "自动播放");
     EXPECT_EQ(menuText(menu, 1), "手动播放");
     EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
     EXPECT_EQ(menuText(menu, 3), "操作");
     EXPECT_EQ(GetMenuState(menu, 4, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
-    EXPECT_EQ(menuText(menu, 5), "设置…") << "the last item, after a separator";
-    EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 5))), Name::settingsItem);
+    // The window items follow the separator; 设置… is the last of them.
+    EXPECT_EQ(menuText(menu, items - 1), "设置…");
+    EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, items - 1))),
+              Name::settingsItem);
     HMENU operations = GetSubMenu(menu, 3);
     ASSERT_NE(operations, nullptr);
     const char* expected[] = {"播放", "暂停", "下一首", "上一首"};
