@@ -42,7 +42,7 @@ test-sound-tsan:
 # The fuzz harnesses of tests/fuzz, each for FUZZ_SECONDS from its seed corpus; what they find
 # new stays in build/fuzz/corpus. `make fuzz` runs them longer.
 FUZZ_SECONDS ?= 20
-FUZZ_HARNESSES := ini text_to_number natural_order mp3_length command_line
+FUZZ_HARNESSES := ini text_to_number natural_order mp3_length command_line key_names
 test-fuzz:
 	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DMELODANE_BACKEND=none \
 	    -DMELODANE_TESTS=OFF -DMELODANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)

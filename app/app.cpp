@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "playback/chain.h"
@@ -8,6 +9,19 @@
 #include "window/texts.h"
 
 namespace melodane {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& part : parts) {
+        if (!out.empty()) out += ' ';
+        out += part;
+    }
+    return out;
+}
+
+}  // namespace
 
 void App::raise(Name source, Event event) {
     if (const auto operation = operationFor(source, event)) run(*operation);
@@ -58,6 +72,7 @@ void App::perform(Operation operation) {
         case Operation::Stop: playback_.stop(); break;
         case Operation::FadeOut: playback_.fadeOut(); break;
         case Operation::ToggleDisplay: toggleDisplay(); break;
+        case Operation::OpenSettings: openSettings(); break;
     }
 }
 
@@ -167,17 +182,76 @@ void App::creationSequence() {
         return;
     }
     // What the operator must know before the first song goes after "就绪！".
-    std::string notes;
-    if (!loadPlayModes(p_)) notes += " " + std::string(text::kSettingsUnreadable);
-    hotKeys_.registerAll();
-    const std::string taken = hotKeys_.takenKeys();
-    if (!hotKeys_.available()) {
-        notes += " " + std::string(text::kNoHotKeys);
-        p_.window.setToolTip(std::string(text::kBindCommandsHint));
-    } else if (!taken.empty()) {
-        notes += " " + taken + std::string(text::kKeysTaken);
+    std::vector<std::string> notes;
+    if (!loadPlayModes(p_)) notes.emplace_back(text::kSettingsUnreadable);
+    const ReadSettings read = readOperatorSettings(p_.settings, settingsFile);
+    settings_ = read.settings;
+    playback_.setFadeOutMs(settings_.fadeOutMs);
+    p_.player.setOutput(settings_.output);
+    registerKeys();
+    if (!hotKeys_.available()) p_.window.setToolTip(std::string(text::kBindCommandsHint));
+
+    if (const std::string keys = keyNotes(); !keys.empty()) notes.push_back(keys);
+    if (!read.badKeys.empty())
+        notes.push_back(std::string(text::kBadKeySetting) + joined(read.badKeys));
+    if (!read.badOthers.empty())
+        notes.push_back(std::string(text::kBadSetting) + joined(read.badOthers));
+    if (!settings_.output.empty()) {
+        const auto present = p_.player.outputs();
+        if (std::find(present.begin(), present.end(), settings_.output) == present.end()) {
+            notes.emplace_back(text::kOutputMissing);
+        }
     }
-    if (!notes.empty()) p_.statusLabel.setText(std::string(text::kReady) + notes);
+    if (!notes.empty()) {
+        p_.statusLabel.setText(std::string(text::kReady) + " " + joined(notes));
+    }
+}
+
+void App::registerKeys() {
+    hotKeys_.setKeys(settings_.keys);
+    hotKeys_.registerAll();
+}
+
+std::string App::keyNotes() const {
+    if (!hotKeys_.available()) {
+        // Said once for the lot: there are no keys to register on this desktop.
+        for (const Key key : settings_.keys) {
+            if (!key.none()) return std::string(text::kNoHotKeys);
+        }
+        return {};
+    }
+    const std::string taken = hotKeys_.takenKeys();
+    return taken.empty() ? std::string() : taken + std::string(text::kKeysTaken);
+}
+
+void App::openSettings() {
+    if (dialogOpen_) return;
+    dialogOpen_ = true;
+    // A key field takes the next key pressed, also one of ours, which a registration would
+    // take from every window.
+    hotKeys_.releaseAll();
+    p_.window.openSettingsDialog();
+}
+
+void App::onSettingsAccepted(const OperatorSettings& settings) {
+    if (!dialogOpen_) return;
+    dialogOpen_ = false;
+    settings_ = settings;
+    settings_.fadeOutMs = std::clamp(settings_.fadeOutMs, 0, kMaxFadeOutMs);
+    const bool saved = writeOperatorSettings(p_.settings, settingsFilePath(p_.files), settings_);
+    playback_.setFadeOutMs(settings_.fadeOutMs);
+    p_.player.setOutput(settings_.output);
+    registerKeys();
+    std::vector<std::string> notes;
+    if (const std::string keys = keyNotes(); !keys.empty()) notes.push_back(keys);
+    if (!saved) notes.emplace_back(text::kSettingsNotSaved);
+    if (!notes.empty()) p_.statusLabel.setText(joined(notes));
+}
+
+void App::onSettingsCancelled() {
+    if (!dialogOpen_) return;
+    dialogOpen_ = false;
+    registerKeys();
 }
 
 void App::shutDown() {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <functional>
-
 #include <optional>
-#include "app/remote.h"
 
+#include "app/operator_settings.h"
+#include "app/remote.h"
 #include "hotkeys/hot_keys.h"
 #include "platform/platform.h"
 #include "playback/playback.h"
@@ -53,6 +53,16 @@ public:
     long long positionUs() const;
     void setNowPlayingListener(std::function<void()> listener);
 
+    // The operator's settings as read at creation or last accepted in the dialog.
+    const OperatorSettings& settings() const { return settings_; }
+    // The outputs the dialog offers after the default, by the names the system shows.
+    std::vector<std::string> outputs() { return p_.player.outputs(); }
+    // The settings dialog's OK: the section is written, the keys registered anew, the output
+    // taken from the next play, the fade from the next stop.
+    void onSettingsAccepted(const OperatorSettings& settings);
+    // The dialog closed without a change: the keys it freed for its key fields come back.
+    void onSettingsCancelled();
+
     // True once the window was asked to close while the creation sequence ran: it stopped
     // early, and the backend closes the window.
     bool creationAborted() const { return creationAborted_; }
@@ -70,6 +80,11 @@ private:
     void toggleDisplay();
     // Shows what changed since the display last showed anything; nothing while it is closed.
     void refreshDisplay();
+    void openSettings();
+    void registerKeys();
+    // What the status line adds after "就绪！" or alone: the keys that are taken, then the
+    // given notes; "" when all is well.
+    std::string keyNotes() const;
 
     platform::Platform& p_;
     Playback playback_;
@@ -82,6 +97,8 @@ private:
     // Handlers on the stack: a control's own event raised in the middle of an operation (the
     // selection a hand-over moves) must not show the half-done state.
     int running_ = 0;
+    OperatorSettings settings_;
+    bool dialogOpen_ = false;
 };
 
 }  // namespace melodane

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     if (!connection) return 1;
     melodane::linux_backend::KeyGrabber keys(connection.get());
     if (!keys.grab(
-            keys.keycodesOf(melodane::linux_backend::keysymOf(melodane::platform::ArrowKey::Down))))
+            keys.keycodesOf(melodane::linux_backend::keysymOf(melodane::platform::KeyCode::Down))))
         return 1;
     return qt.exec();
 }

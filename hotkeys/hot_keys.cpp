@@ -1,11 +1,34 @@
 #include "hotkeys/hot_keys.h"
 
+#include <vector>
+
+#include "hotkeys/key_names.h"
+
 namespace melodane {
 
+KeySet defaultKeys() {
+    KeySet keys{};
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) keys[i] = kKeyCommands[i].defaultKey;
+    return keys;
+}
+
 void HotKeys::registerAll() {
-    for (const auto& binding : kHotKeyBindings) {
+    std::vector<platform::KeyRequest> requests;
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        if (!kKeyCommands[i].operation || keys_[i].none()) continue;
+        requests.push_back({keys_[i], kKeyCommands[i].shortcutId, kKeyCommands[i].label});
+    }
+    service_.willRegister(requests);
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        ids_[i] = 0;
+        failed_[i] = false;
+        if (!kKeyCommands[i].operation || keys_[i].none()) continue;
         const int id = nextId_++;
-        ids_[static_cast<int>(binding.key)] = service_.registerKey(id, binding.key) ? id : 0;
+        if (service_.registerKey(id, keys_[i])) {
+            ids_[i] = id;
+        } else {
+            failed_[i] = true;
+        }
     }
 }
 
@@ -14,12 +37,20 @@ void HotKeys::releaseAll() {
         if (id != 0) service_.unregisterKey(id);
         id = 0;
     }
+    failed_ = {};
 }
 
 std::string HotKeys::takenKeys() const {
+    // Arrows follow each other as today ("→←"); a named key stands apart ("F9 ←").
     std::string taken;
-    for (const auto& binding : kHotKeyBindings) {
-        if (ids_[static_cast<int>(binding.key)] == 0) taken += binding.arrow;
+    bool lastWasArrow = false;
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        if (!failed_[i]) continue;
+        const std::string shown = shownKeyName(keys_[i]);
+        const bool arrow = shown != formatKey(keys_[i]);
+        if (!taken.empty() && !(arrow && lastWasArrow)) taken += ' ';
+        taken += shown;
+        lastWasArrow = arrow;
     }
     return taken;
 }
@@ -27,10 +58,25 @@ std::string HotKeys::takenKeys() const {
 std::optional<Operation> HotKeys::dispatch(int id) const {
     // Only ids this program handed out are hot keys; 0 is the id of a key that failed.
     if (id < kFirstHotKeyId || id >= nextId_) return std::nullopt;
-    for (const auto& binding : kHotKeyBindings) {
-        if (ids_[static_cast<int>(binding.key)] == id) return binding.operation;
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        if (ids_[i] == id) return kKeyCommands[i].operation;
     }
     return std::nullopt;
+}
+
+int HotKeys::idOf(Operation operation) const {
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        if (kKeyCommands[i].operation == operation) return ids_[i];
+    }
+    return 0;
+}
+
+int HotKeys::idOfKey(Key key) const {
+    if (key.none()) return 0;
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        if (ids_[i] != 0 && keys_[i] == key) return ids_[i];
+    }
+    return 0;
 }
 
 }  // namespace melodane

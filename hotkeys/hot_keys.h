@@ -7,46 +7,69 @@
 
 #include "platform/hot_key_service.h"
 #include "window/layout.h"
+#include "window/texts.h"
 
 namespace melodane {
 
-using platform::ArrowKey;
+using platform::Key;
+using platform::KeyCode;
 
-struct HotKeyBinding {
-    ArrowKey key;
-    Operation operation;
-    std::string_view arrow;  // as the operator reads it
+// A command the operator can give a key of their own.
+struct KeyCommand {
+    std::string_view setting;  // its entry in the [Melodane] section
+    // Nothing: the key is read, checked and kept, but no command runs on it yet.
+    std::optional<Operation> operation;
+    Key defaultKey;
+    std::string_view label;       // as the settings dialog names it
+    std::string_view shortcutId;  // as the desktop's shortcut settings know the command
 };
 
-// In registration and dispatch order.
-inline constexpr std::array<HotKeyBinding, 4> kHotKeyBindings{{
-    {ArrowKey::Right, Operation::PlayStop, "→"},
-    {ArrowKey::Left, Operation::PauseContinue, "←"},
-    {ArrowKey::Up, Operation::PreviousSong, "↑"},
-    {ArrowKey::Down, Operation::NextSong, "↓"},
+// In registration and dispatch order, which is also the order of the settings file and the
+// dialog. A new command is one more row.
+inline constexpr std::array<KeyCommand, 6> kKeyCommands{{
+    {"KeyPlayStop", Operation::PlayStop, KeyCode::Right, text::kPlayStopCommand, "play-stop"},
+    {"KeyPauseContinue", Operation::PauseContinue, KeyCode::Left, text::kPauseContinueCommand,
+     "pause-continue"},
+    {"KeyPrevious", Operation::PreviousSong, KeyCode::Up, text::kPreviousCommand, "previous-song"},
+    {"KeyNext", Operation::NextSong, KeyCode::Down, text::kNextCommand, "next-song"},
+    {"KeyFadeOut", Operation::FadeOut, {}, text::kFadeOutCommand, "fade-out"},
+    {"KeyDisplay", Operation::ToggleDisplay, {}, text::kDisplayCommand, "display"},
 }};
+
+using KeySet = std::array<Key, kKeyCommands.size()>;
+KeySet defaultKeys();
 
 inline constexpr int kFirstHotKeyId = 33001;
 
-// The four arrow keys. Ids are handed out from 33001 on, one per registration, also for a
-// registration that fails; a failed key keeps the id 0.
+// The commands' keys. Ids are handed out from 33001 on, one per registration, also for a
+// registration that fails; a failed key, and a command without a key, keep the id 0. A
+// registration after a release hands out new ids, so that a press still on its way under an
+// old id runs nothing.
 class HotKeys {
 public:
-    explicit HotKeys(platform::HotKeyService& service) : service_(service) {}
+    explicit HotKeys(platform::HotKeyService& service) : service_(service), keys_(defaultKeys()) {}
 
+    // The keys of the next registerAll.
+    void setKeys(const KeySet& keys) { keys_ = keys; }
+    const KeySet& keys() const { return keys_; }
     void registerAll();
     void releaseAll();
     // The operation of a pressed key's id, or nothing for an id that matches no key.
     std::optional<Operation> dispatch(int id) const;
-    int idOf(ArrowKey key) const { return ids_[static_cast<int>(key)]; }
-    // After registerAll: the arrows of the keys that could not be registered, in their order.
+    // The id under which the command's key is registered; 0 when it is not.
+    int idOf(Operation operation) const;
+    // The id under which this key is registered; 0 when no command has it.
+    int idOfKey(Key key) const;
+    // After registerAll: the keys that could not be registered, as the status line names them.
     std::string takenKeys() const;
     // False where no key could ever be registered: none is taken, there are none to take.
     bool available() const { return service_.available(); }
 
 private:
     platform::HotKeyService& service_;
-    std::array<int, 4> ids_{};
+    KeySet keys_;
+    std::array<int, kKeyCommands.size()> ids_{};
+    std::array<bool, kKeyCommands.size()> failed_{};
     int nextId_ = kFirstHotKeyId;
 };
 

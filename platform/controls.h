@@ -88,6 +88,9 @@ public:
     // close the window: the caller stops its work and returns, and the backend closes the
     // window as soon as the running handler has returned.
     virtual bool processPendingMessages() = 0;
+    // Opens the settings dialog over the window and returns; its OK comes back as
+    // App::applySettings, on the window thread. While it is open the window takes no input.
+    virtual void openSettingsDialog() = 0;
 };
 
 }  // namespace melodane::platform

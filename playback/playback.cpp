@@ -29,8 +29,15 @@ std::string nowPlayingText(std::string_view name, std::int32_t minutes, std::int
 void Playback::playStop() {
     if (p_.player.state() == platform::MediaPlayer::Playing && !forceStart_) {
         if (startedAtMs_ && p_.clock.nowMs() - *startedAtMs_ < kDoublePressMs) return;
-        p_.player.stop();
-        stopControls();
+        // The song fades and stops at the fade's end; a second press while it fades is
+        // an operator who wants silence now.
+        if (!fading_ && fadeOutMs_ > 0 && p_.player.fadeOut(fadeOutMs_)) {
+            fading_ = true;
+        } else {
+            fading_ = false;
+            p_.player.stop();
+            stopControls();
+        }
     } else {
         // Only a start by this very command is guarded: a stop after a song the chain, next,
         // previous or continue started is a reaction to hearing it, and must be obeyed.
@@ -180,6 +187,11 @@ void Playback::fadeEnded() {
 }
 
 void Playback::endOfSong() {
+    // The song ran out while it faded: the operator asked for a stop, not for the next song.
+    if (fading_) {
+        fadeEnded();
+        return;
+    }
     p_.progressBar.setPosition(0);
     p_.tickTimer.setInterval(0);
     forgetEnd();

@@ -35,6 +35,7 @@ public:
     void stop();
     // Fades the playing song out over fadeOutMs(), then stops it; 0 stops at once.
     void fadeOut();
+    // The fade of every stop from now on, also of play/stop's; 0 stops at once.
     void setFadeOutMs(int ms) { fadeOutMs_ = ms; }
     int fadeOutMs() const { return fadeOutMs_; }
     void pauseContinue();
@@ -55,6 +56,8 @@ public:
     const std::string& playingName() const { return playingName_; }
     // The next play/stop plays although the player plays.
     bool forcesStart() const { return forceStart_; }
+    // A stop is fading the song out.
+    bool fading() const { return fading_; }
 
 private:
     void play();

@@ -14,20 +14,21 @@ class HotKeysTest : public AppTest {};
 
 TEST_F(HotKeysTest, TheArrowKeysGetIdsFrom33001InOrder) {
     start({{"a.mp3", 1000}});
-    EXPECT_EQ(b.hotKeys.registered(), (std::map<int, ArrowKey>{{33001, ArrowKey::Right},
-                                                               {33002, ArrowKey::Left},
-                                                               {33003, ArrowKey::Up},
-                                                               {33004, ArrowKey::Down}}));
+    EXPECT_EQ(b.hotKeys.registered(), (std::map<int, Key>{{33001, KeyCode::Right},
+                                                          {33002, KeyCode::Left},
+                                                          {33003, KeyCode::Up},
+                                                          {33004, KeyCode::Down}}));
 }
 
 TEST_F(HotKeysTest, AKeyHeldElsewhereFailsAloneAndStillUsesUpItsId) {
-    b.hotKeys.holdElsewhere(ArrowKey::Left);
+    b.hotKeys.holdElsewhere(KeyCode::Left);
     start({{"a.mp3", 1000}});
     const HotKeys& keys = b.app.hotKeys();
-    EXPECT_EQ(keys.idOf(ArrowKey::Right), 33001);
-    EXPECT_EQ(keys.idOf(ArrowKey::Left), 0);
-    EXPECT_EQ(keys.idOf(ArrowKey::Up), 33003);
-    EXPECT_EQ(keys.idOf(ArrowKey::Down), 33004);
+    EXPECT_EQ(keys.idOf(Operation::PlayStop), 33001);
+    EXPECT_EQ(keys.idOf(Operation::PauseContinue), 0);
+    EXPECT_EQ(keys.idOf(Operation::PreviousSong), 33003);
+    EXPECT_EQ(keys.idOf(Operation::NextSong), 33004);
+    EXPECT_EQ(keys.idOf(Operation::FadeOut), 0) << "no key by default";
     // A stray notification with id 0 runs nothing; the buttons still work.
     b.app.onHotKey(0);
     EXPECT_EQ(playerState(), MediaPlayer::Other);
@@ -39,46 +40,64 @@ TEST_F(HotKeysTest, AKeyHeldElsewhereFailsAloneAndStillUsesUpItsId) {
 }
 
 TEST(HotKeysDispatch, EachKeysIdRunsItsOperationAndTheIdOfAFailedKeyRunsNothing) {
-    for (const auto& failed : kHotKeyBindings) {
+    for (const auto& failed : kKeyCommands) {
+        if (failed.defaultKey.none()) continue;
         fake::FakeHotKeyService service;
-        service.holdElsewhere(failed.key);
+        service.holdElsewhere(failed.defaultKey);
         HotKeys keys(service);
         keys.registerAll();
-        for (const auto& binding : kHotKeyBindings) {
-            if (binding.key == failed.key) {
-                EXPECT_EQ(keys.idOf(binding.key), 0) << failed.arrow;
+        for (const auto& command : kKeyCommands) {
+            if (!command.operation) continue;
+            if (command.setting == failed.setting || command.defaultKey.none()) {
+                EXPECT_EQ(keys.idOf(*command.operation), 0) << failed.setting;
             } else {
-                EXPECT_EQ(keys.dispatch(keys.idOf(binding.key)), binding.operation)
-                    << binding.arrow << " with " << failed.arrow << " taken";
+                EXPECT_EQ(keys.dispatch(keys.idOf(*command.operation)), command.operation)
+                    << command.setting << " with " << failed.setting << " taken";
             }
         }
-        EXPECT_EQ(keys.dispatch(0), std::nullopt) << failed.arrow << " taken";
+        EXPECT_EQ(keys.dispatch(0), std::nullopt) << failed.setting << " taken";
     }
+}
+
+TEST(HotKeysDispatch, ARegistrationAfterAReleaseHandsOutNewIdsAndTheOldOnesRunNothing) {
+    fake::FakeHotKeyService service;
+    HotKeys keys(service);
+    keys.registerAll();
+    keys.releaseAll();
+    KeySet moved = defaultKeys();
+    moved[0] = Key(KeyCode::F9, platform::kCtrl);
+    keys.setKeys(moved);
+    keys.registerAll();
+    EXPECT_EQ(keys.dispatch(33001), std::nullopt) << "a press still on its way";
+    EXPECT_EQ(keys.idOf(Operation::PlayStop), 33005);
+    EXPECT_EQ(keys.idOfKey(Key(KeyCode::F9, platform::kCtrl)), 33005);
+    EXPECT_EQ(keys.idOfKey(KeyCode::F9), 0) << "the modifiers are part of the key";
+    EXPECT_EQ(service.registered().at(33005), Key(KeyCode::F9, platform::kCtrl));
 }
 
 TEST_F(HotKeysTest, TheStatusLineNamesTheKeysThatAreTaken) {
     struct Case {
-        std::vector<ArrowKey> held;
+        std::vector<Key> held;
         const char* status;
     };
     const Case cases[] = {
         {{}, "就绪！"},
-        {{ArrowKey::Up, ArrowKey::Down}, "就绪！ ↑↓ 被占用"},
-        {{ArrowKey::Down, ArrowKey::Right}, "就绪！ →↓ 被占用"},
-        {{ArrowKey::Left}, "就绪！ ← 被占用"},
-        {{ArrowKey::Down, ArrowKey::Up, ArrowKey::Left, ArrowKey::Right}, "就绪！ →←↑↓ 被占用"},
+        {{KeyCode::Up, KeyCode::Down}, "就绪！ ↑↓ 被占用"},
+        {{KeyCode::Down, KeyCode::Right}, "就绪！ →↓ 被占用"},
+        {{KeyCode::Left}, "就绪！ ← 被占用"},
+        {{KeyCode::Down, KeyCode::Up, KeyCode::Left, KeyCode::Right}, "就绪！ →←↑↓ 被占用"},
     };
     for (const auto& c : cases) {
         fake::FakeBackend fresh;
-        for (const ArrowKey key : c.held) fresh.hotKeys.holdElsewhere(key);
+        for (const Key key : c.held) fresh.hotKeys.holdElsewhere(key);
         fresh.addSong("a.mp3", 60'000);
         fresh.create();
         EXPECT_EQ(fresh.label.text(), c.status);
         EXPECT_EQ(fresh.list.cell(0, 2), "自动播放") << "the modes were loaded first";
         // The keys that were free still work.
-        fresh.pressKey(ArrowKey::Right);
+        fresh.pressKey(KeyCode::Right);
         const bool rightFree =
-            std::find(c.held.begin(), c.held.end(), ArrowKey::Right) == c.held.end();
+            std::find(c.held.begin(), c.held.end(), KeyCode::Right) == c.held.end();
         EXPECT_EQ(fresh.player.state(), rightFree ? MediaPlayer::Playing : MediaPlayer::Other)
             << c.status;
     }
@@ -97,20 +116,20 @@ TEST_F(HotKeysTest, ADesktopWithoutSystemWideKeysIsSaidSoNotThatTheKeysAreTaken)
 
 TEST_F(HotKeysTest, EachKeyRunsTheCommandOfItsButton) {
     start({{"a.mp3", 60'000}, {"b.mp3", 60'000}, {"c.mp3", 60'000}});
-    b.pressKey(ArrowKey::Right);  // play
+    b.pressKey(KeyCode::Right);  // play
     EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
-    b.pressKey(ArrowKey::Left);  // pause
+    b.pressKey(KeyCode::Left);  // pause
     EXPECT_EQ(playerState(), MediaPlayer::Paused);
-    b.pressKey(ArrowKey::Left);  // continue
+    b.pressKey(KeyCode::Left);  // continue
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
-    b.pressKey(ArrowKey::Down);  // next
+    b.pressKey(KeyCode::Down);  // next
     EXPECT_EQ(b.player.openPath(), "/music/b.mp3");
-    b.pressKey(ArrowKey::Up);  // previous
-    b.pressKey(ArrowKey::Up);
+    b.pressKey(KeyCode::Up);  // previous
+    b.pressKey(KeyCode::Up);
     EXPECT_EQ(b.player.openPath(), "/music/c.mp3");
-    b.advance(kDoublePressMs);    // a stop right after the start would be taken for a bounce
-    b.pressKey(ArrowKey::Right);  // stop
+    b.advance(kDoublePressMs);   // a stop right after the start would be taken for a bounce
+    b.pressKey(KeyCode::Right);  // stop
     EXPECT_EQ(playerState(), MediaPlayer::Stopped);
     EXPECT_EQ(status(), "状态:停止");
 }

@@ -134,12 +134,12 @@ TEST_F(PlayStopTest, AStopWithinHalfASecondOfTheStartIsIgnoredFromEverySource) {
         fake::FakeBackend fresh;
         fresh.addSong("a.mp3", 60'000);
         fresh.create();
-        fresh.pressKey(ArrowKey::Right);
+        fresh.pressKey(KeyCode::Right);
         fresh.advance(c.afterMs);
         const std::string source = c.source;
         if (source == "button") fresh.app.onClicked(Name::playStopButton);
         if (source == "menu") fresh.app.onMenuSelected(Name::playItem);
-        if (source == "key") fresh.pressKey(ArrowKey::Right);
+        if (source == "key") fresh.pressKey(KeyCode::Right);
         const auto label = source + " after " + std::to_string(c.afterMs) + " ms";
         EXPECT_EQ(fresh.player.state(), c.stops ? MediaPlayer::Stopped : MediaPlayer::Playing)
             << label;
@@ -197,7 +197,7 @@ TEST_F(PlayStopTest, AStopRightAfterAStartByAnotherCommandIsObeyed) {
         const auto label = how + ", stop after " + std::to_string(c.afterMs) + " ms";
         ASSERT_EQ(fresh.player.state(), MediaPlayer::Playing) << label;
         fresh.advance(c.afterMs);
-        fresh.pressKey(ArrowKey::Right);
+        fresh.pressKey(KeyCode::Right);
         EXPECT_EQ(fresh.player.state(), MediaPlayer::Stopped) << label;
         EXPECT_EQ(fresh.label.text(), "状态:停止") << label;
         EXPECT_EQ(fresh.playStopButton.caption(), "播放") << label;
@@ -210,10 +210,10 @@ TEST_F(PlayStopTest, APlayStopAfterTheChainStillGuardsItsOwnStart) {
     b.app.onClicked(Name::playStopButton);
     b.advance(2'000);
     ASSERT_EQ(b.player.openPath(), "/music/b.mp3");
-    b.pressKey(ArrowKey::Right);
+    b.pressKey(KeyCode::Right);
     ASSERT_EQ(playerState(), MediaPlayer::Stopped);
-    b.pressKey(ArrowKey::Right);
-    b.pressKey(ArrowKey::Right);  // the bounce of the press that started b again
+    b.pressKey(KeyCode::Right);
+    b.pressKey(KeyCode::Right);  // the bounce of the press that started b again
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
 }
 

@@ -96,7 +96,7 @@ TEST_F(NowPlayingTest, EveryChangeIsAnnouncedOnceAndTheCountdownNever) {
     EXPECT_EQ(seen.size(), 1U) << "ticks alone announced a change";
     EXPECT_EQ(b.app.positionUs(), 5'000'000);
 
-    b.pressKey(platform::ArrowKey::Left);
+    b.pressKey(platform::KeyCode::Left);
     ASSERT_EQ(seen.size(), 2U);
     EXPECT_EQ(seen[1].status, Status::Paused);
     b.app.run(Operation::Stop);

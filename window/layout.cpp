@@ -39,7 +39,9 @@ constexpr MenuEntry kMenu[] = {
     {Name::pauseItem, MenuEntryKind::Item, "暂停", 2},
     {Name::nextItem, MenuEntryKind::Item, "下一首", 2},
     {Name::previousItem, MenuEntryKind::Item, "上一首", 2},
+    {Name::settingsSeparator, MenuEntryKind::Separator, "", 1},
     {Name::displayItem, MenuEntryKind::Item, text::kDisplayItem, 1},
+    {Name::settingsItem, MenuEntryKind::Item, text::kSettingsItem, 1},
 };
 
 // A button's click runs the same operation as its menu item, so the two can never differ.
@@ -59,6 +61,7 @@ constexpr Binding kBindings[] = {
     {Name::nextItem, Event::Selected, Operation::NextSong},
     {Name::previousItem, Event::Selected, Operation::PreviousSong},
     {Name::displayItem, Event::Selected, Operation::ToggleDisplay},
+    {Name::settingsItem, Event::Selected, Operation::OpenSettings},
 };
 
 }  // namespace

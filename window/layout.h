@@ -64,6 +64,8 @@ enum class Operation {
     FadeOut,
     // Opens the large display, or closes it while it is open.
     ToggleDisplay,
+    // The operator's settings dialog.
+    OpenSettings,
 };
 
 struct Binding {

@@ -24,6 +24,8 @@ enum class Name {
     nextItem,
     previousItem,
     displayItem,
+    settingsSeparator,
+    settingsItem,
 };
 
 }  // namespace melodane

@@ -56,4 +56,33 @@ inline constexpr std::string_view kChainLeft = "连播剩余：";
 // The chain's length while a following song's length is still being read.
 inline constexpr std::string_view kChainUnknown = "—";
 
+// The operator's own settings, a section of the settings file beside the songs'.
+inline constexpr std::string_view kOperatorSection = "Melodane";
+inline constexpr std::string_view kFadeOutSetting = "FadeOut";
+inline constexpr std::string_view kOutputSetting = "Output";
+inline constexpr std::string_view kBadKeySetting = "按键设置无效：";
+inline constexpr std::string_view kBadSetting = "设置无效：";
+inline constexpr std::string_view kOutputMissing = "找不到输出设备，改用默认输出";
+inline constexpr std::string_view kSettingsNotSaved = "设置未保存";
+
+inline constexpr std::string_view kPlayStopCommand = "播放/停止";
+inline constexpr std::string_view kPauseContinueCommand = "暂停/继续";
+inline constexpr std::string_view kPreviousCommand = "上一首";
+inline constexpr std::string_view kNextCommand = "下一首";
+inline constexpr std::string_view kFadeOutCommand = "淡出停止";
+inline constexpr std::string_view kDisplayCommand = "大屏显示";
+
+// The settings dialog.
+inline constexpr std::string_view kSettingsItem = "设置…";
+inline constexpr std::string_view kSettingsTitle = "设置";
+inline constexpr std::string_view kFadeOutLabel = "淡出时间（秒）";
+inline constexpr std::string_view kKeysLabel = "按键";
+inline constexpr std::string_view kOutputLabel = "声音输出";
+inline constexpr std::string_view kDefaultOutput = "默认输出";
+inline constexpr std::string_view kNoKey = "无";
+inline constexpr std::string_view kPressAKey = "请按键…";
+inline constexpr std::string_view kRestoreDefaults = "恢复默认";
+inline constexpr std::string_view kOk = "确定";
+inline constexpr std::string_view kCancel = "取消";
+
 }  // namespace melodane::text

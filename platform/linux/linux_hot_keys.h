@@ -21,7 +21,7 @@ public:
 class NoHotKeys final : public LinuxHotKeys {
 public:
     bool available() const override { return false; }
-    bool registerKey(int /*id*/, platform::ArrowKey /*key*/) override { return false; }
+    bool registerKey(int /*id*/, platform::Key /*key*/) override { return false; }
     void unregisterKey(int /*id*/) override {}
 };
 

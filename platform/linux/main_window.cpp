@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/linux/qt_keys.h"
 #include "songlist/sorted_insert.h"
 #include "window/layout.h"
 
@@ -404,31 +405,34 @@ bool MainWindow::menuKeyFilter(QEvent* event) {
         menuKeysHeld_.clear();  // a release after the menu closed goes elsewhere
         return false;
     }
-    const auto* key = static_cast<QKeyEvent*>(event);
+    const auto* press = static_cast<QKeyEvent*>(event);
     // The keypad's arrows are other keys, which the grabs leave alone as well.
-    if (key->modifiers() != Qt::NoModifier) return false;
-    platform::ArrowKey arrow{};
-    switch (key->key()) {
-        case Qt::Key_Left: arrow = platform::ArrowKey::Left; break;
-        case Qt::Key_Up: arrow = platform::ArrowKey::Up; break;
-        case Qt::Key_Right: arrow = platform::ArrowKey::Right; break;
-        case Qt::Key_Down: arrow = platform::ArrowKey::Down; break;
-        default: return false;
-    }
+    const auto key = keyOf(*press);
+    // A key the hot keys could not register, or no command has, does nothing here either.
+    if (!key || app_ == nullptr || app_->hotKeys().idOfKey(*key) == 0) return false;
     if (event->type() == QEvent::KeyRelease) {
-        if (!key->isAutoRepeat()) menuKeysHeld_.erase(arrow);
+        if (!press->isAutoRepeat()) menuKeysHeld_.erase(*key);
         return true;
     }
     // A held key runs once. Qt marks a repeat only when it finds the repeat's release and
     // press queued together, so presses are also counted here against a repeat it misses.
-    if (key->isAutoRepeat() || !menuKeysHeld_.insert(arrow).second) return true;
-    if (app_ == nullptr) return true;
-    for (const HotKeyBinding& binding : kHotKeyBindings) {
-        if (binding.key != arrow) continue;
-        // A key the hot keys could not register does nothing here either.
-        if (const int id = app_->hotKeys().idOf(binding.key); id != 0) app_->onHotKey(id);
-    }
+    if (press->isAutoRepeat() || !menuKeysHeld_.insert(*key).second) return true;
+    app_->onHotKey(app_->hotKeys().idOfKey(*key));
     return true;  // the menu stays as it is
+}
+
+void MainWindow::openSettingsDialog() {
+    if (app_ == nullptr) return;
+    // A dialog closes from its own handler, so the last one goes only when the next comes.
+    dialog_.reset();
+    dialog_ = std::make_unique<SettingsDialog>(*this, app_->settings(), app_->outputs());
+    dialog_->onAccepted = [this](const OperatorSettings& settings) {
+        if (app_ != nullptr) app_->onSettingsAccepted(settings);
+    };
+    dialog_->onCancelled = [this] {
+        if (app_ != nullptr) app_->onSettingsCancelled();
+    };
+    dialog_->open();  // modal to this window, and returns at once
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -15,6 +15,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "app/app.h"
 #include "platform/controls.h"
 #include "platform/linux/icu_collator.h"
+#include "platform/linux/settings_dialog.h"
 #include "platform/linux/steady_timer.h"
 #include "window/block_list.h"
 #include "window/progress_values.h"
@@ -140,6 +142,11 @@ public:
         QWidget::setToolTip(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     }
     bool processPendingMessages() override;
+    void openSettingsDialog() override;
+    // The dialog while it is open, for the tests; nullptr otherwise.
+    SettingsDialog* settingsDialog() {
+        return dialog_ && dialog_->isVisible() ? dialog_.get() : nullptr;
+    }
 
     SongList& songList() { return songList_; }
     StatusLabel& statusLabel() { return statusLabel_; }
@@ -164,7 +171,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The four bare arrows run their hot keys' commands while the menu is open.
+    // The commands' keys run their commands while the menu is open, which takes the keyboard.
     bool menuKeyFilter(QEvent* event);
 
     QTreeWidget tree_;
@@ -179,7 +186,8 @@ private:
     SteadyTimer timer_;
 
     App* app_ = nullptr;
-    std::set<platform::ArrowKey> menuKeysHeld_;  // arrow keys pressed while the menu is open
+    std::unique_ptr<SettingsDialog> dialog_;  // the last one opened, dropped at the next
+    std::set<platform::Key> menuKeysHeld_;    // keys pressed while the menu is open
     std::string title_;
     bool creating_ = false;
     bool closeRequested_ = false;

@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 
 #include "platform/linux/startup.h"
@@ -40,26 +41,18 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 
-struct Arrow {
-    melodane::platform::ArrowKey key;
+// Bound when the caller names no set of its own: the four arrows of the program's start.
+struct DefaultShortcut {
+    melodane::platform::KeyCode key;
     const char* id;
-    const char* trigger;  // the xkb key name, as the portal writes triggers
-    const char* description;
+    const char* description;  // what the desktop shows in its shortcut settings
 };
-// Descriptions are what the desktop shows in its shortcut settings.
-constexpr std::array<Arrow, 4> kArrows{{
-    {melodane::platform::ArrowKey::Right, "play-stop", "Right", "播放/停止"},
-    {melodane::platform::ArrowKey::Left, "pause-continue", "Left", "暂停/继续"},
-    {melodane::platform::ArrowKey::Up, "previous-song", "Up", "上一首"},
-    {melodane::platform::ArrowKey::Down, "next-song", "Down", "下一首"},
+constexpr std::array<DefaultShortcut, 4> kDefaults{{
+    {melodane::platform::KeyCode::Right, "play-stop", "播放/停止"},
+    {melodane::platform::KeyCode::Left, "pause-continue", "暂停/继续"},
+    {melodane::platform::KeyCode::Up, "previous-song", "上一首"},
+    {melodane::platform::KeyCode::Down, "next-song", "下一首"},
 }};
-
-const Arrow* arrowOf(melodane::platform::ArrowKey key) {
-    for (const Arrow& arrow : kArrows) {
-        if (arrow.key == key) return &arrow;
-    }
-    return nullptr;
-}
 
 QString pathText(const QVariant& value) {
     // The portal documents a string; some send an object path.
@@ -74,6 +67,9 @@ namespace melodane::linux_backend {
 
 PortalHotKeys::PortalHotKeys(QDBusConnection bus, int answerTimeoutMs)
     : bus_(std::move(bus)), answerTimeoutMs_(answerTimeoutMs) {
+    for (const DefaultShortcut& d : kDefaults) {
+        wanted_.push_back({d.key, QString::fromLatin1(d.id), QString::fromUtf8(d.description)});
+    }
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     if (!bus_.isConnected()) return;
@@ -94,17 +90,82 @@ PortalHotKeys::PortalHotKeys(QDBusConnection bus, int answerTimeoutMs)
 
 PortalHotKeys::~PortalHotKeys() { closeSession(); }
 
-bool PortalHotKeys::registerKey(int id, platform::ArrowKey key) {
-    const Arrow* arrow = arrowOf(key);
-    if (arrow == nullptr || !available_) return false;
+QString portalTrigger(platform::Key key) {
+    using platform::KeyCode;
+    QString trigger;
+    if ((key.modifiers & platform::kCtrl) != 0) trigger += QStringLiteral("CTRL+");
+    if ((key.modifiers & platform::kAlt) != 0) trigger += QStringLiteral("ALT+");
+    if ((key.modifiers & platform::kShift) != 0) trigger += QStringLiteral("SHIFT+");
+    if ((key.modifiers & platform::kWin) != 0) trigger += QStringLiteral("LOGO+");
+    const auto from = [&key](KeyCode first) {
+        return static_cast<int>(key.code) - static_cast<int>(first);
+    };
+    // xkbcommon's keysym names, as the shortcuts format spells keys.
+    if (key.code >= KeyCode::A && key.code <= KeyCode::Z) {
+        trigger += QChar(u'a' + from(KeyCode::A));
+    } else if (key.code >= KeyCode::Digit0 && key.code <= KeyCode::Digit9) {
+        trigger += QChar(u'0' + from(KeyCode::Digit0));
+    } else if (key.code >= KeyCode::F1 && key.code <= KeyCode::F24) {
+        trigger += QStringLiteral("F%1").arg(1 + from(KeyCode::F1));
+    } else if (key.code >= KeyCode::Numpad0 && key.code <= KeyCode::Numpad9) {
+        trigger += QStringLiteral("KP_%1").arg(from(KeyCode::Numpad0));
+    } else {
+        const char* name = nullptr;
+        switch (key.code) {
+            case KeyCode::Left: name = "Left"; break;
+            case KeyCode::Right: name = "Right"; break;
+            case KeyCode::Up: name = "Up"; break;
+            case KeyCode::Down: name = "Down"; break;
+            case KeyCode::PageUp: name = "Page_Up"; break;
+            case KeyCode::PageDown: name = "Page_Down"; break;
+            case KeyCode::Home: name = "Home"; break;
+            case KeyCode::End: name = "End"; break;
+            case KeyCode::Insert: name = "Insert"; break;
+            case KeyCode::Delete: name = "Delete"; break;
+            case KeyCode::Space: name = "space"; break;
+            case KeyCode::Enter: name = "Return"; break;
+            case KeyCode::Escape: name = "Escape"; break;
+            case KeyCode::Tab: name = "Tab"; break;
+            case KeyCode::Backspace: name = "BackSpace"; break;
+            case KeyCode::MediaPlayPause: name = "XF86AudioPlay"; break;
+            case KeyCode::MediaStop: name = "XF86AudioStop"; break;
+            case KeyCode::MediaNext: name = "XF86AudioNext"; break;
+            case KeyCode::MediaPrevious: name = "XF86AudioPrev"; break;
+            default: return {};
+        }
+        trigger += QLatin1String(name);
+    }
+    return trigger;
+}
+
+void PortalHotKeys::willRegister(std::span<const platform::KeyRequest> keys) {
+    std::vector<Wanted> wanted;
+    for (const auto& request : keys) {
+        wanted.push_back({request.key,
+                          QString::fromUtf8(request.id.data(), static_cast<int>(request.id.size())),
+                          QString::fromUtf8(request.description.data(),
+                                            static_cast<int>(request.description.size()))});
+    }
+    if (wanted == wanted_) return;
+    // Another set is another request; the portal binds a session's shortcuts once.
+    closeSession();
+    sessionTried_ = false;
+    registered_.clear();
+    wanted_ = std::move(wanted);
+}
+
+bool PortalHotKeys::registerKey(int id, platform::Key key) {
+    if (!available_ || key.none()) return false;
+    const auto it = std::find_if(wanted_.begin(), wanted_.end(),
+                                 [&key](const Wanted& w) { return w.key == key; });
+    if (it == wanted_.end()) return false;
     if (!sessionTried_) {
         // Once per set of keys: a refused set is not asked for again key by key.
         sessionTried_ = true;
         if (!openSession()) closeSession();
     }
-    const QString shortcut = QString::fromLatin1(arrow->id);
-    if (bound_.count(shortcut) == 0) return false;
-    registered_[id] = shortcut;
+    if (bound_.count(it->id) == 0) return false;
+    registered_[id] = it->id;
     return true;
 }
 
@@ -129,11 +190,10 @@ bool PortalHotKeys::openSession() {
     listenForKeys(true);
 
     QList<PortalShortcut> wanted;
-    for (const Arrow& arrow : kArrows) {
-        wanted.append(
-            {QString::fromLatin1(arrow.id),
-             {{QStringLiteral("description"), QString::fromUtf8(arrow.description)},
-              {QStringLiteral("preferred_trigger"), QString::fromLatin1(arrow.trigger)}}});
+    for (const Wanted& w : wanted_) {
+        wanted.append({w.id,
+                       {{QStringLiteral("description"), w.description},
+                        {QStringLiteral("preferred_trigger"), portalTrigger(w.key)}}});
     }
     const auto bound = request(
         QStringLiteral("BindShortcuts"),

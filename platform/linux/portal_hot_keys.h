@@ -1,7 +1,8 @@
 // System-wide hot keys on Wayland: the desktop portal's global shortcuts
 // (org.freedesktop.portal.GlobalShortcuts), which the compositor delivers whichever window
-// has the focus. The four arrows are bound together in one session at the first
-// registration, as the portal asks for the whole set at once and may show it to the user.
+// has the focus. The keys announced by willRegister (the four arrows unless another set is
+// announced) are bound together in one session at the first registration, as the portal asks
+// for the whole set at once and may show it to the user.
 #pragma once
 
 #include <QDBusConnection>
@@ -15,10 +16,15 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/linux_hot_keys.h"
 
 namespace melodane::linux_backend {
+
+// The key as the shortcuts format writes a trigger ("CTRL+SHIFT+F9", "Page_Up"); empty for
+// no key.
+QString portalTrigger(platform::Key key);
 
 class PortalHotKeys final : public QObject, public LinuxHotKeys {
     Q_OBJECT
@@ -34,7 +40,8 @@ public:
 
     bool available() const override { return available_; }
     // False also for a key the user or the portal refused, or left without a trigger.
-    bool registerKey(int id, platform::ArrowKey key) override;
+    void willRegister(std::span<const platform::KeyRequest> keys) override;
+    bool registerKey(int id, platform::Key key) override;
     void unregisterKey(int id) override;
 
 private slots:
@@ -54,7 +61,15 @@ private:
     void listenForAnswer(const QString& path, bool listen);
     void listenForKeys(bool listen);
 
+    struct Wanted {
+        platform::Key key;
+        QString id;
+        QString description;
+        bool operator==(const Wanted&) const = default;
+    };
+
     QDBusConnection bus_;
+    std::vector<Wanted> wanted_;  // the set the next session binds
     int answerTimeoutMs_;
     bool available_ = false;
     bool sessionTried_ = false;

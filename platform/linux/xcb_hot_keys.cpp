@@ -1,5 +1,6 @@
 #include "platform/linux/xcb_hot_keys.h"
 
+#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 // xkb.h names a struct member `explicit`, which C++ reserves.
 #ifdef __clang__
@@ -28,7 +29,7 @@ struct FreeDeleter {
 template <typename T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
-uint16_t findNumLockMask(xcb_connection_t* connection, const std::vector<xcb_keycode_t>& codes) {
+uint16_t findModifierMask(xcb_connection_t* connection, const std::vector<xcb_keycode_t>& codes) {
     if (codes.empty()) return 0;
     const XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
@@ -73,14 +74,37 @@ XcbConnection connectToDisplay() {
     return connection;
 }
 
-xcb_keysym_t keysymOf(platform::ArrowKey key) {
-    switch (key) {
-        case platform::ArrowKey::Left: return XK_Left;
-        case platform::ArrowKey::Up: return XK_Up;
-        case platform::ArrowKey::Right: return XK_Right;
-        case platform::ArrowKey::Down: return XK_Down;
+xcb_keysym_t keysymOf(platform::KeyCode code) {
+    using platform::KeyCode;
+    const auto at = [code](KeyCode first) {
+        return static_cast<xcb_keysym_t>(static_cast<int>(code) - static_cast<int>(first));
+    };
+    if (code >= KeyCode::A && code <= KeyCode::Z) return XK_a + at(KeyCode::A);
+    if (code >= KeyCode::Digit0 && code <= KeyCode::Digit9) return XK_0 + at(KeyCode::Digit0);
+    if (code >= KeyCode::F1 && code <= KeyCode::F24) return XK_F1 + at(KeyCode::F1);
+    if (code >= KeyCode::Numpad0 && code <= KeyCode::Numpad9) return XK_KP_0 + at(KeyCode::Numpad0);
+    switch (code) {
+        case KeyCode::Left: return XK_Left;
+        case KeyCode::Up: return XK_Up;
+        case KeyCode::Right: return XK_Right;
+        case KeyCode::Down: return XK_Down;
+        case KeyCode::PageUp: return XK_Prior;
+        case KeyCode::PageDown: return XK_Next;
+        case KeyCode::Home: return XK_Home;
+        case KeyCode::End: return XK_End;
+        case KeyCode::Insert: return XK_Insert;
+        case KeyCode::Delete: return XK_Delete;
+        case KeyCode::Space: return XK_space;
+        case KeyCode::Enter: return XK_Return;
+        case KeyCode::Escape: return XK_Escape;
+        case KeyCode::Tab: return XK_Tab;
+        case KeyCode::Backspace: return XK_BackSpace;
+        case KeyCode::MediaPlayPause: return XF86XK_AudioPlay;
+        case KeyCode::MediaStop: return XF86XK_AudioStop;
+        case KeyCode::MediaNext: return XF86XK_AudioNext;
+        case KeyCode::MediaPrevious: return XF86XK_AudioPrev;
+        default: return 0;
     }
-    return 0;
 }
 
 // ---------------------------------------------------------------- grabber
@@ -89,7 +113,11 @@ KeyGrabber::KeyGrabber(xcb_connection_t* connection)
     : connection_(connection), symbols_(xcb_key_symbols_alloc(connection)) {
     const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     if (screens.rem > 0) root_ = screens.data->root;
-    numLockMask_ = findNumLockMask(connection, keycodesOf(XK_Num_Lock));
+    numLockMask_ = findModifierMask(connection, keycodesOf(XK_Num_Lock));
+    if (const uint16_t alt = findModifierMask(connection, keycodesOf(XK_Alt_L)); alt != 0)
+        altMask_ = alt;
+    if (const uint16_t super = findModifierMask(connection, keycodesOf(XK_Super_L)); super != 0)
+        superMask_ = super;
 }
 
 std::vector<xcb_keycode_t> KeyGrabber::keycodesOf(xcb_keysym_t keysym) const {
@@ -112,12 +140,22 @@ std::vector<uint16_t> KeyGrabber::lockCombinations() const {
     return masks;
 }
 
-bool KeyGrabber::grab(const std::vector<xcb_keycode_t>& keycodes) {
+uint16_t KeyGrabber::maskOf(std::uint8_t modifiers) const {
+    uint16_t mask = 0;
+    if ((modifiers & platform::kCtrl) != 0) mask |= XCB_MOD_MASK_CONTROL;
+    if ((modifiers & platform::kAlt) != 0) mask |= altMask_;
+    if ((modifiers & platform::kShift) != 0) mask |= XCB_MOD_MASK_SHIFT;
+    if ((modifiers & platform::kWin) != 0) mask |= superMask_;
+    return mask;
+}
+
+bool KeyGrabber::grab(const std::vector<xcb_keycode_t>& keycodes, uint16_t modifiers) {
     if (root_ == 0 || keycodes.empty()) return false;
     std::vector<xcb_void_cookie_t> cookies;
     for (const xcb_keycode_t code : keycodes) {
         for (const uint16_t mask : lockCombinations()) {
-            cookies.push_back(xcb_grab_key_checked(connection_, 1, root_, mask, code,
+            cookies.push_back(xcb_grab_key_checked(connection_, 1, root_,
+                                                   static_cast<uint16_t>(mask | modifiers), code,
                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
     }
@@ -126,14 +164,14 @@ bool KeyGrabber::grab(const std::vector<xcb_keycode_t>& keycodes) {
         const XcbReply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
         if (error) refused = true;  // BadAccess: another client has it
     }
-    if (refused) ungrab(keycodes);  // ungrab releases only what this client holds
+    if (refused) ungrab(keycodes, modifiers);  // ungrab releases only what this client holds
     return !refused;
 }
 
-void KeyGrabber::ungrab(const std::vector<xcb_keycode_t>& keycodes) {
+void KeyGrabber::ungrab(const std::vector<xcb_keycode_t>& keycodes, uint16_t modifiers) {
     for (const xcb_keycode_t code : keycodes) {
         for (const uint16_t mask : lockCombinations()) {
-            xcb_ungrab_key(connection_, code, root_, mask);
+            xcb_ungrab_key(connection_, code, root_, static_cast<uint16_t>(mask | modifiers));
         }
     }
     xcb_flush(connection_);
@@ -151,14 +189,14 @@ XcbHotKeys::XcbHotKeys() : connection_(connectToDisplay()) {
 
 XcbHotKeys::~XcbHotKeys() {
     if (!grabber_) return;
-    for (const auto& [id, codes] : grabs_) grabber_->ungrab(codes);
+    for (const auto& [id, grab] : grabs_) grabber_->ungrab(grab.keycodes, grab.modifiers);
 }
 
-bool XcbHotKeys::registerKey(int id, platform::ArrowKey key) {
-    if (!grabber_) return false;
-    const auto codes = grabber_->keycodesOf(keysymOf(key));
-    const bool grabbed = grabber_->grab(codes);
-    if (grabbed) grabs_[id] = codes;
+bool XcbHotKeys::registerKey(int id, platform::Key key) {
+    if (!grabber_ || key.none()) return false;
+    Grab grab{grabber_->keycodesOf(keysymOf(key.code)), grabber_->maskOf(key.modifiers)};
+    const bool grabbed = grabber_->grab(grab.keycodes, grab.modifiers);
+    if (grabbed) grabs_[id] = std::move(grab);
     readEventsSoon();
     return grabbed;
 }
@@ -166,8 +204,8 @@ bool XcbHotKeys::registerKey(int id, platform::ArrowKey key) {
 void XcbHotKeys::unregisterKey(int id) {
     const auto it = grabs_.find(id);
     if (it == grabs_.end()) return;
-    grabber_->ungrab(it->second);
-    for (const xcb_keycode_t code : it->second) held_.erase(code);
+    grabber_->ungrab(it->second.keycodes, it->second.modifiers);
+    for (const xcb_keycode_t code : it->second.keycodes) held_.erase(code);
     grabs_.erase(it);
     readEventsSoon();
 }
@@ -208,13 +246,14 @@ void XcbHotKeys::pressed(xcb_keycode_t keycode, uint16_t modifiers) {
     constexpr uint16_t kRealModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 |
                                         XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4 |
                                         XCB_MOD_MASK_5;
-    if ((modifiers & kRealModifiers & ~grabber_->lockMask()) != 0) return;
-    if (!held_.insert(keycode).second) return;  // auto-repeat of a held key
-    for (const auto& [id, codes] : grabs_) {
-        if (std::find(codes.begin(), codes.end(), keycode) != codes.end()) {
-            if (onPressed) onPressed(id);
-            return;
-        }
+    const uint16_t held = modifiers & kRealModifiers & static_cast<uint16_t>(~grabber_->lockMask());
+    for (const auto& [id, grab] : grabs_) {
+        if (grab.modifiers != held) continue;
+        if (std::find(grab.keycodes.begin(), grab.keycodes.end(), keycode) == grab.keycodes.end())
+            continue;
+        if (!held_.insert(keycode).second) return;  // auto-repeat of a held key
+        if (onPressed) onPressed(id);
+        return;
     }
 }
 

@@ -26,8 +26,8 @@ using XcbConnection = std::unique_ptr<xcb_connection_t, XcbConnectionDeleter>;
 // Connects to $DISPLAY; nothing when there is no X server to talk to.
 XcbConnection connectToDisplay();
 
-// The X keysym of a key this program registers.
-xcb_keysym_t keysymOf(platform::ArrowKey key);
+// The X keysym of a key this program registers; 0 for None.
+xcb_keysym_t keysymOf(platform::KeyCode code);
 
 // Grabs one key on a connection's root window under every lock combination (none, CapsLock,
 // NumLock, both), so that the lock keys' state does not matter. Used by the hot keys and by
@@ -40,10 +40,13 @@ public:
 
     // The key's codes; empty when the keyboard has no such key.
     std::vector<xcb_keycode_t> keycodesOf(xcb_keysym_t keysym) const;
-    // False when another client holds any of the combinations (BadAccess); then nothing of
-    // this key stays grabbed.
-    bool grab(const std::vector<xcb_keycode_t>& keycodes);
-    void ungrab(const std::vector<xcb_keycode_t>& keycodes);
+    // The X modifier mask of a key's modifiers (platform::Modifier bits), Alt and Win where this
+    // keyboard's map puts them.
+    uint16_t maskOf(std::uint8_t modifiers) const;
+    // With `modifiers` (an X mask) held. False when another client holds any of the
+    // combinations (BadAccess); then nothing of this key stays grabbed.
+    bool grab(const std::vector<xcb_keycode_t>& keycodes, uint16_t modifiers = 0);
+    void ungrab(const std::vector<xcb_keycode_t>& keycodes, uint16_t modifiers = 0);
     // The modifiers that make no difference to a hot key.
     uint16_t lockMask() const { return static_cast<uint16_t>(XCB_MOD_MASK_LOCK | numLockMask_); }
 
@@ -57,6 +60,8 @@ private:
     std::unique_ptr<xcb_key_symbols_t, SymbolsDeleter> symbols_;
     xcb_window_t root_ = 0;
     uint16_t numLockMask_ = 0;
+    uint16_t altMask_ = XCB_MOD_MASK_1;
+    uint16_t superMask_ = XCB_MOD_MASK_4;
 };
 
 class XcbHotKeys final : public LinuxHotKeys {
@@ -67,7 +72,7 @@ public:
     XcbHotKeys& operator=(const XcbHotKeys&) = delete;
 
     bool available() const override { return grabber_.has_value(); }
-    bool registerKey(int id, platform::ArrowKey key) override;
+    bool registerKey(int id, platform::Key key) override;
     void unregisterKey(int id) override;
 
 private:
@@ -80,7 +85,11 @@ private:
     XcbConnection connection_;
     std::optional<KeyGrabber> grabber_;
     std::optional<QSocketNotifier> notifier_;
-    std::map<int, std::vector<xcb_keycode_t>> grabs_;
+    struct Grab {
+        std::vector<xcb_keycode_t> keycodes;
+        uint16_t modifiers;  // X mask
+    };
+    std::map<int, Grab> grabs_;
     std::set<xcb_keycode_t> held_;
 };
 

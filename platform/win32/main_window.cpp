@@ -260,6 +260,18 @@ void MainWindow::wakeForLengths() const {
     if (HWND target = wakeTarget_.load()) PostMessageW(target, kLengthsReadMessage, 0, 0);
 }
 
+void MainWindow::openSettingsDialog() {
+    dialog_.onAccepted = [this](const OperatorSettings& settings) {
+        if (app_ != nullptr) app_->onSettingsAccepted(settings);
+    };
+    dialog_.onCancelled = [this] {
+        if (app_ != nullptr) app_->onSettingsCancelled();
+    };
+    if (!dialog_.open(window_.get(), app_->settings(), app_->outputs()) && app_ != nullptr) {
+        app_->onSettingsCancelled();  // no dialog: the keys come back as they were
+    }
+}
+
 int runMessageLoop() {
     MSG message;
     BOOL result;

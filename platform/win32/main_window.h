@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/mci_player.h"
+#include "platform/win32/settings_dialog.h"
 #include "platform/win32/win32_hot_keys.h"
 #include "platform/win32/window_controls.h"
 
@@ -40,6 +41,8 @@ public:
     void setTitle(const std::string& title) override;
     void setToolTip(const std::string& text) override;
     bool processPendingMessages() override;
+    void openSettingsDialog() override;
+    SettingsDialog& settingsDialog() { return dialog_; }
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -55,6 +58,7 @@ private:
     MciPlayer& player_;
     Win32HotKeys& hotKeys_;
     App* app_ = nullptr;
+    SettingsDialog dialog_{controls_.dpi()};
     int showCommand_ = SW_SHOWNORMAL;
     std::wstring folder_;
     bool created_ = false;

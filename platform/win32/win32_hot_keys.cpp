@@ -2,14 +2,47 @@
 
 namespace melodane::win32 {
 
-UINT virtualKeyOf(platform::ArrowKey key) {
-    switch (key) {
-        case platform::ArrowKey::Right: return VK_RIGHT;
-        case platform::ArrowKey::Left: return VK_LEFT;
-        case platform::ArrowKey::Up: return VK_UP;
-        case platform::ArrowKey::Down: return VK_DOWN;
+UINT virtualKeyOf(platform::KeyCode code) {
+    using platform::KeyCode;
+    const auto from = [code](KeyCode first) {
+        return static_cast<UINT>(static_cast<int>(code) - static_cast<int>(first));
+    };
+    if (code >= KeyCode::A && code <= KeyCode::Z) return 'A' + from(KeyCode::A);
+    if (code >= KeyCode::Digit0 && code <= KeyCode::Digit9) return '0' + from(KeyCode::Digit0);
+    if (code >= KeyCode::F1 && code <= KeyCode::F24) return VK_F1 + from(KeyCode::F1);
+    if (code >= KeyCode::Numpad0 && code <= KeyCode::Numpad9)
+        return VK_NUMPAD0 + from(KeyCode::Numpad0);
+    switch (code) {
+        case KeyCode::Right: return VK_RIGHT;
+        case KeyCode::Left: return VK_LEFT;
+        case KeyCode::Up: return VK_UP;
+        case KeyCode::Down: return VK_DOWN;
+        case KeyCode::PageUp: return VK_PRIOR;
+        case KeyCode::PageDown: return VK_NEXT;
+        case KeyCode::Home: return VK_HOME;
+        case KeyCode::End: return VK_END;
+        case KeyCode::Insert: return VK_INSERT;
+        case KeyCode::Delete: return VK_DELETE;
+        case KeyCode::Space: return VK_SPACE;
+        case KeyCode::Enter: return VK_RETURN;
+        case KeyCode::Escape: return VK_ESCAPE;
+        case KeyCode::Tab: return VK_TAB;
+        case KeyCode::Backspace: return VK_BACK;
+        case KeyCode::MediaPlayPause: return VK_MEDIA_PLAY_PAUSE;
+        case KeyCode::MediaStop: return VK_MEDIA_STOP;
+        case KeyCode::MediaNext: return VK_MEDIA_NEXT_TRACK;
+        case KeyCode::MediaPrevious: return VK_MEDIA_PREV_TRACK;
+        default: return 0;
     }
-    return 0;
+}
+
+UINT hotKeyModifiersOf(std::uint8_t modifiers) {
+    UINT mods = 0;
+    if ((modifiers & platform::kCtrl) != 0) mods |= MOD_CONTROL;
+    if ((modifiers & platform::kAlt) != 0) mods |= MOD_ALT;
+    if ((modifiers & platform::kShift) != 0) mods |= MOD_SHIFT;
+    if ((modifiers & platform::kWin) != 0) mods |= MOD_WIN;
+    return mods;
 }
 
 Win32HotKeys::~Win32HotKeys() {
@@ -17,13 +50,15 @@ Win32HotKeys::~Win32HotKeys() {
     for (const auto& [id, key] : registered_) UnregisterHotKey(owner_, id);
 }
 
-bool Win32HotKeys::registerKey(int id, platform::ArrowKey key) {
-    return registerVirtualKey(id, virtualKeyOf(key));
+bool Win32HotKeys::registerKey(int id, platform::Key key) {
+    if (key.none()) return false;
+    return registerVirtualKey(id, virtualKeyOf(key.code), hotKeyModifiersOf(key.modifiers));
 }
 
-bool Win32HotKeys::registerVirtualKey(int id, UINT virtualKey) {
+bool Win32HotKeys::registerVirtualKey(int id, UINT virtualKey, UINT modifiers) {
     // MOD_NOREPEAT: a key held down runs its command once, where the system honours it.
-    if (!RegisterHotKey(owner_, id, MOD_NOREPEAT, virtualKey)) return false;
+    if (virtualKey == 0 || !RegisterHotKey(owner_, id, MOD_NOREPEAT | modifiers, virtualKey))
+        return false;
     registered_[id] = virtualKey;
     return true;
 }

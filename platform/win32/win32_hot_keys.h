@@ -10,8 +10,10 @@
 
 namespace melodane::win32 {
 
-// The virtual-key code of a key this program registers.
-UINT virtualKeyOf(platform::ArrowKey key);
+// The virtual-key code of a key this program registers; 0 for None.
+UINT virtualKeyOf(platform::KeyCode code);
+// RegisterHotKey's MOD_* flags of a key's modifiers.
+UINT hotKeyModifiersOf(std::uint8_t modifiers);
 
 // A key held down runs its command once, also where MOD_NOREPEAT is not honoured (Wine repeats
 // the hot key with the keyboard): after a press the key's id is held until the key is seen up,
@@ -26,9 +28,9 @@ public:
 
     void attach(HWND owner) { owner_ = owner; }
     bool available() const override { return true; }  // every Windows desktop has them
-    bool registerKey(int id, platform::ArrowKey key) override;
-    // The same for any virtual-key code.
-    bool registerVirtualKey(int id, UINT virtualKey);
+    bool registerKey(int id, platform::Key key) override;
+    // The same for any virtual-key code, with MOD_* flags.
+    bool registerVirtualKey(int id, UINT virtualKey, UINT modifiers = 0);
     void unregisterKey(int id) override;
 
     // For WM_HOTKEY: true when the press is to run its command, false for a key that has not

@@ -74,7 +74,7 @@ public:
     virtual platform::HotKeyService& hotKeys() = 0;
     // Another program grabs the key, so that registering it fails. False where the backend
     // cannot arrange that; the test is then skipped.
-    virtual bool holdKeyElsewhere(platform::ArrowKey key) = 0;
+    virtual bool holdKeyElsewhere(platform::Key key) = 0;
 };
 
 using BackendFactory = std::function<std::unique_ptr<Backend>()>;

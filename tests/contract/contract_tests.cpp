@@ -15,7 +15,8 @@ namespace melodane::contract {
 
 namespace {
 
-using platform::ArrowKey;
+using platform::Key;
+using platform::KeyCode;
 using platform::MediaPlayer;
 
 std::vector<std::string> allNames(platform::FileSearch& search) {
@@ -672,10 +673,10 @@ TEST_P(ContractTest, FilesAreWrittenByteForByte) {
 TEST_P(ContractTest, HotKeysRegisterAndRelease) {
     auto backend = GetParam()();
     auto& keys = backend->hotKeys();
-    EXPECT_TRUE(keys.registerKey(33001, ArrowKey::Right));
-    EXPECT_TRUE(keys.registerKey(33002, ArrowKey::Left));
+    EXPECT_TRUE(keys.registerKey(33001, KeyCode::Right));
+    EXPECT_TRUE(keys.registerKey(33002, KeyCode::Left));
     keys.unregisterKey(33001);
-    EXPECT_TRUE(keys.registerKey(33003, ArrowKey::Right))
+    EXPECT_TRUE(keys.registerKey(33003, KeyCode::Right))
         << "a released key can be registered again";
     keys.unregisterKey(33002);
     keys.unregisterKey(33003);
@@ -683,15 +684,39 @@ TEST_P(ContractTest, HotKeysRegisterAndRelease) {
     keys.unregisterKey(40000);  // never registered
 }
 
+TEST_P(ContractTest, HotKeysTakeAnyKeyOfTheVocabularyWithItsModifiers) {
+    auto backend = GetParam()();
+    auto& keys = backend->hotKeys();
+    if (!keys.available()) GTEST_SKIP() << "no system-wide keys here";
+    using platform::kAlt;
+    using platform::kCtrl;
+    using platform::kShift;
+    const Key wanted[] = {KeyCode::F9, Key(KeyCode::A, kCtrl | kAlt),
+                          Key(KeyCode::PageDown, kShift), KeyCode::Numpad5,
+                          Key(KeyCode::F9, kCtrl)};
+    const platform::KeyRequest requests[] = {{wanted[0], "a", "A"},
+                                             {wanted[1], "b", "B"},
+                                             {wanted[2], "c", "C"},
+                                             {wanted[3], "d", "D"},
+                                             {wanted[4], "e", "E"}};
+    keys.willRegister(requests);
+    int id = 33001;
+    for (const Key key : wanted) EXPECT_TRUE(keys.registerKey(id++, key)) << id;
+    EXPECT_FALSE(keys.registerKey(id++, Key{})) << "no key is no registration";
+    keys.unregisterKey(33001);
+    EXPECT_TRUE(keys.registerKey(id, KeyCode::F9)) << "F9 again, Ctrl+F9 still held";
+    for (int i = 33002; i <= id; ++i) keys.unregisterKey(i);
+}
+
 TEST_P(ContractTest, HotKeyHeldByAnotherProgramFailsAlone) {
     auto backend = GetParam()();
-    if (!backend->holdKeyElsewhere(ArrowKey::Down))
+    if (!backend->holdKeyElsewhere(KeyCode::Down))
         GTEST_SKIP() << "cannot hold a key elsewhere here";
     auto& keys = backend->hotKeys();
-    EXPECT_TRUE(keys.registerKey(33001, ArrowKey::Right));
-    EXPECT_TRUE(keys.registerKey(33002, ArrowKey::Left));
-    EXPECT_TRUE(keys.registerKey(33003, ArrowKey::Up));
-    EXPECT_FALSE(keys.registerKey(33004, ArrowKey::Down));
+    EXPECT_TRUE(keys.registerKey(33001, KeyCode::Right));
+    EXPECT_TRUE(keys.registerKey(33002, KeyCode::Left));
+    EXPECT_TRUE(keys.registerKey(33003, KeyCode::Up));
+    EXPECT_FALSE(keys.registerKey(33004, KeyCode::Down));
     for (int id : {33001, 33002, 33003, 33004}) keys.unregisterKey(id);
 }
 

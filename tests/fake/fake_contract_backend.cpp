@@ -55,7 +55,7 @@ public:
     }
     std::unique_ptr<platform::Collator> collator(const std::string&) override { return nullptr; }
     platform::HotKeyService& hotKeys() override { return hotKeys_; }
-    bool holdKeyElsewhere(platform::ArrowKey key) override {
+    bool holdKeyElsewhere(platform::Key key) override {
         hotKeys_.holdElsewhere(key);
         return true;
     }

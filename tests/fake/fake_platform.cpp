@@ -140,7 +140,7 @@ bool FakeMediaPlayer::stop() {
 }
 
 bool FakeMediaPlayer::fadeOut(int ms) {
-    if (state_ != Playing) return false;
+    if (state_ != Playing || refuseFades_) return false;
     fadeMs_ = ms;
     fadeEndMs_ = positionMs_ + ms;
     return true;
@@ -369,10 +369,10 @@ void FakeFileAccess::removeLeftovers(const std::string& path) {
     }
 }
 
-bool FakeHotKeyService::registerKey(int id, platform::ArrowKey key) {
+bool FakeHotKeyService::registerKey(int id, platform::Key key) {
     attempts_.push_back(id);
     if (onRegister) onRegister();
-    if (!available_ || heldElsewhere_.count(key) != 0) return false;
+    if (!available_ || key.none() || heldElsewhere_.count(key) != 0) return false;
     for (const auto& [otherId, otherKey] : registered_) {
         if (otherKey == key) return false;
     }
@@ -431,7 +431,7 @@ int FakeBackend::tickWhileRunning(int limit) {
     return n;
 }
 
-void FakeBackend::pressKey(platform::ArrowKey key) {
+void FakeBackend::pressKey(platform::Key key) {
     for (const auto& [id, registeredKey] : hotKeys.registered()) {
         if (registeredKey == key) {
             app.onHotKey(id);

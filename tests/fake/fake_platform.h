@@ -134,6 +134,9 @@ public:
     void setToolTip(const std::string& text) override { toolTip_ = text; }
     const std::string& toolTip() const { return toolTip_; }
     bool processPendingMessages() override;
+    void openSettingsDialog() override { ++settingsDialogs_; }
+    // How often the settings dialog was opened.
+    int settingsDialogs() const { return settingsDialogs_; }
     // Runs inside every processPendingMessages call, as queued window messages would.
     std::function<void()> onPump;
     void requestClose() { closeRequested_ = true; }
@@ -145,6 +148,7 @@ private:
     std::string toolTip_;
     bool closeRequested_ = false;
     int pumps_ = 0;
+    int settingsDialogs_ = 0;
 };
 
 // A media player that follows the player table exactly, driven by scripted files.
@@ -182,6 +186,8 @@ public:
     std::optional<int> fadeMs() const { return fadeMs_; }
     // The fade has played out; true when one was playing.
     bool endFade() { return std::exchange(fadeMs_, std::nullopt).has_value(); }
+    // fadeOut() fails, as on a player that cannot fade.
+    void refuseFades() { refuseFades_ = true; }
     // The outputs the system shows; setOutput's choice.
     void setOutputs(std::vector<std::string> names) { outputs_ = std::move(names); }
     const std::string& chosenOutput() const { return chosenOutput_; }
@@ -223,6 +229,7 @@ private:
     Problem problem_ = Problem::None;
     bool device_ = true;
     std::optional<int> fadeMs_;
+    bool refuseFades_ = false;
     long long fadeEndMs_ = 0;  // the position at which the fade has played out
     std::vector<std::string> outputs_;
     std::string chosenOutput_;
@@ -380,22 +387,22 @@ private:
 class FakeHotKeyService final : public platform::HotKeyService {
 public:
     // A key another program holds: its registration fails.
-    void holdElsewhere(platform::ArrowKey key) { heldElsewhere_.insert(key); }
+    void holdElsewhere(platform::Key key) { heldElsewhere_.insert(key); }
     // A desktop without system-wide keys: every registration fails.
     void makeUnavailable() { available_ = false; }
     bool available() const override { return available_; }
-    bool registerKey(int id, platform::ArrowKey key) override;
+    bool registerKey(int id, platform::Key key) override;
     void unregisterKey(int id) override { registered_.erase(id); }
     // The registered keys by id.
-    const std::map<int, platform::ArrowKey>& registered() const { return registered_; }
+    const std::map<int, platform::Key>& registered() const { return registered_; }
     std::vector<int> attempts() const { return attempts_; }
     // Runs at every registration, before it is decided.
     std::function<void()> onRegister;
 
 private:
     bool available_ = true;
-    std::set<platform::ArrowKey> heldElsewhere_;
-    std::map<int, platform::ArrowKey> registered_;
+    std::set<platform::Key> heldElsewhere_;
+    std::map<int, platform::Key> registered_;
     std::vector<int> attempts_;
 };
 
@@ -417,7 +424,7 @@ struct FakeBackend {
     // Ticks until the timer stops or `limit` ticks have come; returns the number delivered.
     int tickWhileRunning(int limit);
     // A press of an arrow key, delivered with its registered id the way the hot-key service does.
-    void pressKey(platform::ArrowKey key);
+    void pressKey(platform::Key key);
     void addSong(const std::string& name, long long lengthMs);
     std::string pathOf(const std::string& name) const;
     // The sound output goes away or comes back, reported as the player reports it.

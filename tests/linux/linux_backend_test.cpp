@@ -88,7 +88,7 @@ TEST(LinuxProgram, StartsFillsTheListInNaturalOrderAndReleasesTheKeysOnClose) {
 
     const bool keysAvailable = backend.hotKeys().available();
     if (keysAvailable) {
-        EXPECT_NE(app.hotKeys().idOf(ArrowKey::Right), 0);
+        EXPECT_NE(app.hotKeys().idOf(Operation::PlayStop), 0);
         // Held: another client cannot have them now.
         const XcbConnection other = connectToDisplay();
         KeyGrabber grabber(other.get());
@@ -361,7 +361,7 @@ TEST(LinuxProgram, ClosingTheWindowDuringTheScanStopsItAndClosesAfterCreation) {
     EXPECT_TRUE(app.creationAborted());
     EXPECT_FALSE(backend.window().isVisible());
     EXPECT_LT(backend.window().songList().rowCount(), 50);
-    EXPECT_EQ(app.hotKeys().idOf(ArrowKey::Right), 0) << "no key registered after an abort";
+    EXPECT_EQ(app.hotKeys().idOf(Operation::PlayStop), 0) << "no key registered after an abort";
     EXPECT_EQ(readRaw(dir + "/sysmp3.ini"), std::string("[MP3]\r\n\r\n"));
     backend.window().bind(nullptr);
 }
@@ -453,8 +453,8 @@ protected:
 };
 
 TEST_F(HotKeyPresses, EachPressReachesItsIdOnce) {
-    ASSERT_TRUE(hotKeys_.registerKey(33001, ArrowKey::Right));
-    ASSERT_TRUE(hotKeys_.registerKey(33004, ArrowKey::Down));
+    ASSERT_TRUE(hotKeys_.registerKey(33001, KeyCode::Right));
+    ASSERT_TRUE(hotKeys_.registerKey(33004, KeyCode::Down));
     keyboard_->tap(XK_Right);
     keyboard_->tap(XK_Down);
     keyboard_->tap(XK_Right);
@@ -470,8 +470,8 @@ TEST_F(HotKeyPresses, EachPressReachesItsIdOnce) {
 }
 
 TEST_F(HotKeyPresses, AHeldKeyRunsOnceWhateverItsAutoRepeat) {
-    ASSERT_TRUE(hotKeys_.registerKey(33001, ArrowKey::Right));
-    ASSERT_TRUE(hotKeys_.registerKey(33004, ArrowKey::Down));
+    ASSERT_TRUE(hotKeys_.registerKey(33001, KeyCode::Right));
+    ASSERT_TRUE(hotKeys_.registerKey(33004, KeyCode::Down));
     keyboard_->down(XK_Right);
     runEventLoop(1500);  // well past the server's auto-repeat delay
     keyboard_->up(XK_Right);
@@ -484,8 +484,8 @@ TEST_F(HotKeyPresses, AHeldKeyRunsOnceWhateverItsAutoRepeat) {
 }
 
 TEST_F(HotKeyPresses, LockKeysDoNotMatterButOtherModifiersDo) {
-    ASSERT_TRUE(hotKeys_.registerKey(33001, ArrowKey::Right));
-    ASSERT_TRUE(hotKeys_.registerKey(33004, ArrowKey::Down));
+    ASSERT_TRUE(hotKeys_.registerKey(33001, KeyCode::Right));
+    ASSERT_TRUE(hotKeys_.registerKey(33004, KeyCode::Down));
     for (const xcb_keysym_t lock : {XK_Num_Lock, XK_Caps_Lock}) {
         keyboard_->tap(lock);  // on
         keyboard_->tap(XK_Right);
@@ -502,11 +502,53 @@ TEST_F(HotKeyPresses, LockKeysDoNotMatterButOtherModifiersDo) {
     hotKeys_.unregisterKey(33004);
 }
 
+TEST_F(HotKeyPresses, AKeyWithModifiersRunsOnlyWithExactlyThoseWhateverTheLocks) {
+    // Not Ctrl+Alt+F9: the keyboard map makes that a switch to another console.
+    ASSERT_TRUE(hotKeys_.registerKey(33001, Key(KeyCode::F9, platform::kCtrl | platform::kShift)));
+    ASSERT_TRUE(hotKeys_.registerKey(33002, KeyCode::F9));
+    ASSERT_TRUE(hotKeys_.registerKey(33003, Key(KeyCode::PageDown, platform::kAlt)));
+    // Apart in time: a release and a press of one key in the same millisecond read as a repeat.
+    const auto tapF9 = [this] {
+        keyboard_->tap(XK_F9);
+        runEventLoop(30);
+    };
+    keyboard_->down(XK_Control_L);
+    keyboard_->down(XK_Shift_L);
+    tapF9();
+    keyboard_->up(XK_Shift_L);
+    tapF9();  // Ctrl alone: neither key
+    keyboard_->up(XK_Control_L);
+    tapF9();
+    keyboard_->tap(XK_Num_Lock);
+    keyboard_->down(XK_Control_L);
+    keyboard_->down(XK_Shift_L);
+    tapF9();
+    keyboard_->up(XK_Shift_L);
+    keyboard_->up(XK_Control_L);
+    keyboard_->tap(XK_Num_Lock);
+    keyboard_->tap(XK_Next);  // without Alt: not the key
+    keyboard_->down(XK_Alt_L);
+    keyboard_->tap(XK_Next);
+    keyboard_->up(XK_Alt_L);
+    EXPECT_EQ(pressesUntil(33003), (std::vector<int>{33001, 33002, 33001, 33003}));
+    for (const int id : {33001, 33002, 33003}) hotKeys_.unregisterKey(id);
+}
+
+TEST(XcbKeys, EveryKeyOfTheVocabularyHasAKeysym) {
+    for (int c = 1; c <= platform::kLastKeyCode; ++c) {
+        EXPECT_NE(keysymOf(static_cast<KeyCode>(c)), 0u) << c;
+    }
+    EXPECT_EQ(keysymOf(KeyCode::Q), static_cast<xcb_keysym_t>(XK_q));
+    EXPECT_EQ(keysymOf(KeyCode::F24), static_cast<xcb_keysym_t>(XK_F24));
+    EXPECT_EQ(keysymOf(KeyCode::Numpad9), static_cast<xcb_keysym_t>(XK_KP_9));
+    EXPECT_EQ(keysymOf(KeyCode::Digit7), static_cast<xcb_keysym_t>(XK_7));
+}
+
 TEST(HotKeysWithoutX, AreUnavailableAndTheRestRuns) {
     const ScopedEnv noDisplay("DISPLAY", nullptr);
     XcbHotKeys keys;
     EXPECT_FALSE(keys.available());
-    EXPECT_FALSE(keys.registerKey(33001, ArrowKey::Right));
+    EXPECT_FALSE(keys.registerKey(33001, KeyCode::Right));
     keys.unregisterKey(33001);
 }
 
@@ -521,6 +563,13 @@ public:
                             static_cast<int16_t>(global.x()), static_cast<int16_t>(global.y()), 0);
         xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 3, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        syncWith(c_);
+    }
+    void clickAt(QPoint global) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(),
+                            static_cast<int16_t>(global.x()), static_cast<int16_t>(global.y()), 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         syncWith(c_);
     }
 
@@ -600,6 +649,52 @@ TEST_F(ProgramUnderX, ArrowKeysRunTheirCommandsWhileTheMenuIsOpen) {
     EXPECT_EQ(window.menu().root().activeAction(), nullptr) << "the arrows do not move in it";
 }
 
+TEST_F(ProgramUnderX, TheSettingsDialogFromTheMenuTakesAPressedKeyIntoTheFile) {
+    MainWindow& window = backend_->window();
+    mouse_->rightClickAt(rowsPoint(5));
+    ASSERT_TRUE(eventually([&] { return window.menu().root().isVisible(); }));
+    const QList<QAction*> items = window.menu().root().actions();
+    ASSERT_GE(items.size(), 2);
+    EXPECT_EQ(items.back()->text().toStdString(), "设置…") << "the last item";
+    const auto operations =
+        std::find_if(items.begin(), items.end(), [](QAction* a) { return a->menu() != nullptr; });
+    ASSERT_NE(operations, items.end());
+    ASSERT_NE(operations + 1, items.end());
+    EXPECT_TRUE((*(operations + 1))->isSeparator())
+        << "a separator after 操作, before the window items";
+    items.back()->trigger();
+    window.menu().root().hide();
+    ASSERT_TRUE(eventually([&] { return window.settingsDialog() != nullptr; }));
+    SettingsDialog& dialog = *window.settingsDialog();
+    ASSERT_TRUE(eventually([&] { return dialog.isVisible() && dialog.isActiveWindow(); }));
+    EXPECT_EQ(app_->hotKeys().idOf(Operation::PlayStop), 0) << "the fields get every key";
+
+    auto* field = dialog.findChild<QPushButton*>(QStringLiteral("keyField0"));
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(field->text().toStdString(), "Right");
+    mouse_->clickAt(field->mapToGlobal(field->rect().center()));
+    ASSERT_TRUE(eventually([&] { return field->text().toStdString() == "请按键…"; }));
+    keyboard_->down(XK_Shift_L);
+    keyboard_->tap(XK_F9);
+    keyboard_->up(XK_Shift_L);
+    ASSERT_TRUE(eventually([&] { return field->text().toStdString() == "Shift+F9"; }));
+    mouse_->clickAt(ok->mapToGlobal(ok->rect().center()));
+    ASSERT_TRUE(eventually([&] { return window.settingsDialog() == nullptr; }));
+
+    const auto file = readRaw(dir_ + "/sysmp3.ini");
+    ASSERT_TRUE(file.has_value());
+    EXPECT_NE(file->find("[Melodane]\r\n"), std::string::npos) << *file;
+    EXPECT_NE(file->find("KeyPlayStop=Shift+F9\r\n"), std::string::npos) << *file;
+    EXPECT_NE(app_->hotKeys().idOf(Operation::PlayStop), 0);
+    keyboard_->down(XK_Shift_L);
+    keyboard_->tap(XK_F9);
+    keyboard_->up(XK_Shift_L);
+    EXPECT_TRUE(eventually([&] { return playCaption().toStdString() == "停止"; }))
+        << "the new key plays at once";
+}
+
 TEST_F(ProgramUnderX, ARightClickBelowTheRowsSelectsNoneBeforeTheMenuOpens) {
     MainWindow& window = backend_->window();
     window.songList().setCurrentRow(1);
@@ -619,7 +714,7 @@ TEST(HotKeysOffscreen, TakeNoKeyBesideAnXDisplay) {
     if (!other) GTEST_SKIP() << "no X server";
     auto keys = hotKeysFor("offscreen");
     EXPECT_FALSE(keys->available());
-    EXPECT_FALSE(keys->registerKey(33001, ArrowKey::Right));
+    EXPECT_FALSE(keys->registerKey(33001, KeyCode::Right));
     KeyGrabber grabber(other.get());
     EXPECT_TRUE(grabber.grab(grabber.keycodesOf(XK_Right))) << "Right is free for others";
     grabber.ungrab(grabber.keycodesOf(XK_Right));

@@ -79,11 +79,12 @@ public:
         return ini::leftoverName("sysmp3.ini", static_cast<unsigned long>(child), 0);
     }
     platform::HotKeyService& hotKeys() override { return backend_.hotKeys(); }
-    bool holdKeyElsewhere(platform::ArrowKey key) override {
+    bool holdKeyElsewhere(platform::Key key) override {
         other_ = connectToDisplay();
         if (!other_) return false;
         otherGrabs_.emplace(other_.get());
-        return otherGrabs_->grab(otherGrabs_->keycodesOf(keysymOf(key)));
+        return otherGrabs_->grab(otherGrabs_->keycodesOf(keysymOf(key.code)),
+                                 otherGrabs_->maskOf(key.modifiers));
     }
 
 protected:
@@ -99,11 +100,11 @@ protected:
 class PortalContractBackend final : public LinuxContractBackend {
 public:
     PortalContractBackend() : LinuxContractBackend(std::make_unique<PortalHotKeys>()) {}
-    bool holdKeyElsewhere(platform::ArrowKey key) override {
-        const char* shortcut = key == platform::ArrowKey::Right  ? "play-stop"
-                               : key == platform::ArrowKey::Left ? "pause-continue"
-                               : key == platform::ArrowKey::Up   ? "previous-song"
-                                                                 : "next-song";
+    bool holdKeyElsewhere(platform::Key key) override {
+        const char* shortcut = key == platform::KeyCode::Right  ? "play-stop"
+                               : key == platform::KeyCode::Left ? "pause-continue"
+                               : key == platform::KeyCode::Up   ? "previous-song"
+                                                                : "next-song";
         QDBusInterface control(QStringLiteral("org.freedesktop.portal.Desktop"),
                                QStringLiteral("/org/melodane/FakePortal"),
                                QStringLiteral("org.melodane.FakePortal"));

@@ -22,6 +22,7 @@ namespace {
 using testing::fixture;
 using testing::runEventLoop;
 using testing::TempFolders;
+using testing::writeRaw;
 
 // The fake's control interface and its record of the calls it got.
 class FakePortal {
@@ -82,10 +83,10 @@ TEST_F(PortalKeys, BindsTheFourArrowsOnceAndEachSignalReachesItsId) {
         PortalHotKeys keys;
         ASSERT_TRUE(keys.available());
         keys.onPressed = [&](int id) { pressed.push_back(id); };
-        for (const auto& [id, key] : {std::pair{33001, ArrowKey::Right},
-                                      {33002, ArrowKey::Left},
-                                      {33003, ArrowKey::Up},
-                                      {33004, ArrowKey::Down}}) {
+        for (const auto& [id, key] : {std::pair{33001, KeyCode::Right},
+                                      {33002, KeyCode::Left},
+                                      {33003, KeyCode::Up},
+                                      {33004, KeyCode::Down}}) {
             EXPECT_TRUE(keys.registerKey(id, key)) << id;
         }
         // Known to the portal by its desktop id before its first request.
@@ -139,7 +140,7 @@ TEST_F(PortalKeys, BindsTheFourArrowsOnceAndEachSignalReachesItsId) {
         portal_.press("next-song");
         runEventLoop(300);
         EXPECT_EQ(pressed, std::vector<int>{}) << "an unknown or released shortcut does nothing";
-        EXPECT_TRUE(keys.registerKey(33005, ArrowKey::Down))
+        EXPECT_TRUE(keys.registerKey(33005, KeyCode::Down))
             << "registered again in the same session";
         EXPECT_EQ(newCalls(QStringLiteral("BindShortcuts")).size(), 1u);
         for (int id : {33001, 33002, 33003}) keys.unregisterKey(id);
@@ -157,10 +158,10 @@ TEST_F(PortalKeys, ARefusedShortcutIsAKeyThatCouldNotBeRegistered) {
     std::vector<int> pressed;
     PortalHotKeys keys;
     keys.onPressed = [&](int id) { pressed.push_back(id); };
-    EXPECT_TRUE(keys.registerKey(33001, ArrowKey::Right));
-    EXPECT_TRUE(keys.registerKey(33002, ArrowKey::Left));
-    EXPECT_FALSE(keys.registerKey(33003, ArrowKey::Up));
-    EXPECT_TRUE(keys.registerKey(33004, ArrowKey::Down));
+    EXPECT_TRUE(keys.registerKey(33001, KeyCode::Right));
+    EXPECT_TRUE(keys.registerKey(33002, KeyCode::Left));
+    EXPECT_FALSE(keys.registerKey(33003, KeyCode::Up));
+    EXPECT_TRUE(keys.registerKey(33004, KeyCode::Down));
     portal_.press("previous-song");
     portal_.press("next-song");
     EXPECT_TRUE(eventually([&] { return !pressed.empty(); }));
@@ -171,10 +172,10 @@ TEST_F(PortalKeys, ARefusedShortcutIsAKeyThatCouldNotBeRegistered) {
 TEST_F(PortalKeys, ACancelledRequestRegistersNoKeyAndAsksOnce) {
     portal_.deny();
     PortalHotKeys keys;
-    for (const auto& [id, key] : {std::pair{33001, ArrowKey::Right},
-                                  {33002, ArrowKey::Left},
-                                  {33003, ArrowKey::Up},
-                                  {33004, ArrowKey::Down}}) {
+    for (const auto& [id, key] : {std::pair{33001, KeyCode::Right},
+                                  {33002, KeyCode::Left},
+                                  {33003, KeyCode::Up},
+                                  {33004, KeyCode::Down}}) {
         EXPECT_FALSE(keys.registerKey(id, key)) << id;
     }
     EXPECT_EQ(newCalls(QStringLiteral("BindShortcuts")).size(), 1u) << "not asked key by key";
@@ -186,7 +187,7 @@ TEST(PortalKeysWithoutPortal, AreUnavailable) {
         QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere"));
     PortalHotKeys keys(nowhere);
     EXPECT_FALSE(keys.available());
-    EXPECT_FALSE(keys.registerKey(33001, ArrowKey::Right));
+    EXPECT_FALSE(keys.registerKey(33001, KeyCode::Right));
     keys.unregisterKey(33001);
     QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
 }
@@ -197,7 +198,7 @@ TEST(PortalKeysChoice, ByQtPlatform) {
     for (const char* platform : {"offscreen", "minimal", "vnc"}) {
         auto keys = hotKeysFor(platform);
         EXPECT_FALSE(keys->available()) << platform;
-        EXPECT_FALSE(keys->registerKey(33001, ArrowKey::Right)) << platform;
+        EXPECT_FALSE(keys->registerKey(33001, KeyCode::Right)) << platform;
     }
 }
 
@@ -214,8 +215,8 @@ TEST_F(PortalKeys, TheProgramRunsTheCommandsOfThePortalsSignals) {
     window.bind(&app);
     backend.hotKeys().onPressed = [&app](int id) { app.onHotKey(id); };
     ASSERT_TRUE(window.create());
-    EXPECT_EQ(app.hotKeys().idOf(ArrowKey::Right), 33001);
-    EXPECT_EQ(app.hotKeys().idOf(ArrowKey::Down), 33004);
+    EXPECT_EQ(app.hotKeys().idOf(Operation::PlayStop), 33001);
+    EXPECT_EQ(app.hotKeys().idOf(Operation::NextSong), 33004);
     ASSERT_EQ(newCalls(QStringLiteral("BindShortcuts")).size(), 1u);
     QPushButton& play = *window.findChildren<QPushButton*>().front();
 
@@ -236,6 +237,67 @@ TEST_F(PortalKeys, TheProgramRunsTheCommandsOfThePortalsSignals) {
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes.front().value("session").toString(),
               newCalls(QStringLiteral("CreateSession")).front().value("session").toString());
+    backend.hotKeys().onPressed = nullptr;
+    window.bind(nullptr);
+}
+
+TEST(PortalTriggers, AreTheShortcutsFormatsModifiersAndKeysymNames) {
+    using platform::kAlt;
+    using platform::kCtrl;
+    using platform::kShift;
+    using platform::kWin;
+    const std::pair<Key, const char*> cases[] = {
+        {KeyCode::Right, "Right"},
+        {KeyCode::F9, "F9"},
+        {KeyCode::Q, "q"},
+        {KeyCode::Digit0, "0"},
+        {KeyCode::Numpad7, "KP_7"},
+        {KeyCode::PageUp, "Page_Up"},
+        {KeyCode::Enter, "Return"},
+        {KeyCode::Space, "space"},
+        {KeyCode::Backspace, "BackSpace"},
+        {KeyCode::MediaPrevious, "XF86AudioPrev"},
+        {Key(KeyCode::F24, kCtrl | kAlt | kShift | kWin), "CTRL+ALT+SHIFT+LOGO+F24"},
+        {Key(KeyCode::End, kShift), "SHIFT+End"},
+    };
+    for (const auto& [key, trigger] : cases) EXPECT_EQ(portalTrigger(key), trigger) << trigger;
+    for (int c = 1; c <= platform::kLastKeyCode; ++c) {
+        EXPECT_FALSE(portalTrigger(static_cast<KeyCode>(c)).isEmpty()) << c;
+    }
+}
+
+// The keys of the settings file are the set the portal is asked for, each under its command's
+// id, so that the desktop's own settings keep the operator's changes by command.
+TEST_F(PortalKeys, TheProgramAsksForTheKeysOfItsSettings) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    std::filesystem::copy_file(fixture("tone3s.mp3"), dir + "/1 a.mp3");
+    writeRaw(dir + "/sysmp3.ini",
+             "[MP3]\r\n[Melodane]\r\nKeyPlayStop=F9\r\nKeyNext=\r\nKeyFadeOut=Ctrl+End\r\n");
+    LinuxBackend backend(dir, std::make_unique<PortalHotKeys>());
+    App app(backend.platform());
+    MainWindow& window = backend.window();
+    window.bind(&app);
+    backend.hotKeys().onPressed = [&app](int id) { app.onHotKey(id); };
+    ASSERT_TRUE(window.create());
+    const auto binds = newCalls(QStringLiteral("BindShortcuts"));
+    ASSERT_EQ(binds.size(), 1u);
+    const QJsonArray shortcuts = binds.front().value("shortcuts").toArray();
+    const std::vector<std::pair<QString, QString>> expected = {{"play-stop", "F9"},
+                                                               {"pause-continue", "Left"},
+                                                               {"previous-song", "Up"},
+                                                               {"fade-out", "CTRL+End"}};
+    ASSERT_EQ(shortcuts.size(), static_cast<int>(expected.size()));
+    for (int i = 0; i < shortcuts.size(); ++i) {
+        const QJsonArray shortcut = shortcuts.at(i).toArray();
+        EXPECT_EQ(shortcut.at(0).toString(), expected[static_cast<size_t>(i)].first);
+        EXPECT_EQ(shortcut.at(1).toObject().value("preferred_trigger").toString(),
+                  expected[static_cast<size_t>(i)].second);
+    }
+    QPushButton& play = *window.findChildren<QPushButton*>().front();
+    portal_.press("play-stop");
+    EXPECT_TRUE(eventually([&] { return play.text().toStdString() == "停止"; }));
+    window.close();
     backend.hotKeys().onPressed = nullptr;
     window.bind(nullptr);
 }

@@ -1,6 +1,7 @@
 // "Another X client" for the end-to-end test:
 //   x11_probe listen        a window that prints the name of every arrow key it receives
-//   x11_probe grab          exit 0 when this client can grab all four arrow keys, else 1
+//   x11_probe grab [KEY...] exit 0 when this client can grab every key named as the settings
+//                           file names them (by default the four arrows), else 1
 //   x11_probe close WINDOW  asks a window to close, as a title bar's close button does
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -12,7 +13,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "hotkeys/key_names.h"
 #include "platform/linux/xcb_hot_keys.h"
 
 namespace {
@@ -33,10 +36,21 @@ xcb_screen_t* screenOf(xcb_connection_t* c) {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
 }
 
-int grabAll(xcb_connection_t* c) {
+int grabAll(xcb_connection_t* c, int count, char** names) {
     KeyGrabber grabber(c);
-    for (const xcb_keysym_t keysym : {XK_Left, XK_Up, XK_Right, XK_Down}) {
-        if (!grabber.grab(grabber.keycodesOf(keysym))) return 1;
+    std::vector<melodane::platform::Key> keys;
+    for (int i = 0; i < count; ++i) {
+        const auto key = melodane::parseKey(names[i]);
+        if (!key || key->none()) return 2;
+        keys.push_back(*key);
+    }
+    if (keys.empty()) {
+        using melodane::platform::KeyCode;
+        keys = {KeyCode::Left, KeyCode::Up, KeyCode::Right, KeyCode::Down};
+    }
+    for (const auto key : keys) {
+        if (!grabber.grab(grabber.keycodesOf(keysymOf(key.code)), grabber.maskOf(key.modifiers)))
+            return 1;
     }
     return 0;
 }
@@ -97,7 +111,7 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     if (command == "listen") return listen(connection.get());
-    if (command == "grab") return grabAll(connection.get());
+    if (command == "grab") return grabAll(connection.get(), argc - 2, argv + 2);
     if (command == "close" && argc == 3) {
         return closeWindow(connection.get(), static_cast<xcb_window_t>(std::stoul(argv[2])));
     }

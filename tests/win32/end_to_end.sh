@@ -423,4 +423,76 @@ probe close >/dev/null || fail "no window to close"
 probe wait-gone 10 >/dev/null || fail "the window did not close"
 stop_and_expect_clean_exit
 
+# ---------------------------------------------------------------- the operator's settings
+# KeyPlayStop=F9, FadeOut=2: F9 plays and stops (at once where the player cannot fade yet),
+# Right does nothing. Then the dialog from the menu's last item takes F10 pressed in its key
+# field, and OK writes it into the file and takes it at once.
+keys=$work/keys
+mkdir -p "$keys"
+long_song "$keys/1 a.mp3" -b 128
+long_song "$keys/2 b.mp3" -b 128
+printf '[MP3]\r\n\r\n[Melodane]\r\nKeyPlayStop=F9\r\nFadeOut=2\r\n' >"$keys/sysmp3.ini"
+start "$keys"
+report=$(probe wait-label "就绪！" 60) || fail "no window with the operator's settings: $report"
+[[ $(field label "$report") == "就绪！" ]] || fail "a note after 就绪！: $(field label "$report")"
+window=$(xdotool search --sync --name '^Melodane$' | head -1)
+xdotool windowfocus --sync "$window"
+wait_for focus yes || fail "the window did not get the focus"
+xdotool key Right
+probe wait-label "正在播放：" 2 >/dev/null && fail "Right played although KeyPlayStop names F9"
+xdotool key F9
+report=$(probe wait-label "正在播放：1 a.mp3   00:4" 15) || fail "F9 did not play: $report"
+report=$(probe wait-label "正在播放：1 a.mp3   00:43" 15) || fail "no tick after F9: $report"
+xdotool key F9
+report=$(probe wait-label "状态:停止" 10) || fail "F9 again did not stop: $report"
+echo "F9 plays and stops; Right does nothing"
+
+settings_item=$(field menu-item "$(probe menu-item last)")
+[[ $settings_item == *,* ]] || fail "the menu's last item could not be measured"
+dialog_text() { [[ $(probe settings-text "$@") == "text=$last" ]]; }
+eventually_dialog() {  # role row, for up to ~10 s
+    local _
+    for _ in $(seq 50); do
+        dialog_text "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+last=F9
+open_settings() {
+    local rows height menu
+    rows=$(field rows-on-screen "$report") height=$(field row-height "$report")
+    xdotool mousemove $((${rows%,*} + 40)) $((${rows#*,} + height / 2)) click 3
+    wait_for menu open || return 1
+    menu=$(field menu-on-screen "$report")
+    xdotool mousemove $((${menu%,*} + ${settings_item%,*})) $((${menu#*,} + ${settings_item#*,})) click 1
+    eventually_dialog key 0
+}
+# A click that reached the menu before it took the mouse is tried once more.
+open_settings || { xdotool key Escape && wait_for menu closed && open_settings; } ||
+    fail "the dialog did not open from 设置… with F9 in its first field: $(probe settings-text key 0); $report"
+probe settings-click key 0 || fail "the first key field cannot be clicked"
+last=请按键…
+eventually_dialog key 0 || fail "the key field does not wait for a key"
+dialog=$(xdotool search --sync --name '^设置$' | head -1)
+xdotool windowfocus --sync "$dialog"
+xdotool key F10
+last=F10
+eventually_dialog key 0 || fail "the key field did not take F10: $(probe settings-text key 0)"
+probe settings-click ok || fail "OK cannot be clicked"
+for _ in $(seq 100); do
+    grep -q $'KeyPlayStop=F10\r' "$keys/sysmp3.ini" && break
+    sleep 0.1
+done
+grep -q $'KeyPlayStop=F10\r' "$keys/sysmp3.ini" || fail "the file does not hold F10: $(cat -A "$keys/sysmp3.ini")"
+grep -q $'^\[MP3\]\r' "$keys/sysmp3.ini" || fail "the songs' section went"
+xdotool windowfocus --sync "$window"
+wait_for focus yes || fail "the window did not get the focus back"
+xdotool key F10
+report=$(probe wait-label "正在播放：" 15) || fail "F10 did not play after OK: $report"
+echo "the dialog took F10, the file holds it, F10 plays"
+probe close >/dev/null || fail "no window to close"
+probe wait-gone 10 >/dev/null || fail "the window did not close"
+stop_and_expect_clean_exit
+
 echo "end-to-end: all steps passed"

@@ -7,10 +7,13 @@
 //                                     "watching" first, once it looks
 //   probe wait-gone SECONDS           until no Melodane window is left
 //   probe close                       asks the window to close, as its close button does
-//   probe menu-item INDEX             where the context menu's item INDEX is clicked, from the
+//   probe menu-item INDEX|last        where the context menu's item INDEX is clicked, from the
 //                                     menu's top-left corner: "menu-item=dx,dy"
 //   probe windows                     every Melodane window's status line, one
 //                                     "label=TEXT" a line
+//   probe settings-text ROLE [ROW]    the text of the settings dialog's control: "text=..."
+//                                     (ROLE: key, fade, ok, cancel, none)
+//   probe settings-click ROLE [ROW]   clicks that control as the mouse would
 //   probe time-between A B SECONDS    the milliseconds from the status line's first beginning
 //                                     with A to its first beginning with B ("ms=N");
 //                                     "watching" first, once it looks
@@ -33,6 +36,7 @@
 #include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/settings_dialog.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/window_controls.h"
 
@@ -233,6 +237,8 @@ int menuItem(int index) {
                                        nullptr));
     ContextMenu menu;
     if (!owner || !menu.create(owner.get())) return 1;
+    // -1: the last item.
+    if (index < 0) index = GetMenuItemCount(menu.handle()) - 1;
     MenuMeasure measure{menu.handle(), index, {}};
     SetWindowLongPtrW(owner.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&measure));
     SetForegroundWindow(owner.get());
@@ -336,6 +342,38 @@ int watchDisplay(int seconds) {
     return 1;
 }
 
+// The settings dialog's control of that role and row; nullptr while no dialog is open.
+HWND settingsControl(const std::wstring& role, int row) {
+    HWND dialog = FindWindowW(kSettingsDialogClass, nullptr);
+    if (!dialog) return nullptr;
+    const SettingsDialogModel model(OperatorSettings{}, {});
+    const DialogLayout layout = settingsDialogLayout(model.commandLabels());
+    DialogRole which = DialogRole::KeyField;
+    if (role == L"fade") which = DialogRole::FadeOutField;
+    if (role == L"ok") which = DialogRole::OkButton;
+    if (role == L"cancel") which = DialogRole::CancelButton;
+    if (role == L"none") which = DialogRole::NoKeyButton;
+    const int id = dialogControlId(layout, which, row);
+    return id == 0 ? nullptr : GetDlgItem(dialog, id);
+}
+
+int settingsText(const std::wstring& role, int row) {
+    HWND control = settingsControl(role, row);
+    if (!control) {
+        print("text=none");
+        return 1;
+    }
+    print("text=" + narrow(textOf(control)));
+    return 0;
+}
+
+int settingsClick(const std::wstring& role, int row) {
+    HWND control = settingsControl(role, row);
+    if (!control) return 1;
+    SendMessageW(control, BM_CLICK, 0, 0);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -343,7 +381,12 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"wait-label" && argc == 4) return waitLabel(argv[2], _wtoi(argv[3]));
     if (command == L"close-at-sight" && argc == 3) return closeAtSight(_wtoi(argv[2]));
     if (command == L"wait-gone" && argc == 3) return waitGone(_wtoi(argv[2]));
-    if (command == L"menu-item" && argc == 3) return menuItem(_wtoi(argv[2]));
+    if (command == L"menu-item" && argc == 3)
+        return menuItem(std::wstring(argv[2]) == L"last" ? -1 : _wtoi(argv[2]));
+    if (command == L"settings-text" && argc >= 3)
+        return settingsText(argv[2], argc > 3 ? _wtoi(argv[3]) : 0);
+    if (command == L"settings-click" && argc >= 3)
+        return settingsClick(argv[2], argc > 3 ? _wtoi(argv[3]) : 0);
     if (command == L"time-between" && argc == 5) {
         return timeBetween(argv[2], argv[3], _wtoi(argv[4]));
     }
@@ -361,6 +404,7 @@ int wmain(int argc, wchar_t** argv) {
     print(
         "usage: probe wait-label PREFIX SECONDS | close-at-sight SECONDS | wait-gone SECONDS |"
         " close | windows | time-between A B SECONDS | after-label PREFIX MS SECONDS |"
-        " menu-item INDEX | menu-item-of CAPTION | display | watch-display SECONDS");
+        " menu-item INDEX|last | menu-item-of CAPTION | display | watch-display SECONDS |"
+        " settings-text ROLE [ROW] | settings-click ROLE [ROW]");
     return 2;
 }

@@ -23,6 +23,7 @@
 #include "platform/win32/mci_player.h"
 #include "platform/win32/remote_control.h"
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/settings_dialog.h"
 #include "platform/win32/tick_clock.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/win32_file_system.h"
@@ -413,11 +414,17 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
     HMENU menu = host.controls().menu().handle();
-    ASSERT_EQ(GetMenuItemCount(menu), 5);
+    const int items = GetMenuItemCount(menu);
+    ASSERT_EQ(items, 7);
     EXPECT_EQ(menuText(menu, 0), "自动播放");
     EXPECT_EQ(menuText(menu, 1), "手动播放");
     EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
     EXPECT_EQ(menuText(menu, 3), "操作");
+    EXPECT_EQ(GetMenuState(menu, 4, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+    // The window items follow the separator; 设置… is the last of them.
+    EXPECT_EQ(menuText(menu, items - 1), "设置…");
+    EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, items - 1))),
+              Name::settingsItem);
     HMENU operations = GetSubMenu(menu, 3);
     ASSERT_NE(operations, nullptr);
     const char* expected[] = {"播放", "暂停", "下一首", "上一首"};
@@ -426,8 +433,8 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     // Each item's command names it again.
     EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(operations, 2))), Name::nextItem);
     EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 1))), Name::manualPlayItem);
-    EXPECT_EQ(menuText(menu, 4), "大屏显示");
-    EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 4))), Name::displayItem);
+    EXPECT_EQ(menuText(menu, 5), "大屏显示");
+    EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, 5))), Name::displayItem);
     EXPECT_EQ(ContextMenu::itemOf(controlId(Name::playStopButton)), std::nullopt);
 }
 
@@ -513,6 +520,73 @@ TEST(Win32Display, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
     EXPECT_TRUE(EqualRect(&again, &kept))
         << again.left << "," << again.top << " " << again.right - again.left << "x"
         << again.bottom - again.top;
+}
+
+std::string windowText(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(
+        static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return narrow(text);
+}
+
+TEST(Win32SettingsDialog, AKeyFieldTakesTheNextKeyAndOkGivesTheSettingsBack) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    Dpi dpi;
+    SettingsDialog dialog(dpi);
+    std::optional<OperatorSettings> accepted;
+    int cancelled = 0;
+    dialog.onAccepted = [&](const OperatorSettings& s) { accepted = s; };
+    dialog.onCancelled = [&] { ++cancelled; };
+    OperatorSettings current;
+    current.fadeOutMs = 2500;
+    ASSERT_TRUE(dialog.open(host.hwnd(), current, {"Speakers"}));
+    EXPECT_FALSE(IsWindowEnabled(host.hwnd())) << "the main window waits for the dialog";
+    EXPECT_EQ(windowText(dialog.hwnd()), "设置");
+    EXPECT_EQ(windowText(dialog.control(DialogRole::FadeOutField)), "2.5");
+    HWND field = dialog.control(DialogRole::KeyField, 0);
+    EXPECT_EQ(windowText(field), "Right");
+    HWND outputs = dialog.control(DialogRole::OutputList);
+    EXPECT_EQ(SendMessageW(outputs, CB_GETCOUNT, 0, 0), 2) << "the default, then the system's";
+    const auto click = [&](HWND control) {
+        SendMessageW(dialog.hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(control));
+    };
+    click(field);
+    EXPECT_EQ(windowText(field), "请按键…");
+    SendMessageW(dialog.hwnd(), WM_KEYDOWN, VK_SHIFT, 0);  // half a key: the wait goes on
+    EXPECT_EQ(windowText(field), "请按键…");
+    SendMessageW(dialog.hwnd(), WM_KEYDOWN, VK_F9, 0);
+    EXPECT_EQ(windowText(field), "F9");
+    click(dialog.control(DialogRole::NoKeyButton, 1));
+    EXPECT_EQ(windowText(dialog.control(DialogRole::KeyField, 1)), "无");
+    click(dialog.control(DialogRole::OkButton));
+    ASSERT_TRUE(accepted.has_value());
+    EXPECT_EQ(cancelled, 0);
+    OperatorSettings expected = current;
+    expected.keys[0] = platform::KeyCode::F9;
+    expected.keys[1] = platform::Key{};
+    EXPECT_EQ(*accepted, expected);
+    EXPECT_FALSE(dialog.isOpen());
+    EXPECT_TRUE(IsWindowEnabled(host.hwnd()));
+
+    ASSERT_TRUE(dialog.open(host.hwnd(), current, {}));
+    SendMessageW(dialog.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(cancelled, 1) << "the frame's close button cancels";
+    EXPECT_TRUE(IsWindowEnabled(host.hwnd()));
+}
+
+TEST(Win32Keys, EveryKeyOfTheVocabularyHasAVirtualKeyThatReadsBack) {
+    for (int c = 1; c <= platform::kLastKeyCode; ++c) {
+        const auto code = static_cast<platform::KeyCode>(c);
+        const UINT vk = virtualKeyOf(code);
+        ASSERT_NE(vk, 0u) << c;
+        EXPECT_EQ(keyOfVirtualKey(vk), platform::Key(code)) << c;
+    }
+    EXPECT_EQ(virtualKeyOf(platform::KeyCode::F9), static_cast<UINT>(VK_F9));
+    EXPECT_EQ(virtualKeyOf(platform::KeyCode::Q), static_cast<UINT>('Q'));
+    EXPECT_EQ(hotKeyModifiersOf(platform::kCtrl | platform::kWin),
+              static_cast<UINT>(MOD_CONTROL | MOD_WIN));
 }
 
 TEST(Win32Files, PatternMatchesTheLongNameOnly) {

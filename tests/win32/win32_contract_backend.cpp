@@ -22,17 +22,17 @@ namespace {
 // Registers a key from another thread, as another program would hold it.
 class KeyHolder {
 public:
-    explicit KeyHolder(int virtualKey) {
+    KeyHolder(int virtualKey, UINT modifiers) {
         std::promise<bool> registered;
         auto result = registered.get_future();
-        thread_ = std::thread([this, virtualKey, &registered] {
+        thread_ = std::thread([this, virtualKey, modifiers, &registered] {
             threadId_ = GetCurrentThreadId();
             // On a window of its own: Wine's server crashes on a later press of a key that was
             // held by a thread (no window) that has ended.
             UniqueWindow window(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                                 nullptr, GetModuleHandleW(nullptr), nullptr));
-            const bool held =
-                window && RegisterHotKey(window.get(), 1, 0, static_cast<UINT>(virtualKey)) != 0;
+            const bool held = window && RegisterHotKey(window.get(), 1, modifiers,
+                                                       static_cast<UINT>(virtualKey)) != 0;
             MSG message;
             PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue that WM_QUIT needs
             registered.set_value(held);
@@ -107,8 +107,9 @@ public:
         return ini::leftoverName("sysmp3.ini", 4711, 0);
     }
     platform::HotKeyService& hotKeys() override { return hotKeys_; }
-    bool holdKeyElsewhere(platform::ArrowKey key) override {
-        holders_.push_back(std::make_unique<KeyHolder>(virtualKeyOf(key)));
+    bool holdKeyElsewhere(platform::Key key) override {
+        holders_.push_back(std::make_unique<KeyHolder>(static_cast<int>(virtualKeyOf(key.code)),
+                                                       hotKeyModifiersOf(key.modifiers)));
         return holders_.back()->held();
     }
 

@@ -1,0 +1,49 @@
+// The operator's own settings: the [Melodane] section of the settings file, which travels with
+// the show's folder. A folder without the section, or without one of its entries, behaves as
+// the program always has.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hotkeys/hot_keys.h"
+#include "platform/settings_store.h"
+
+namespace melodane {
+
+inline constexpr int kMaxFadeOutMs = 60'000;
+
+struct OperatorSettings {
+    int fadeOutMs = 0;  // 0: a stop stops at once
+    KeySet keys = defaultKeys();
+    std::string output;  // empty: the system's default
+
+    bool operator==(const OperatorSettings&) const = default;
+};
+
+struct ReadSettings {
+    OperatorSettings settings;
+    // The entries whose values were not understood, in the section's order of the table; each
+    // keeps its default.
+    std::vector<std::string> badKeys;
+    std::vector<std::string> badOthers;
+};
+
+// Seconds as the file writes them ("2.5", "0", "60"): digits with an optional fraction; more
+// than 60 s is 60 s. Nothing for anything else.
+std::optional<int> parseFadeOut(std::string_view text);
+// The value parseFadeOut reads back as the same time, to the millisecond ("2.5", "0.25").
+std::string formatFadeOut(int ms);
+
+// The section as the file holds it. A value may carry a comment after a ";" that starts it or
+// follows a blank, as in a hand-written file.
+ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::string& file);
+
+// Writes every entry the program knows, each entry's write replacing the file whole and keeping
+// its encoding and every other line; false when one could not be written.
+bool writeOperatorSettings(platform::SettingsStore& store, const std::string& file,
+                           const OperatorSettings& settings);
+
+}  // namespace melodane

@@ -1,0 +1,75 @@
+#include "app/settings_dialog_model.h"
+
+#include <algorithm>
+
+#include "hotkeys/key_names.h"
+#include "window/texts.h"
+
+namespace melodane {
+
+SettingsDialogModel::SettingsDialogModel(const OperatorSettings& current,
+                                         std::vector<std::string> systemOutputs)
+    : settings_(current), fadeText_(formatFadeOut(current.fadeOutMs)) {
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        if (kKeyCommands[i].operation) commands_.push_back(i);
+    }
+    outputs_.emplace_back(text::kDefaultOutput);
+    for (auto& name : systemOutputs) {
+        if (!name.empty()) outputs_.push_back(std::move(name));
+    }
+    if (!current.output.empty()) {
+        const auto it = std::find(outputs_.begin() + 1, outputs_.end(), current.output);
+        outputIndex_ = static_cast<int>(it - outputs_.begin());
+        if (it == outputs_.end()) outputs_.push_back(current.output);
+    }
+}
+
+std::vector<std::string_view> SettingsDialogModel::commandLabels() const {
+    std::vector<std::string_view> labels;
+    for (const std::size_t i : commands_) labels.push_back(kKeyCommands[i].label);
+    return labels;
+}
+
+bool SettingsDialogModel::setFadeOutText(std::string_view text) {
+    fadeText_ = text;
+    return fadeOutValid();
+}
+
+std::string SettingsDialogModel::keyText(int row) const {
+    if (row < 0 || row >= rows()) return {};
+    const Key key = settings_.keys[commands_[static_cast<std::size_t>(row)]];
+    return key.none() ? std::string(text::kNoKey) : formatKey(key);
+}
+
+void SettingsDialogModel::setKey(int row, Key key) {
+    if (row < 0 || row >= rows()) return;
+    if (!key.none()) {
+        for (Key& other : settings_.keys) {
+            if (other == key) other = Key{};
+        }
+    }
+    settings_.keys[commands_[static_cast<std::size_t>(row)]] = key;
+}
+
+void SettingsDialogModel::setOutputIndex(int index) {
+    if (index >= 0 && index < static_cast<int>(outputs_.size())) outputIndex_ = index;
+}
+
+void SettingsDialogModel::restoreDefaults() {
+    const OperatorSettings defaults;
+    for (const std::size_t i : commands_) settings_.keys[i] = defaults.keys[i];
+    fadeText_ = formatFadeOut(defaults.fadeOutMs);
+    outputIndex_ = 0;
+}
+
+std::optional<OperatorSettings> SettingsDialogModel::result() const {
+    const auto ms = parseFadeOut(fadeText_);
+    if (!ms) return std::nullopt;
+    OperatorSettings out = settings_;
+    out.fadeOutMs = *ms;
+    out.output =
+        outputIndex_ == 0 ? std::string() : outputs_[static_cast<std::size_t>(outputIndex_)];
+    return out;
+}
+
+}  // namespace melodane

@@ -1,0 +1,54 @@
+// What the settings dialog edits, the same on every backend: the controls of
+// window/settings_dialog.h show it, and OK hands result() to App::onSettingsAccepted.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/operator_settings.h"
+
+namespace melodane {
+
+class SettingsDialogModel {
+public:
+    // `systemOutputs`: the outputs by the system's names, the default not among them.
+    SettingsDialogModel(const OperatorSettings& current, std::vector<std::string> systemOutputs);
+
+    // One label per key row, in the rows' order: the commands that run on a key.
+    std::vector<std::string_view> commandLabels() const;
+    int rows() const { return static_cast<int>(commands_.size()); }
+
+    std::string fadeOutText() const { return fadeText_; }
+    // Any text is kept as typed; false while it is no time (OK is then refused).
+    bool setFadeOutText(std::string_view text);
+    bool fadeOutValid() const { return parseFadeOut(fadeText_).has_value(); }
+
+    // The key as the field shows it ("Ctrl+F9"), "无" for none.
+    std::string keyText(int row) const;
+    // The pressed key; another row that had it has none afterwards, so that no two commands
+    // ever share a key.
+    void setKey(int row, Key key);
+    void clearKey(int row) { setKey(row, Key{}); }
+
+    // "默认输出" first, then the system's; an output of the settings that is not there now
+    // stays chosen and listed last.
+    const std::vector<std::string>& outputChoices() const { return outputs_; }
+    int outputIndex() const { return outputIndex_; }
+    void setOutputIndex(int index);
+
+    // Every field as a folder without the section has it.
+    void restoreDefaults();
+    // What OK takes; nothing while the fade time is no time.
+    std::optional<OperatorSettings> result() const;
+
+private:
+    OperatorSettings settings_;
+    std::vector<std::size_t> commands_;  // rows -> kKeyCommands
+    std::string fadeText_;
+    std::vector<std::string> outputs_;
+    int outputIndex_ = 0;
+};
+
+}  // namespace melodane

@@ -1,0 +1,272 @@
+#include "platform/win32/settings_dialog.h"
+
+#include "platform/win32/api_pointers.h"
+#include "platform/win32/utf.h"
+#include "platform/win32/win32_hot_keys.h"
+#include "window/texts.h"
+
+namespace melodane::win32 {
+
+namespace {
+
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;
+constexpr int kFirstControlId = 100;
+
+int scaled(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), 96); }
+
+bool isDown(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
+
+}  // namespace
+
+std::optional<platform::Key> keyOfVirtualKey(UINT virtualKey) {
+    for (int c = 1; c <= platform::kLastKeyCode; ++c) {
+        const auto code = static_cast<platform::KeyCode>(c);
+        if (virtualKeyOf(code) != virtualKey) continue;
+        std::uint8_t modifiers = 0;
+        if (isDown(VK_CONTROL)) modifiers |= platform::kCtrl;
+        if (isDown(VK_MENU)) modifiers |= platform::kAlt;
+        if (isDown(VK_SHIFT)) modifiers |= platform::kShift;
+        if (isDown(VK_LWIN) || isDown(VK_RWIN)) modifiers |= platform::kWin;
+        return platform::Key(code, modifiers);
+    }
+    return std::nullopt;
+}
+
+bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
+                          std::vector<std::string> outputs) {
+    if (window_) return false;
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &SettingsDialog::windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = kSettingsDialogClass;
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        return false;
+    }
+    owner_ = owner;
+    model_.emplace(current, std::move(outputs));
+    layout_ = settingsDialogLayout(model_->commandLabels());
+    waitingRow_ = -1;
+
+    const UINT dpi = dpi_.forWindow(owner);
+    RECT rect{0, 0, scaled(layout_.width, dpi), scaled(layout_.height, dpi)};
+    dpi_.adjustWindowRect(rect, kStyle, kExStyle, dpi);
+    RECT ownerRect{};
+    GetWindowRect(owner, &ownerRect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    const int left = ownerRect.left + (ownerRect.right - ownerRect.left - width) / 2;
+    const int top = ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2;
+    CreateWindowExW(kExStyle, kSettingsDialogClass, widen(layout_.title).c_str(), kStyle, left, top,
+                    width, height, owner, nullptr, instance, this);
+    if (!window_) return false;
+
+    NONCLIENTMETRICSW metrics{};
+    if (dpi_.nonClientMetrics(metrics, dpi))
+        font_.reset(CreateFontIndirectW(&metrics.lfMessageFont));
+    int id = kFirstControlId;
+    for (const DialogItem& item : layout_.items) {
+        const wchar_t* windowClassName = L"BUTTON";
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+        DWORD exStyle = 0;
+        switch (item.role) {
+            case DialogRole::FadeOutLabel:
+            case DialogRole::KeyLabel:
+            case DialogRole::OutputLabel:
+                windowClassName = L"STATIC";
+                style = WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE;
+                break;
+            case DialogRole::FadeOutField:
+                windowClassName = L"EDIT";
+                style |= ES_AUTOHSCROLL;
+                exStyle = WS_EX_CLIENTEDGE;
+                break;
+            case DialogRole::OutputList:
+                windowClassName = L"COMBOBOX";
+                style |= CBS_DROPDOWNLIST | WS_VSCROLL;
+                break;
+            case DialogRole::OkButton: style |= BS_DEFPUSHBUTTON; break;
+            default: style |= BS_PUSHBUTTON; break;
+        }
+        // A drop-down list's height is that of its open list.
+        const int controlHeight =
+            item.role == DialogRole::OutputList ? item.height * 8 : item.height;
+        HWND child = CreateWindowExW(
+            exStyle, windowClassName, widen(item.caption).c_str(), style, scaled(item.left, dpi),
+            scaled(item.top, dpi), scaled(item.width, dpi), scaled(controlHeight, dpi),
+            window_.get(), pointerFrom<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        if (!child) {
+            window_.reset();
+            return false;
+        }
+        if (font_) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        ++id;
+    }
+    HWND outputsList = control(DialogRole::OutputList);
+    for (const std::string& name : model_->outputChoices()) {
+        SendMessageW(outputsList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(name).c_str()));
+    }
+    showModel();
+    EnableWindow(owner_, FALSE);
+    ShowWindow(window_.get(), SW_SHOW);
+    SetFocus(control(DialogRole::OkButton));
+    return true;
+}
+
+int dialogControlId(const DialogLayout& layout, DialogRole role, int row) {
+    int id = kFirstControlId;
+    for (const DialogItem& item : layout.items) {
+        if (item.role == role && item.row == row) return id;
+        ++id;
+    }
+    return 0;
+}
+
+HWND SettingsDialog::control(DialogRole role, int row) const {
+    const int id = dialogControlId(layout_, role, row);
+    return id == 0 ? nullptr : GetDlgItem(window_.get(), id);
+}
+
+LRESULT CALLBACK SettingsDialog::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    SettingsDialog* self = nullptr;
+    if (message == WM_NCCREATE) {
+        self =
+            static_cast<SettingsDialog*>(pointerFrom<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->window_.reset(hwnd);
+    } else {
+        self = pointerFrom<SettingsDialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        (void)self->window_.release();  // gone already
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return self->handle(message, wParam, lParam);
+}
+
+LRESULT SettingsDialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND hwnd = window_.get();
+    switch (message) {
+        case WM_COMMAND:
+            if (lParam != 0) {
+                onCommand(static_cast<int>(LOWORD(wParam)) - kFirstControlId, HIWORD(wParam));
+            }
+            return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (onKey(static_cast<UINT>(wParam))) return 0;
+            break;
+        case WM_KILLFOCUS:
+            // The wait for a key ends where the operator goes elsewhere.
+            if (waitingRow_ >= 0) {
+                waitingRow_ = -1;
+                showModel();
+            }
+            break;
+        case WM_CLOSE: close(false); return 0;
+        default: break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void SettingsDialog::onCommand(int index, int notification) {
+    if (index < 0 || index >= static_cast<int>(layout_.items.size()) || !model_) return;
+    const DialogItem& item = layout_.items[static_cast<std::size_t>(index)];
+    switch (item.role) {
+        case DialogRole::FadeOutField:
+            if (notification == EN_CHANGE) {
+                HWND field = control(DialogRole::FadeOutField);
+                std::wstring text(static_cast<size_t>(GetWindowTextLengthW(field)) + 1, L'\0');
+                text.resize(static_cast<size_t>(
+                    GetWindowTextW(field, text.data(), static_cast<int>(text.size()))));
+                model_->setFadeOutText(narrow(text));
+            }
+            return;
+        case DialogRole::OutputList:
+            if (notification == CBN_SELCHANGE) {
+                model_->setOutputIndex(static_cast<int>(
+                    SendMessageW(control(DialogRole::OutputList), CB_GETCURSEL, 0, 0)));
+            }
+            return;
+        case DialogRole::KeyField:
+            if (notification != BN_CLICKED) return;
+            waitingRow_ = item.row;
+            SetWindowTextW(control(DialogRole::KeyField, item.row),
+                           widen(text::kPressAKey).c_str());
+            // Keys reach the dialog's own window while it has the focus, Tab and Escape too.
+            SetFocus(window_.get());
+            return;
+        case DialogRole::NoKeyButton: model_->clearKey(item.row); break;
+        case DialogRole::RestoreButton: model_->restoreDefaults(); break;
+        case DialogRole::OkButton: close(true); return;
+        case DialogRole::CancelButton: close(false); return;
+        default: return;
+    }
+    showModel();
+}
+
+bool SettingsDialog::onKey(UINT virtualKey) {
+    if (waitingRow_ < 0) {
+        if (virtualKey == VK_ESCAPE) close(false);
+        if (virtualKey == VK_RETURN) close(true);
+        return virtualKey == VK_ESCAPE || virtualKey == VK_RETURN;
+    }
+    // A lone modifier is half a key: the wait goes on for the rest.
+    const auto key = keyOfVirtualKey(virtualKey);
+    if (!key) return true;
+    model_->setKey(waitingRow_, *key);
+    const int row = waitingRow_;
+    waitingRow_ = -1;
+    showModel();
+    SetFocus(control(DialogRole::KeyField, row));
+    return true;
+}
+
+void SettingsDialog::showModel() {
+    if (!model_) return;
+    HWND fade = control(DialogRole::FadeOutField);
+    const std::wstring fadeText = widen(model_->fadeOutText());
+    std::wstring shown(static_cast<size_t>(GetWindowTextLengthW(fade)) + 1, L'\0');
+    shown.resize(
+        static_cast<size_t>(GetWindowTextW(fade, shown.data(), static_cast<int>(shown.size()))));
+    if (shown != fadeText) SetWindowTextW(fade, fadeText.c_str());  // keeps the caret otherwise
+    for (int row = 0; row < model_->rows(); ++row) {
+        if (row == waitingRow_) continue;
+        SetWindowTextW(control(DialogRole::KeyField, row), widen(model_->keyText(row)).c_str());
+    }
+    SendMessageW(control(DialogRole::OutputList), CB_SETCURSEL,
+                 static_cast<WPARAM>(model_->outputIndex()), 0);
+}
+
+void SettingsDialog::close(bool accepted) {
+    if (!window_ || !model_) return;
+    std::optional<OperatorSettings> result;
+    if (accepted) {
+        result = model_->result();
+        if (!result) {
+            // Not a time: the dialog stays, on the field to mend.
+            HWND fade = control(DialogRole::FadeOutField);
+            SetFocus(fade);
+            SendMessageW(fade, EM_SETSEL, 0, -1);
+            MessageBeep(MB_ICONWARNING);
+            return;
+        }
+    }
+    // The owner first, so that it takes the activation back.
+    EnableWindow(owner_, TRUE);
+    DestroyWindow(window_.get());
+    model_.reset();
+    if (result) {
+        if (onAccepted) onAccepted(*result);
+    } else if (onCancelled) {
+        onCancelled();
+    }
+}
+
+}  // namespace melodane::win32

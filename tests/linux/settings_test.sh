@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The operator's section of sysmp3.ini on the real program, on a private Xvfb and PulseAudio
+# null sink: with KeyPlayStop=F9 and FadeOut=2, F9 is held and Right is left to the focused
+# client; F9 plays while another client has the focus, and F9 again stops the song, at the end
+# of a 2-s fade where the player fades, at once where it cannot yet. Then the dialog, opened
+# from the menu's last item, takes F8 pressed into its first key field; after OK the file
+# holds it and F8 plays.
+# Runs under with-xvfb.sh.
+#   settings_test.sh MELODANE X11_PROBE
+set -euo pipefail
+melodane=$1 probe=$2
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "$0")/lib.sh"
+
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
+export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
+start_pulse keys
+pactl set-default-sink keys
+# A listener keeps the null sink at a short latency, as a sound card is.
+parec -d keys.monitor --latency-msec=20 >/dev/null 2>&1 &
+pids+=($!)
+
+app=$work/app
+mkdir "$app"
+sox -n -r 44100 -c 1 "$work/long.wav" synth 30 sine 440 gain -6
+lame --quiet -b 128 "$work/long.wav" "$app/1 long.mp3"
+printf '[MP3]\r\n\r\n[Melodane]\r\nKeyPlayStop=F9\r\nFadeOut=2\r\n' >"$app/sysmp3.ini"
+cp "$app/sysmp3.ini" "$work/sysmp3.before"
+cp "$melodane" "$app/melodane"
+(cd / && exec "$app/melodane") >"$work/melodane.log" 2>&1 &
+melodane_pid=$!
+pids+=("$melodane_pid")
+
+eventually main_window || fail "no window titled Melodane"
+f9_held() {
+    local status=0
+    "$probe" grab F9 || status=$?
+    [[ $status -eq 1 ]]
+}
+eventually f9_held || fail "F9 was not grabbed"
+pass "F9 grabbed"
+"$probe" grab Right || fail "Right is held although KeyPlayStop names F9"
+"$probe" grab Left Up Down && fail "the other commands' arrows are free"
+pass "Right free for other programs, the other arrows held"
+
+focus_probe_window
+nothing_plays() { [[ $(LC_ALL=C pactl list sink-inputs) != *"Corked: no"* ]]; }
+
+xdotool key Right
+eventually grep -q '^Right' "$work/probe.out" || fail "the focused client does not get Right"
+rms=$(record keys 1.0 "$work/right.raw")
+loud "$rms" && fail "Right played (RMS $rms)"
+pass "Right reaches the focused client and plays nothing (RMS $rms)"
+
+xdotool key F9
+rms=$(record keys 1.2 "$work/playing.raw")
+loud "$rms" || fail "no sound after F9 (RMS $rms): $(cat "$work/parec.log")"
+pass "F9 starts the sound while another client has the focus (RMS $rms)"
+
+pressed_ms=$(($(date +%s%N) / 1000000))
+xdotool key F9
+eventually nothing_plays || fail "still playing after F9 again"
+stopped_ms=$(($(date +%s%N) / 1000000))
+echo "the stop came $((stopped_ms - pressed_ms)) ms after F9 (a fade of 2000 ms where the player fades)"
+((stopped_ms - pressed_ms < 4000)) || fail "the stop took $((stopped_ms - pressed_ms)) ms"
+pass "F9 again stops the song"
+
+cmp -s "$app/sysmp3.ini" "$work/sysmp3.before" || fail "sysmp3.ini changed without the dialog"
+pass "the settings file is left as it was"
+
+# ---- the dialog: the menu's last item, a key pressed into the first field, OK
+main=$(main_window)
+xdotool mousemove --window "$main" 100 40 click 3
+dialog_window() { xdotool search --onlyvisible --name '^设置$' 2>/dev/null | head -1 | grep -q .; }
+# The menu is the program's other visible window; its last item is at its bottom.
+menu_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --class melodane 2>/dev/null); do
+        [[ $w != "$main" ]] && echo "$w" && return 0
+    done
+    return 1
+}
+eventually menu_window || fail "no menu after a right click on the list"
+menu=$(menu_window)
+eval "$(xdotool getwindowgeometry --shell "$menu")"
+xdotool mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT - 10)) click 1
+eventually dialog_window || fail "设置… did not open the dialog"
+dialog=$(xdotool search --onlyvisible --name '^设置$' | head -1)
+pass "设置…, the menu's last item, opens the dialog"
+keys_free() { "$probe" grab F9; }
+eventually keys_free || fail "the keys stay held while the dialog waits for one"
+# The dialog's own layout at 96 dpi, without a frame here: the first key field, then OK below
+# the six key rows.
+xdotool mousemove --window "$dialog" 230 61 click 1
+xdotool key F8
+xdotool mousemove --window "$dialog" 212 302 click 1
+holds_f8() { grep -q $'KeyPlayStop=F8\r' "$app/sysmp3.ini"; }
+eventually holds_f8 || fail "the file does not hold F8: $(cat -A "$app/sysmp3.ini")"
+grep -q $'^\[MP3\]\r' "$app/sysmp3.ini" || fail "the songs' section went"
+pass "a key pressed into the dialog's field is in the file after OK"
+f8_held() {
+    local status=0
+    "$probe" grab F8 || status=$?
+    [[ $status -eq 1 ]]
+}
+eventually f8_held || fail "F8 was not grabbed after OK"
+"$probe" grab F9 || fail "F9 still held after OK"
+xdotool windowfocus --sync "$probe_window"
+xdotool key F8
+rms=$(record keys 1.2 "$work/f8.raw")
+loud "$rms" || fail "no sound after F8 (RMS $rms)"
+pass "F8 plays at once, F9 is free (RMS $rms)"
+"$probe" close "$(main_window)"
+ended() { ! kill -0 "$melodane_pid" 2>/dev/null; }
+eventually ended || fail "the program did not end after its window closed"
+"$probe" grab F8 || fail "F8 still held after the program ended"
+pass "F8 free again after the program ended"
+all_passed

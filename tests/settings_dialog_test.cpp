@@ -1,0 +1,87 @@
+// What the settings dialog edits, shared by both backends' dialogs.
+#include "app/settings_dialog_model.h"
+
+#include <gtest/gtest.h>
+
+#include "window/settings_dialog.h"
+
+namespace melodane {
+namespace {
+
+using platform::kCtrl;
+
+TEST(SettingsDialogModel, ShowsTheSettingsAndGivesBackWhatWasChanged) {
+    OperatorSettings current;
+    current.fadeOutMs = 2500;
+    current.keys[4] = Key(KeyCode::End, kCtrl);
+    current.output = "USB Audio";
+    SettingsDialogModel model(current, {"Speakers", "USB Audio"});
+    EXPECT_EQ(model.commandLabels(),
+              (std::vector<std::string_view>{"播放/停止", "暂停/继续", "上一首", "下一首",
+                                             "淡出停止", "大屏显示"}));
+    EXPECT_EQ(model.fadeOutText(), "2.5");
+    EXPECT_EQ(model.keyText(0), "Right");
+    EXPECT_EQ(model.keyText(4), "Ctrl+End");
+    EXPECT_EQ(model.outputChoices(),
+              (std::vector<std::string>{"默认输出", "Speakers", "USB Audio"}));
+    EXPECT_EQ(model.outputIndex(), 2);
+    EXPECT_EQ(model.result(), current) << "OK without a change keeps everything";
+
+    model.setKey(0, KeyCode::F9);
+    model.clearKey(1);
+    model.setOutputIndex(0);
+    EXPECT_TRUE(model.setFadeOutText("10"));
+    OperatorSettings expected = current;
+    expected.keys[0] = KeyCode::F9;
+    expected.keys[1] = Key{};
+    expected.output = "";
+    expected.fadeOutMs = 10'000;
+    EXPECT_EQ(model.result(), expected);
+    EXPECT_EQ(model.keyText(1), "无");
+}
+
+TEST(SettingsDialogModel, AKeyTakenByAnotherRowLeavesThatRowWithoutOne) {
+    SettingsDialogModel model(OperatorSettings{}, {});
+    model.setKey(4, KeyCode::Right);
+    EXPECT_EQ(model.keyText(4), "Right");
+    EXPECT_EQ(model.keyText(0), "无") << "two commands never share a key";
+    model.setKey(0, Key(KeyCode::Right, kCtrl));
+    EXPECT_EQ(model.keyText(4), "Right") << "with a modifier it is another key";
+}
+
+TEST(SettingsDialogModel, ATimeThatIsNoneIsRefusedAndDefaultsComeBack) {
+    OperatorSettings current;
+    current.fadeOutMs = 4000;
+    current.keys[0] = KeyCode::F9;
+    current.output = "Gone";
+    SettingsDialogModel model(current, {"Speakers"});
+    EXPECT_EQ(model.outputChoices().back(), "Gone") << "an output not there now stays chosen";
+    EXPECT_EQ(model.outputIndex(), 2);
+    EXPECT_FALSE(model.setFadeOutText("2,5"));
+    EXPECT_EQ(model.result(), std::nullopt) << "OK is refused while the time is no time";
+    model.restoreDefaults();
+    EXPECT_EQ(model.result(), OperatorSettings{});
+    EXPECT_EQ(model.fadeOutText(), "0");
+}
+
+TEST(SettingsDialogLayout, EveryRowHasItsControlsAndNothingOverlaps) {
+    const std::string_view labels[] = {"a", "b", "c"};
+    const DialogLayout layout = settingsDialogLayout(labels);
+    int keyFields = 0;
+    for (std::size_t i = 0; i < layout.items.size(); ++i) {
+        const DialogItem& a = layout.items[i];
+        keyFields += a.role == DialogRole::KeyField ? 1 : 0;
+        EXPECT_LE(a.left + a.width, layout.width) << i;
+        EXPECT_LE(a.top + a.height, layout.height) << i;
+        for (std::size_t j = i + 1; j < layout.items.size(); ++j) {
+            const DialogItem& b = layout.items[j];
+            const bool apart = a.left + a.width <= b.left || b.left + b.width <= a.left ||
+                               a.top + a.height <= b.top || b.top + b.height <= a.top;
+            EXPECT_TRUE(apart) << i << " and " << j;
+        }
+    }
+    EXPECT_EQ(keyFields, 3);
+}
+
+}  // namespace
+}  // namespace melodane

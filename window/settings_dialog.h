@@ -1,0 +1,39 @@
+// The settings dialog as data, as the main window is: both backends build it from this table.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace melodane {
+
+enum class DialogRole {
+    FadeOutLabel,
+    FadeOutField,  // seconds, as the settings file writes them
+    KeyLabel,      // one per command, `row` counts them
+    KeyField,      // takes the next key pressed once clicked
+    NoKeyButton,   // "无": the command has no key
+    OutputLabel,
+    OutputList,  // the default output first, then the system's outputs
+    RestoreButton,
+    OkButton,
+    CancelButton,
+};
+
+struct DialogItem {
+    DialogRole role;
+    int row;                       // the command's row for the key controls; 0 elsewhere
+    int left, top, width, height;  // client pixels at 96 dpi
+    std::string_view caption;
+};
+
+struct DialogLayout {
+    std::string_view title;
+    int width, height;  // the client area, pixels at 96 dpi
+    std::vector<DialogItem> items;
+};
+
+// The dialog for these commands' key rows, in their order; items in the tab order.
+DialogLayout settingsDialogLayout(std::span<const std::string_view> commandLabels);
+
+}  // namespace melodane
