@@ -24,8 +24,23 @@ TEST_TARGETS += bench-smoke
 deps:
 	scripts/install-deps $(PACKAGES)
 
+# Every stage of TEST_TARGETS side by side, each into build/test-logs/STAGE.log: a line for each
+# as it ends (with the log's tail when it failed), then one line with the verdict. Stages that
+# share a build folder are ordered (linux.mk, win32.mk).
+TEST_LOGS := build/test-logs
 test: deps
-	$(MAKE) $(TEST_TARGETS)
+	@rm -rf $(TEST_LOGS) && mkdir -p $(TEST_LOGS) && date +%s >$(TEST_LOGS)/start
+	@$(MAKE) --no-print-directory -j $(words $(TEST_TARGETS)) $(addprefix stage-,$(TEST_TARGETS))
+	@scripts/test-verdict $(TEST_LOGS) $(TEST_TARGETS)
+
+# Never fails itself, so that the other stages go on; the verdict reads the results.
+stage-%:
+	@start=$$(date +%s); \
+	if $(MAKE) --no-print-directory $* >$(TEST_LOGS)/$*.log 2>&1; then result=passed; \
+	else result=failed; fi; \
+	echo $$result >$(TEST_LOGS)/$*.result; \
+	echo "$*: $$result in $$(($$(date +%s) - start)) s ($(TEST_LOGS)/$*.log)"; \
+	if [ $$result = failed ]; then tail -n 60 $(TEST_LOGS)/$*.log | sed 's/^/    /'; fi
 
 # The portable logic on the fake backend, with the sanitizers.
 test-core:
