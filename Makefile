@@ -2,7 +2,8 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
 
-CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14
+# git gives the version (cmake/Version.cmake).
+CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14 git
 # libFuzzer comes with clang's run-time library.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 PACKAGES := $(CORE_PACKAGES) $(FUZZ_PACKAGES)
@@ -26,17 +27,24 @@ deps:
 
 # Every stage of TEST_TARGETS side by side, each into build/test-logs/STAGE.log: a line for each
 # as it ends (with the log's tail when it failed), then one line with the verdict. Stages that
-# share a build folder are ordered (linux.mk, win32.mk).
+# share a build folder are ordered (linux.mk, win32.mk). Up to TEST_STAGE_JOBS stages at once,
+# each building with TEST_BUILD_JOBS, so that the compilers running together fit in memory.
 TEST_LOGS := build/test-logs
+TEST_STAGE_JOBS ?= $(JOBS)
+TEST_BUILD_JOBS ?= $(shell echo $$((($(JOBS) + 2) / 3)))
+# The longest first, where fewer run at once than there are stages.
+TEST_LONGEST := test-windows tidy test-linux
+TEST_ORDER = $(filter $(TEST_LONGEST),$(TEST_TARGETS)) $(filter-out $(TEST_LONGEST),$(TEST_TARGETS))
 test: deps
 	@rm -rf $(TEST_LOGS) && mkdir -p $(TEST_LOGS) && date +%s >$(TEST_LOGS)/start
-	@$(MAKE) --no-print-directory -j $(words $(TEST_TARGETS)) $(addprefix stage-,$(TEST_TARGETS))
+	@$(MAKE) --no-print-directory -j $(TEST_STAGE_JOBS) $(addprefix stage-,$(TEST_ORDER))
 	@scripts/test-verdict $(TEST_LOGS) $(TEST_TARGETS)
 
 # Never fails itself, so that the other stages go on; the verdict reads the results.
 stage-%:
 	@start=$$(date +%s); \
-	if $(MAKE) --no-print-directory $* >$(TEST_LOGS)/$*.log 2>&1; then result=passed; \
+	if $(MAKE) --no-print-directory $* JOBS=$(TEST_BUILD_JOBS) >$(TEST_LOGS)/$*.log 2>&1; \
+	then result=passed; \
 	else result=failed; fi; \
 	echo $$result >$(TEST_LOGS)/$*.result; \
 	echo "$*: $$result in $$(($$(date +%s) - start)) s ($(TEST_LOGS)/$*.log)"; \

@@ -11,11 +11,14 @@ set(MELODANE_VERSION "" CACHE STRING "The version to show; empty: from git descr
 set(_version "${MELODANE_VERSION}")
 set(_commits 0)
 find_package(Git QUIET)
+# A checkout owned by another user (CI's, built as root) is read all the same: its CMake code
+# runs anyway, so its git config adds no trust.
+set(_git ${GIT_EXECUTABLE} -c safe.directory=*)
 if(_version STREQUAL "" AND GIT_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} describe --tags --long --abbrev=7 --match "v[0-9]*"
+    execute_process(COMMAND ${_git} describe --tags --long --abbrev=7 --match "v[0-9]*"
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _described
                     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _described_status)
-    execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short=7 HEAD
+    execute_process(COMMAND ${_git} rev-parse --short=7 HEAD
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _hash
                     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _hash_status)
     if(_described_status EQUAL 0
@@ -30,7 +33,7 @@ if(_version STREQUAL "" AND GIT_FOUND)
     endif()
     # A new commit or tag configures anew, so that the version never lags behind the sources.
     foreach(_ref HEAD packed-refs refs/tags)
-        execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --git-path ${_ref}
+        execute_process(COMMAND ${_git} rev-parse --git-path ${_ref}
                         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _path
                         OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
         get_filename_component(_path "${_path}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
@@ -38,11 +41,11 @@ if(_version STREQUAL "" AND GIT_FOUND)
             set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_path}")
         endif()
     endforeach()
-    execute_process(COMMAND ${GIT_EXECUTABLE} symbolic-ref -q HEAD
+    execute_process(COMMAND ${_git} symbolic-ref -q HEAD
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _branch
                     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     if(_branch)
-        execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --git-path ${_branch}
+        execute_process(COMMAND ${_git} rev-parse --git-path ${_branch}
                         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _path
                         OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
         get_filename_component(_path "${_path}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})

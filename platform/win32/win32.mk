@@ -8,7 +8,7 @@ WIN32_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw
     pulseaudio pulseaudio-utils
 # What `make dist-windows` needs: the cross compiler and CMake, no Wine and no test tools.
 WIN32_BUILD_PACKAGES := cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
-    binutils-mingw-w64-x86-64
+    binutils-mingw-w64-x86-64 git
 PACKAGES += $(WIN32_PACKAGES) $(WIN32_BUILD_PACKAGES)
 TEST_TARGETS += test-windows check-windows-clang
 # Both build build/win32 first.
