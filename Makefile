@@ -20,7 +20,10 @@ all: test
 -include platform/linux/linux.mk
 -include platform/win32/win32.mk
 PACKAGES += $(BENCH_PACKAGES)
-TEST_TARGETS += bench-smoke
+TEST_TARGETS += bench-build bench-smoke
+# Figures taken beside the other stages would be the load's, and under it the benchmark's own
+# time-outs expire: bench-smoke runs alone at the end, on what bench-build built with the rest.
+stage-bench-smoke: | $(filter-out stage-bench-smoke,$(addprefix stage-,$(TEST_TARGETS)))
 
 deps:
 	scripts/install-deps $(PACKAGES)
@@ -32,7 +35,8 @@ deps:
 TEST_LOGS := build/test-logs
 TEST_STAGE_JOBS ?= $(JOBS)
 TEST_BUILD_JOBS ?= $(shell echo $$((($(JOBS) + 2) / 3)))
-# The longest first, where fewer run at once than there are stages.
+# The longest first, where fewer run at once than there are stages; the Windows stage, the
+# longest, builds with all JOBS (win32.mk).
 TEST_LONGEST := test-windows tidy test-linux
 TEST_ORDER = $(filter $(TEST_LONGEST),$(TEST_TARGETS)) $(filter-out $(TEST_LONGEST),$(TEST_TARGETS))
 test: deps

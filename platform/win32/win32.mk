@@ -13,6 +13,8 @@ PACKAGES += $(WIN32_PACKAGES) $(WIN32_BUILD_PACKAGES)
 TEST_TARGETS += test-windows check-windows-clang
 # Both build build/win32 first.
 stage-check-windows-clang: | stage-test-windows
+# The build, then the two sessions: the longest stage of `make test`, so the build takes all JOBS.
+stage-test-windows: TEST_BUILD_JOBS = $(JOBS)
 
 WIN32_BUILD := build/win32
 WIN32_SESSION := scripts/win32-session
