@@ -37,7 +37,7 @@ TEST_STAGE_JOBS ?= $(JOBS)
 TEST_BUILD_JOBS ?= $(shell echo $$((($(JOBS) + 2) / 3)))
 # The longest first, where fewer run at once than there are stages; the Windows stage, the
 # longest, builds with all JOBS (win32.mk).
-TEST_LONGEST := test-windows tidy test-linux
+TEST_LONGEST := test-windows tidy build-linux
 TEST_ORDER = $(filter $(TEST_LONGEST),$(TEST_TARGETS)) $(filter-out $(TEST_LONGEST),$(TEST_TARGETS))
 test: deps
 	@rm -rf $(TEST_LOGS) && mkdir -p $(TEST_LOGS) && date +%s >$(TEST_LOGS)/start

@@ -11,9 +11,12 @@ LINUX_TEST_PACKAGES := libxcb-xtest0-dev xvfb xauth xdotool pulseaudio pulseaudi
     weston dbus-daemon dbus-bin python3-dbus python3-gi at-spi2-core gir1.2-atspi-2.0 \
     desktop-file-utils appstream man-db dpkg-dev file lintian
 PACKAGES += $(LINUX_PACKAGES) $(LINUX_DEMO_PACKAGES) $(LINUX_TEST_PACKAGES)
-TEST_TARGETS += test-linux test-install test-deb
+TEST_TARGETS += build-linux test-linux test-install test-deb
 # Both build and install from build/deb.
 stage-test-deb: | stage-test-install
+# The tests that press keys and wait for the window run once the builds and clang-tidy no longer
+# load the machine: their own build goes beside the others.
+stage-test-linux: | stage-build-linux $(filter stage-tidy,$(addprefix stage-,$(TEST_TARGETS)))
 
 PREFIX ?= /usr/local
 DESTDIR ?=
