@@ -38,7 +38,8 @@ TEST_BUILD_JOBS ?= $(shell echo $$((($(JOBS) + 2) / 3)))
 # The longest first, where fewer run at once than there are stages; the Windows stage, the
 # longest, builds with all JOBS (win32.mk).
 TEST_LONGEST := test-windows tidy build-linux
-TEST_ORDER = $(filter $(TEST_LONGEST),$(TEST_TARGETS)) $(filter-out $(TEST_LONGEST),$(TEST_TARGETS))
+TEST_ORDER = $(foreach t,$(TEST_LONGEST),$(filter $(t),$(TEST_TARGETS))) \
+    $(filter-out $(TEST_LONGEST),$(TEST_TARGETS))
 test: deps
 	@rm -rf $(TEST_LOGS) && mkdir -p $(TEST_LOGS) && date +%s >$(TEST_LOGS)/start
 	@$(MAKE) --no-print-directory -j $(TEST_STAGE_JOBS) $(addprefix stage-,$(TEST_ORDER))
