@@ -2,7 +2,8 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
 
-CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14 pkg-config libmpg123-dev
+# git gives the version (cmake/Version.cmake); the sound engine's own tests link libmpg123.
+CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14 git pkg-config libmpg123-dev
 # libFuzzer comes with clang's run-time library.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 PACKAGES := $(CORE_PACKAGES) $(FUZZ_PACKAGES)
@@ -19,13 +20,40 @@ all: test
 -include platform/linux/linux.mk
 -include platform/win32/win32.mk
 PACKAGES += $(BENCH_PACKAGES)
-TEST_TARGETS += bench-smoke
+TEST_TARGETS += bench-build bench-smoke
+# Figures taken beside the other stages would be the load's, and under it the benchmark's own
+# time-outs expire: bench-smoke runs alone at the end, on what bench-build built with the rest.
+stage-bench-smoke: | $(filter-out stage-bench-smoke,$(addprefix stage-,$(TEST_TARGETS)))
 
 deps:
 	scripts/install-deps $(PACKAGES)
 
+# Every stage of TEST_TARGETS side by side, each into build/test-logs/STAGE.log: a line for each
+# as it ends (with the log's tail when it failed), then one line with the verdict. Stages that
+# share a build folder are ordered (linux.mk, win32.mk). Up to TEST_STAGE_JOBS stages at once,
+# each building with TEST_BUILD_JOBS, so that the compilers running together fit in memory.
+TEST_LOGS := build/test-logs
+TEST_STAGE_JOBS ?= $(JOBS)
+TEST_BUILD_JOBS ?= $(shell echo $$((($(JOBS) + 2) / 3)))
+# The longest first, where fewer run at once than there are stages; the Windows stage, the
+# longest, builds with all JOBS (win32.mk).
+TEST_LONGEST := test-windows tidy build-linux
+TEST_ORDER = $(foreach t,$(TEST_LONGEST),$(filter $(t),$(TEST_TARGETS))) \
+    $(filter-out $(TEST_LONGEST),$(TEST_TARGETS))
 test: deps
-	$(MAKE) $(TEST_TARGETS)
+	@rm -rf $(TEST_LOGS) && mkdir -p $(TEST_LOGS) && date +%s >$(TEST_LOGS)/start
+	@$(MAKE) --no-print-directory -j $(TEST_STAGE_JOBS) $(addprefix stage-,$(TEST_ORDER))
+	@scripts/test-verdict $(TEST_LOGS) $(TEST_TARGETS)
+
+# Never fails itself, so that the other stages go on; the verdict reads the results.
+stage-%:
+	@start=$$(date +%s); \
+	if $(MAKE) --no-print-directory $* JOBS=$(TEST_BUILD_JOBS) >$(TEST_LOGS)/$*.log 2>&1; \
+	then result=passed; \
+	else result=failed; fi; \
+	echo $$result >$(TEST_LOGS)/$*.result; \
+	echo "$*: $$result in $$(($$(date +%s) - start)) s ($(TEST_LOGS)/$*.log)"; \
+	if [ $$result = failed ]; then tail -n 60 $(TEST_LOGS)/$*.log | sed 's/^/    /'; fi
 
 # The portable logic on the fake backend, with the sanitizers.
 test-core:

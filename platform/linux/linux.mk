@@ -1,25 +1,30 @@
 # The Linux program (Qt 6 window, libmpg123 + PulseAudio or ALSA player, X11 key grabs or the
 # desktop portal's global shortcuts): its packages, its sanitized test build, `make run` on a demo
-# folder, `make install` and `make deb`.
+# folder, `make install`, `make uninstall` and `make deb`.
 LINUX_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-wayland libmpg123-dev libpulse-dev \
-    libasound2-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev fonts-wqy-microhei
+    libasound2-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev fonts-wqy-microhei git
 LINUX_DEMO_PACKAGES := sox lame
 # The tests start their own X server, Wayland compositor, sound server and session bus (with
 # a fake portal, or an accessibility bus to read the window through; gdbus and dbus-send call
-# the program on it), and check what `make install` and `make deb` leave.
+# the program on it), and check what `make install` and `make deb` leave (lintian for the
+# package).
 LINUX_TEST_PACKAGES := libxcb-xtest0-dev xvfb xauth xdotool pulseaudio pulseaudio-utils \
     weston dbus-daemon dbus-bin libglib2.0-bin python3-dbus python3-gi at-spi2-core \
-    gir1.2-atspi-2.0 \
-    desktop-file-utils appstream man-db dpkg-dev file
+    gir1.2-atspi-2.0 desktop-file-utils appstream man-db dpkg-dev file lintian
 PACKAGES += $(LINUX_PACKAGES) $(LINUX_DEMO_PACKAGES) $(LINUX_TEST_PACKAGES)
-TEST_TARGETS += test-linux test-install test-deb
+TEST_TARGETS += build-linux test-linux test-install test-deb
+# Both build and install from build/deb.
+stage-test-deb: | stage-test-install
+# The tests that press keys and wait for the window run once the builds and clang-tidy no longer
+# load the machine: their own build goes beside the others.
+stage-test-linux: | stage-build-linux $(filter stage-tidy,$(addprefix stage-,$(TEST_TARGETS)))
 
 PREFIX ?= /usr/local
 DESTDIR ?=
 LINUX_RELEASE := build/linux-release
 
 .PHONY: deps-linux build-linux test-linux build-linux-release run screenshot-linux install \
-    deb test-install test-deb bench-settings
+    uninstall deb test-install test-deb bench-settings
 
 # Only what the Linux program needs: no cross compiler, no Wine, no test servers.
 deps-linux:
@@ -29,34 +34,56 @@ build-linux:
 	cmake -S . -B build/linux -DMELODANE_BACKEND=linux -DMELODANE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build/linux -j $(JOBS)
 
-# The tests start their own servers; nothing needs to run beforehand.
+# The tests start their own servers (display, sound server and its sink, buses, compositor,
+# each on a socket or display number of its own), so they run side by side.
 test-linux: build-linux
-	ctest --test-dir build/linux --output-on-failure
+	ctest --test-dir build/linux --output-on-failure -j $(JOBS)
 
+# Built with Debian's hardening flags (fortify, stack protector, relro and bindnow), as
+# dpkg-buildflags gives them, whether installed from here or from the .deb.
+DEB_BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 build-linux-release: deps-linux
+	scripts/install-deps dpkg-dev
 	cmake -S . -B $(LINUX_RELEASE) -DMELODANE_BACKEND=linux -DMELODANE_TESTS=OFF \
-	    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	    -DCMAKE_CXX_FLAGS="$$($(DEB_BUILDFLAGS) CPPFLAGS) $$($(DEB_BUILDFLAGS) CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_BUILDFLAGS) LDFLAGS)"
 	cmake --build $(LINUX_RELEASE) -j $(JOBS) --target melodane
 
-# The binary, the desktop file, the icons, the AppStream metainfo and the man page.
+# The binary, the desktop file, the icons, the AppStream metainfo, the man page, the copyright
+# file and the changelog.
 install: build-linux-release
 	DESTDIR=$(DESTDIR) cmake --install $(LINUX_RELEASE)
 
-# build/deb/melodane_<version>_<arch>.deb, its dependencies found by dpkg-shlibdeps.
-deb: deps-linux
+# What the last `make install` from this build listed (the same PREFIX and DESTDIR), and the
+# folder of its own that it made.
+uninstall:
+	@test -f $(LINUX_RELEASE)/install_manifest.txt || \
+	    { echo "no make install from $(LINUX_RELEASE) to undo" >&2; exit 1; }
+	@# The list names the files without DESTDIR and has no line end after the last.
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	    case $$file in "$(DESTDIR)"/*) ;; *) file="$(DESTDIR)$$file" ;; esac; \
+	    rm -fv "$$file"; \
+	done <$(LINUX_RELEASE)/install_manifest.txt
+	rmdir --ignore-fail-on-non-empty $(DESTDIR)$(PREFIX)/share/doc/melodane 2>/dev/null || true
+	rm -f $(LINUX_RELEASE)/install_manifest.txt
+
+# build/deb/melodane_<version>-1_<arch>.deb, its dependencies found by dpkg-shlibdeps.
+deb:
+	$(MAKE) build-linux-release PREFIX=/usr LINUX_RELEASE=build/deb
 	scripts/install-deps dpkg-dev file
-	cmake -S . -B build/deb -DMELODANE_BACKEND=linux -DMELODANE_TESTS=OFF \
-	    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
-	cmake --build build/deb -j $(JOBS) --target melodane
+	rm -f build/deb/melodane_*.deb
 	cd build/deb && cpack -G DEB
 
-# Installed into a folder of its own, then checked by the validators and started there.
+# Installed into a folder of its own, checked by the validators, started there and removed.
 test-install:
 	rm -rf build/stage
 	$(MAKE) install PREFIX=/usr DESTDIR=$(CURDIR)/build/stage LINUX_RELEASE=build/deb
-	tests/linux/install_test.sh build/stage
+	tests/linux/install_test.sh build/stage \
+	    $(MAKE) --no-print-directory uninstall PREFIX=/usr DESTDIR=$(CURDIR)/build/stage \
+	    LINUX_RELEASE=build/deb
 
-# Installed on this machine with apt, started, and removed again.
+# Checked by lintian, installed on this machine with apt, started, and removed again.
 test-deb: deb
 	tests/linux/deb_test.sh build/deb/melodane_*.deb
 

@@ -1,6 +1,8 @@
-# Packs the program for the halls: Melodane.exe and README.txt in one .zip. The read-me is
-# written as Notepad on Windows 7 shows it: UTF-8 with a BOM, CRLF line ends.
-#   cmake -DPROGRAM=... -DREADME=... -DVERSION=... -DSTAGE=folder -DZIP=file -P make_dist.cmake
+# Packs the program for the halls: Melodane.exe, README.txt and the licences (LICENSE.txt, the
+# program's GPL-3.0; LGPL-2.1.txt, libmpg123's) in one .zip. The texts are written as Notepad
+# on Windows 7 shows them: CRLF line ends, the read-me UTF-8 with a BOM.
+#   cmake -DPROGRAM=... -DREADME=... -DLICENSE=... -DLGPL=... -DVERSION=... -DSTAGE=folder
+#         -DZIP=file -P make_dist.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
@@ -11,6 +13,15 @@ string(REPLACE "\r\n" "\n" text "${text}")
 string(REPLACE "\n" "\r\n" text "${text}")
 string(ASCII 239 187 191 bom)
 file(WRITE ${STAGE}/README.txt "${bom}${text}")
+foreach(pair "${LICENSE}|LICENSE.txt" "${LGPL}|LGPL-2.1.txt")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 source)
+    list(GET pair 1 name)
+    file(READ ${source} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${STAGE}/${name} "${text}")
+endforeach()
 # Only this version's package is left there.
 get_filename_component(folder ${ZIP} DIRECTORY)
 file(GLOB packages ${folder}/Melodane-*-win64.zip)
@@ -18,7 +29,8 @@ if(packages)
     file(REMOVE ${packages})
 endif()
 file(MAKE_DIRECTORY ${folder})
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip Melodane.exe README.txt
+file(GLOB names RELATIVE ${STAGE} ${STAGE}/*)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip ${names}
                 WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "could not write ${ZIP}")

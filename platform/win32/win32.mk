@@ -6,8 +6,15 @@ WIN32_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw
     libxcursor1 libxi6 libxinerama1 libxrandr2 libxrender1 libxcomposite1 libxfixes3 \
     fonts-wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei sox lame python3-pefile clang-14 \
     pulseaudio pulseaudio-utils
-PACKAGES += $(WIN32_PACKAGES)
+# What `make dist-windows` needs: the cross compiler and CMake, no Wine and no test tools.
+WIN32_BUILD_PACKAGES := cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
+    binutils-mingw-w64-x86-64 git
+PACKAGES += $(WIN32_PACKAGES) $(WIN32_BUILD_PACKAGES)
 TEST_TARGETS += test-windows check-windows-clang
+# Both build build/win32 first.
+stage-check-windows-clang: | stage-test-windows
+# The build, then the two sessions: the longest stage of `make test`, so the build takes all JOBS.
+stage-test-windows: TEST_BUILD_JOBS = $(JOBS)
 
 WIN32_BUILD := build/win32
 WIN32_SESSION := scripts/win32-session
@@ -16,20 +23,25 @@ WIN32_SESSION := scripts/win32-session
     screenshot-windows
 
 # Leaves the program at build/win32/Melodane.exe and its package for the halls at
-# build/dist/Melodane-<version>-win64.zip.
+# build/dist/Melodane-<version>-win64.zip, with the tests beside them.
 windows: deps
 	cmake -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release -DMELODANE_DIST_DIR=$(CURDIR)/build/dist \
 	    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
 	cmake --build $(WIN32_BUILD) -j $(JOBS)
 
-dist-windows: windows
+# The package alone, built without the tests: only the cross compiler and CMake installed.
+dist-windows:
+	scripts/install-deps $(WIN32_BUILD_PACKAGES)
+	cmake -S . -B build/win32-dist -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release -DMELODANE_TESTS=OFF \
+	    -DMELODANE_DIST_DIR=$(CURDIR)/build/dist $(CMAKE_FLAGS)
+	cmake --build build/win32-dist -j $(JOBS) --target dist
 	@ls build/dist/Melodane-*-win64.zip
 
+# In the Chinese code page 936 and the Western 1252, side by side.
 test-windows: windows
-	$(WIN32_SESSION) --lang zh_CN.UTF-8 -- ctest --test-dir $(WIN32_BUILD) --output-on-failure
-	$(WIN32_SESSION) --lang en_US.UTF-8 -- \
-	    ctest --test-dir $(WIN32_BUILD) --output-on-failure
+	scripts/win32-tests $(WIN32_BUILD) zh_CN.UTF-8 en_US.UTF-8
 
 # A second compiler over the same sources: clang for MinGW-w64, syntax and warnings only.
 check-windows-clang: windows

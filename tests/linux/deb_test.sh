@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The .deb on this machine: its dependencies as dpkg-shlibdeps found them, installed with apt,
-# `melodane --version` from the PATH, removed again.
+# The .deb on this machine: lintian without an error or a warning, its dependencies as
+# dpkg-shlibdeps found them, installed with apt, `melodane --version` from the PATH, removed
+# again.
 #   deb_test.sh MELODANE.deb
 set -euo pipefail
 deb=$(realpath "$1")
@@ -13,6 +14,15 @@ sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120 -y -qq)
 
+# lintian's exit code leaves warnings out; every E: or W: line fails.
+tags=$( (lintian --info "$deb" 2>&1 || true) | grep -E '^[EW]: ' || true)
+[[ -z $tags ]] || fail "lintian: $tags"
+echo "ok: lintian: no error, no warning"
+for field in "Maintainer:.*<[^@]+@melodane\.org>" "Recommends:.*pipewire-pulse \| pulseaudio"; do
+    dpkg-deb -f "$deb" | grep -Eq "^$field" || fail "no $field in: $(dpkg-deb -f "$deb")"
+done
+echo "ok: the project as maintainer, a sound server recommended"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6dbus6 libmpg123 libpulse0 libxcb1 libc6; do
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
@@ -21,13 +31,15 @@ echo "ok: Depends from dpkg-shlibdeps: $depends"
 
 if dpkg-query -W -f='${Status}' melodane 2>/dev/null | grep -q 'install ok installed'; then
     echo "skipped: a melodane package is installed here already; it is left as it is"
-    echo "1 passed, 0 failed"
+    echo "3 passed, 0 failed"
     exit 0
 fi
 trap '"${apt[@]}" purge melodane >/dev/null 2>&1 || true' EXIT
 "${apt[@]}" install --no-install-recommends "$deb" >/dev/null || fail "apt-get install $deb"
 version=$(env -i PATH=/usr/bin:/bin melodane --version) || fail "melodane --version failed"
-[[ $version == "melodane $(dpkg-deb -f "$deb" Version)" ]] || fail "--version said: $version"
+# The package's version is the program's and the Debian revision.
+package_version=$(dpkg-deb -f "$deb" Version)
+[[ $version == "melodane ${package_version%-*}" ]] || fail "--version said: $version ($package_version)"
 [[ -f /usr/share/applications/org.melodane.Melodane.desktop ]] || fail "no desktop file"
 echo "ok: installed with apt, $version"
 
@@ -49,4 +61,4 @@ echo "ok: started without FOLDER, it asks for the song folder"
 "${apt[@]}" purge melodane >/dev/null || fail "apt-get purge melodane"
 [[ -e /usr/bin/melodane ]] && fail "/usr/bin/melodane is still there after the removal"
 echo "ok: removed again"
-echo "4 passed, 0 failed"
+echo "6 passed, 0 failed"

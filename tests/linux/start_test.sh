@@ -32,7 +32,7 @@ run 0 "$melodane" --help
 grep -q '^Usage: melodane \[FOLDER\]' "$work/out" || fail "--help: $(cat "$work/out")"
 [[ -s "$work/err" ]] && fail "--help wrote to stderr"
 run 0 "$melodane" --version
-grep -qx 'melodane [0-9.]*' "$work/out" || fail "--version: $(cat "$work/out")"
+grep -Eqx 'melodane [0-9]+\.[0-9]+\.[0-9]+([+~][0-9a-z.]+)?' "$work/out" || fail "--version: $(cat "$work/out")"
 for bad in --bogus -x "$songs $songs"; do
     # shellcheck disable=SC2086 # the two-folder case splits on purpose
     run 2 "$melodane" $bad

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Reads the package for the halls back: the program as built and a read-me that Notepad on
-Windows 7 shows (UTF-8 with a BOM, CRLF line ends), Chinese first and English below, each
-naming the four keys, sysmp3.ini and the oldest Windows it runs on.
+"""Reads the package for the halls back: the program as built, the licences of the program
+(GPL-3.0) and of libmpg123 (LGPL-2.1), and a read-me that Notepad on Windows 7 shows (UTF-8
+with a BOM, CRLF line ends), Chinese first and English below, each naming the four keys,
+sysmp3.ini and which of its encodings travel between code pages, the warning for an unsigned
+download, the licence files and the oldest Windows it runs on.
 
     check_dist.py Melodane-VERSION-win64.zip PROGRAM.exe VERSION
 """
@@ -9,6 +11,10 @@ import sys
 import zipfile
 
 faults = []
+CONTENTS = ["LGPL-2.1.txt", "LICENSE.txt", "Melodane.exe", "README.txt"]
+# Each licence file and the words of its title page.
+LICENSES = {"LICENSE.txt": ("GNU GENERAL PUBLIC LICENSE", "Version 3, 29 June 2007"),
+            "LGPL-2.1.txt": ("GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1, February 1999")}
 
 
 def expect(condition, message):
@@ -21,10 +27,17 @@ def main():
     expect(package.endswith(f"Melodane-{version}-win64.zip"), f"package named {package}")
     with zipfile.ZipFile(package) as archive:
         names = sorted(archive.namelist())
-        expect(names == ["Melodane.exe", "README.txt"], f"the package holds {names}")
+        expect(names == CONTENTS, f"the package holds {names}")
         with open(program, "rb") as built:
             expect(archive.read("Melodane.exe") == built.read(), "not the program as built")
         readme = archive.read("README.txt") if "README.txt" in names else b""
+        for name, title in LICENSES.items():
+            licence = archive.read(name) if name in names else b""
+            expect(all(words.encode() in licence[:500] for words in title),
+                   f"{name} is not the {title[0]}")
+            expect(licence.count(b"\n") > 100 and
+                   licence.count(b"\n") == licence.count(b"\r\n"),
+                   f"the lines of {name} do not all end in CRLF")
     expect(readme.startswith(b"\xef\xbb\xbf"), "the read-me has no UTF-8 BOM")
     expect(readme.count(b"\n") > 10 and readme.count(b"\n") == readme.count(b"\r\n"),
            "the read-me's lines do not all end in CRLF")
@@ -34,11 +47,16 @@ def main():
     expect(english_at > 0, "no English part below")
     chinese, english = text[:english_at], text[english_at:]
     expect(version in chinese.splitlines()[0], "the version is not on the first line")
+    licences = ("LICENSE.txt", "GPL-3.0-or-later", "LGPL-2.1.txt", "libmpg123")
     for part, name, words in ((chinese, "Chinese", ("播放 / 停止", "暂停 / 继续", "上一首", "下一首",
-                                                      "sysmp3.ini", "Windows 7 SP1", "64 位")),
+                                                      "sysmp3.ini", "Windows 7 SP1", "64 位",
+                                                      "UTF-8", "UTF-16", "GBK", "代码页相同",
+                                                      "没有数字签名", "仍要运行") + licences),
                               (english, "English", ("play / stop", "pause / continue",
                                                     "previous song", "next song", "sysmp3.ini",
-                                                    "Windows 7 SP1", "64-bit"))):
+                                                    "Windows 7 SP1", "64-bit", "UTF-8", "UTF-16",
+                                                    "GBK", "same code page", "no digital signature",
+                                                    "Run anyway") + licences)):
         for word in words + tuple("→←↑↓"):
             expect(word in part, f"the {name} part does not say {word!r}")
     for fault in faults:

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Reads the built program's resources back: its version (the project's), its names, the icon
+"""Reads the built program's resources back: its version (as git describe gives it, and its four
+numbers in the fixed fields), its names, publisher and licence, the icon
 (every picture of data/icons/melodane.ico, byte for byte) and the manifest that lets it run
 on Windows 7 to 11 with visual styles and per-monitor DPI.
 
-    check_resources.py PROGRAM.exe VERSION melodane.ico
+    check_resources.py PROGRAM.exe VERSION X.Y.Z.N melodane.ico
 """
 import struct
 import sys
@@ -53,8 +54,11 @@ def ico_images(path):
     return images
 
 
-def check_version(pe, version):
-    numbers = [int(n) for n in version.split(".")] + [0, 0, 0]
+def check_version(pe, version, fixed_version):
+    numbers = [int(n) for n in fixed_version.split(".")]
+    expect(len(numbers) == 4 and version.startswith(".".join(map(str, numbers[:3]))),
+           f"fixed version {fixed_version} for {version}")
+    numbers += [0, 0, 0, 0]
     if not hasattr(pe, "VS_FIXEDFILEINFO"):
         faults.append("no version resource")
         return
@@ -69,10 +73,14 @@ def check_version(pe, version):
             strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
     print("version strings:", strings)
     for key, value in (("ProductName", "Melodane"), ("FileVersion", version),
-                       ("ProductVersion", version), ("OriginalFilename", "Melodane.exe")):
+                       ("ProductVersion", version), ("OriginalFilename", "Melodane.exe"),
+                       ("CompanyName", "The Melodane developers")):
         expect(strings.get(key) == value, f"{key} is {strings.get(key)!r}, not {value!r}")
     description = strings.get("FileDescription", "")
     expect(description.startswith("Melodane "), f"FileDescription {description!r}")
+    copyright_ = strings.get("LegalCopyright", "")
+    expect("The Melodane developers" in copyright_ and "GPL-3.0-or-later" in copyright_,
+           f"LegalCopyright {copyright_!r}")
 
 
 def check_icon(pe, ico):
@@ -109,9 +117,9 @@ def check_manifest(pe):
 
 
 def main():
-    program, version, ico = sys.argv[1:4]
+    program, version, fixed_version, ico = sys.argv[1:5]
     pe = pefile.PE(program)
-    check_version(pe, version)
+    check_version(pe, version, fixed_version)
     check_icon(pe, ico)
     check_manifest(pe)
     for fault in faults:
