@@ -113,8 +113,11 @@ int onset(const char* path) {
 }
 
 // A fade in the recording: the level in 10 ms windows; the fall from the steady level to
-// silence, how long it took and how far it strays from a straight line. Prints
-// "fall MS worst PERCENT".
+// silence, how long it took, how far it strays from a straight line and where in the recording
+// it began. Prints "fall MS worst PERCENT from MS". The line is the one through the points at
+// 90 % and 10 % of the steady level, carried to the steady level and to nothing: where a ramp
+// begins and ends the level is too near either for a threshold to place it, and such a
+// threshold would shorten every fall by the same few percent.
 int fall(const char* path) {
     const auto s = readRecording(path);
     constexpr size_t kWindow = size_t{10} * kMsSamples;
@@ -128,19 +131,27 @@ int fall(const char* path) {
     while (first < level.size() && level[first] < kSilence) ++first;
     if (first + 20 >= level.size()) return 1;
     const double steady = level[first + 10];
-    // The fall begins where the level leaves the steady one for good, and ends in silence.
+    // The fall ends in silence, and begins where the level leaves the steady one for good.
     size_t end = first;
     while (end < level.size() && level[end] >= kSilence) ++end;
     size_t begin = end;
     while (begin > first && level[begin - 1] < 0.97 * steady) --begin;
     if (end <= begin + 2) return 1;
+    // Each crossing at the middle of the first window below it, in windows.
+    const auto crossing = [&](double part) {
+        size_t i = begin;
+        while (i < end && level[i] >= part * steady) ++i;
+        return static_cast<double>(i) + 0.5;
+    };
+    const double length = (crossing(0.1) - crossing(0.9)) / 0.8;
+    if (length <= 0) return 1;
+    const double from = crossing(0.9) - 0.1 * length;
     double worst = 0;
     for (size_t i = begin; i < end; ++i) {
-        const double expected = steady * (1.0 - (static_cast<double>(i - begin) + 0.5) /
-                                                    static_cast<double>(end - begin));
-        worst = std::max(worst, std::abs(level[i] - expected) / steady);
+        const double along = std::clamp((static_cast<double>(i) + 0.5 - from) / length, 0.0, 1.0);
+        worst = std::max(worst, std::abs(level[i] - steady * (1.0 - along)) / steady);
     }
-    std::printf("fall %zu worst %.0f\n", (end - begin) * 10, worst * 100);
+    std::printf("fall %.0f worst %.0f from %.0f\n", length * 10, worst * 100, from * 10);
     return 0;
 }
 

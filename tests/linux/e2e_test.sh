@@ -118,23 +118,6 @@ for tone in "a 3.3 440" "b 3.0 880" "long 30 660"; do
     lame --quiet -b 128 "$work/$name.wav" "$work/$name.mp3"
 done
 
-recorder=
-start_recording() {  # file [latency in ms]; returns once the recorder records
-    parec -d e2e.monitor --latency-msec="${2:-20}" --raw --format=s16le --rate=44100 \
-        --channels=1 >"$1" 2>>"$work/parec.log" &
-    recorder=$!
-    pids+=("$recorder")
-    eventually recorded_at_least "$1" 4410 || fail "the recorder does not record"
-}
-stop_recording() {
-    kill "$recorder" 2>/dev/null || true
-    wait "$recorder" 2>/dev/null || true
-}
-recorded() { stat -c %s "$1"; }
-recorded_at_least() { [[ $(recorded "$1") -ge $2 ]]; }
-# 44.1 kHz mono, 16 bits
-bytes_for() { awk -v s="$1" 'BEGIN { printf "%d", s * 88200 }'; }
-
 # The first tone lasts its full length within 20 ms; at most 50 ms of silence follow it.
 handover() {  # recording, what
     local figures first gap second
@@ -148,7 +131,7 @@ handover() {  # recording, what
 
 # The player alone, driven as the automatic follow-on drives it: the next song is opened and
 # played on the player's end event.
-start_recording "$work/chain.raw"
+start_recording e2e "$work/chain.raw"
 timeout 30 "$audio_probe" chain "$work/a.mp3" "$work/b.mp3" || fail "the player's chain did not end"
 eventually recorded_at_least "$work/chain.raw" $(($(recorded "$work/chain.raw") + $(bytes_for 0.2)))
 stop_recording
@@ -161,7 +144,7 @@ for step in 1:400 2:800 3:1200 4:1600; do
 done
 sox "$work"/step{1,2,3,4}.wav "$work/steps.wav"
 lame --quiet -b 128 "$work/steps.wav" "$work/steps.mp3"
-start_recording "$work/continue.raw"
+start_recording e2e "$work/continue.raw"
 timeout 30 "$audio_probe" resume "$work/steps.mp3" || fail "the continue did not run"
 stop_recording
 "$audio_probe" runs "$work/continue.raw" >"$work/continue.runs"
@@ -177,11 +160,11 @@ echo "continue figures: after the pause ${third%%:*} crossings for ${third##*:} 
 pass "a continue plays the counted second, unbroken, and goes on"
 
 # A fade recorded: it falls steadily to silence over the time asked, within a tenth.
-start_recording "$work/fade.raw"
+start_recording e2e "$work/fade.raw"
 timeout 30 "$audio_probe" fade "$work/long.mp3" 2000 || fail "the fade did not end"
 eventually recorded_at_least "$work/fade.raw" $(($(recorded "$work/fade.raw") + $(bytes_for 0.3)))
 stop_recording
-read -r _ fall _ worst <<<"$("$audio_probe" fall "$work/fade.raw")" || fail "no fade in the recording"
+read -r _ fall _ worst _ <<<"$("$audio_probe" fall "$work/fade.raw")" || fail "no fade in the recording"
 echo "fade figures: fell to silence in $fall ms of 2000, at most $worst % off a straight line"
 ((fall >= 1800 && fall <= 2200)) || fail "the fade took $fall ms, not 2000"
 ((worst <= 10)) || fail "the fade strays $worst % from a steady fall"
@@ -195,7 +178,7 @@ cp "$work/b.mp3" "$app/2 b.mp3"
 cp "$work/long.mp3" "$app/3 long.mp3"
 start_program "$work/melodane2.log"
 eventually keys_held || fail "the second program did not grab the keys"
-start_recording "$work/program.raw"
+start_recording e2e "$work/program.raw"
 xdotool key Right
 eventually recorded_at_least "$work/program.raw" "$(bytes_for 7.5)" || fail "no recording"
 handover "$work/program.raw" program
@@ -208,7 +191,7 @@ serve_sound
 eventually program_stream || fail "the program did not connect to the new sound server"
 echo "the program plays to the new server $(($(ms_now) - pulse_up_ms)) ms after it took clients"
 listen
-start_recording "$work/back.raw"
+start_recording e2e "$work/back.raw"
 recording_from_ms=$(ms_now)
 sound_back() { [[ $("$audio_probe" onset "$work/back.raw") != none ]]; }
 eventually sound_back || fail "no sound after the sound server came back: $(cat "$work/melodane2.log")"
@@ -227,7 +210,7 @@ kill "$listener_pid" 2>/dev/null || true
 pactl load-module module-suspend-on-idle >/dev/null
 long_latency() { ! short_latency; }
 eventually long_latency || fail "the null sink keeps a short latency without a listener"
-start_recording "$work/idle.raw" 2000
+start_recording e2e "$work/idle.raw" 2000
 timeout 30 "$audio_probe" chain "$work/a.mp3" "$work/b.mp3" || fail "the player's chain did not end"
 eventually recorded_at_least "$work/idle.raw" "$(bytes_for 7)" || fail "no recording"
 stop_recording

@@ -86,6 +86,23 @@ record() {  # sink, seconds, file
         awk '/RMS[ ]+amplitude/ {print $3}'
 }
 loud() { awk -v a="$1" 'BEGIN { exit !(a > 0.01) }'; }
+# A recording of the null sink $1's monitor into the file $2 in the background, until
+# stop_recording; returns once it records. Sizes in bytes: 44.1 kHz mono, 16 bits.
+recorder=
+start_recording() {  # sink, file [latency in ms]
+    parec -d "$1.monitor" --latency-msec="${3:-20}" --raw --format=s16le --rate=44100 \
+        --channels=1 >"$2" 2>>"$work/parec.log" &
+    recorder=$!
+    pids+=("$recorder")
+    eventually recorded_at_least "$2" 4410 || fail "the recorder does not record"
+}
+stop_recording() {
+    kill "$recorder" 2>/dev/null || true
+    wait "$recorder" 2>/dev/null || true
+}
+recorded() { stat -c %s "$1"; }
+recorded_at_least() { [[ $(recorded "$1") -ge $2 ]]; }
+bytes_for() { awk -v s="$1" 'BEGIN { printf "%d", s * 88200 }'; }
 
 # ---- the real window on X, through the x11 probe (its path in $probe)
 

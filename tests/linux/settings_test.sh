@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The operator's section of sysmp3.ini on the real program, on a private Xvfb and PulseAudio
 # null sink: with KeyPlayStop=F9 and FadeOut=2, F9 is held and Right is left to the focused
-# client; F9 plays while another client has the focus, and F9 again stops the song, at the end
-# of a 2-s fade where the player fades, at once where it cannot yet. Then the dialog, opened
+# client; F9 plays while another client has the focus, and F9 again fades the song to silence
+# over 2 s, recorded, and stops it at the end of the fade. Then the dialog, opened
 # from the menu's last item, takes F8 pressed into its first key field; after OK the file
 # holds it and F8 plays.
 # Runs under with-xvfb.sh.
-#   settings_test.sh MELODANE X11_PROBE
+#   settings_test.sh MELODANE X11_PROBE AUDIO_PROBE
 set -euo pipefail
-melodane=$1 probe=$2
+melodane=$1 probe=$2 audio_probe=$3
 # shellcheck source=SCRIPTDIR/lib.sh
 . "$(dirname "$0")/lib.sh"
 
@@ -59,13 +59,29 @@ rms=$(record keys 1.2 "$work/playing.raw")
 loud "$rms" || fail "no sound after F9 (RMS $rms): $(cat "$work/parec.log")"
 pass "F9 starts the sound while another client has the focus (RMS $rms)"
 
+# The stop by the key, recorded: the level falls steadily to silence over the 2 s set, and the
+# silence comes 2 s after the key, each within a tenth.
+start_recording keys "$work/fade.raw"
+eventually recorded_at_least "$work/fade.raw" "$(bytes_for 0.5)" || fail "no recording"
 pressed_ms=$(($(date +%s%N) / 1000000))
+key_at_ms=$(($(recorded "$work/fade.raw") * 10 / 882))
 xdotool key F9
 eventually nothing_plays || fail "still playing after F9 again"
 stopped_ms=$(($(date +%s%N) / 1000000))
-echo "the stop came $((stopped_ms - pressed_ms)) ms after F9 (a fade of 2000 ms where the player fades)"
+eventually recorded_at_least "$work/fade.raw" $(($(recorded "$work/fade.raw") + $(bytes_for 0.3)))
+stop_recording
+read -r _ fall _ worst _ from <<<"$("$audio_probe" fall "$work/fade.raw")" ||
+    fail "no fade in the recording"
+silent_after=$((from + fall - key_at_ms))
+echo "fade figures: fell to silence in $fall ms of 2000, at most $worst % off a straight line;" \
+    "silence $silent_after ms after F9, the stream stopped $((stopped_ms - pressed_ms)) ms after it"
+((fall >= 1800 && fall <= 2200)) || fail "the fade took $fall ms, not 2000"
+((worst <= 10)) || fail "the fade strays $worst % from a steady fall"
+((silent_after >= 1800 && silent_after <= 2200)) || fail "silence came $silent_after ms after F9"
+((stopped_ms - pressed_ms >= 1800)) ||
+    fail "the song stopped $((stopped_ms - pressed_ms)) ms after F9, before its fade ended"
 ((stopped_ms - pressed_ms < 4000)) || fail "the stop took $((stopped_ms - pressed_ms)) ms"
-pass "F9 again stops the song"
+pass "F9 again fades the song to silence in $fall ms of 2000, silent $silent_after ms after the key"
 
 cmp -s "$app/sysmp3.ini" "$work/sysmp3.before" || fail "sysmp3.ini changed without the dialog"
 pass "the settings file is left as it was"
