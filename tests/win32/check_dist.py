@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Reads the package for the halls back: the program as built and a read-me that Notepad on
+"""Reads the package for the halls back: the program as built, libmpg123's licence and a read-me that Notepad on
 Windows 7 shows (UTF-8 with a BOM, CRLF line ends), Chinese first and English below, each
 naming the four keys, sysmp3.ini and the oldest Windows it runs on.
 
     check_dist.py Melodane-VERSION-win64.zip PROGRAM.exe VERSION
 """
+import re
 import sys
 import zipfile
 
@@ -21,10 +22,12 @@ def main():
     expect(package.endswith(f"Melodane-{version}-win64.zip"), f"package named {package}")
     with zipfile.ZipFile(package) as archive:
         names = sorted(archive.namelist())
-        expect(names == ["Melodane.exe", "README.txt"], f"the package holds {names}")
+        expect(names == ["Melodane.exe", "README.txt", "libmpg123-LICENSE.txt"],
+               f"the package holds {names}")
         with open(program, "rb") as built:
             expect(archive.read("Melodane.exe") == built.read(), "not the program as built")
         readme = archive.read("README.txt") if "README.txt" in names else b""
+        licence = archive.read("libmpg123-LICENSE.txt") if "libmpg123-LICENSE.txt" in names else b""
     expect(readme.startswith(b"\xef\xbb\xbf"), "the read-me has no UTF-8 BOM")
     expect(readme.count(b"\n") > 10 and readme.count(b"\n") == readme.count(b"\r\n"),
            "the read-me's lines do not all end in CRLF")
@@ -41,6 +44,14 @@ def main():
                                                     "Windows 7 SP1", "64-bit"))):
         for word in words + tuple("→←↑↓"):
             expect(word in part, f"the {name} part does not say {word!r}")
+    # libmpg123 is linked in: the LGPL's text, and which Debian source package it came from.
+    licence = licence.decode("utf-8", errors="replace")
+    expect(licence.startswith("\ufeff") and "\n" in licence and "\r\n" in licence,
+           "the libmpg123 licence is not a Notepad text")
+    expect("GNU LESSER GENERAL PUBLIC LICENSE" in licence and "Version 2.1" in licence,
+           "the libmpg123 licence does not hold the LGPL 2.1")
+    expect(re.search(r"Debian's mpg123 source package, version \S*\d", licence) is not None,
+           "the libmpg123 licence does not say where its source is")
     for fault in faults:
         print("FAIL:", fault)
     print(f"{package}: {len(faults)} faults")
