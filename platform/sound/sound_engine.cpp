@@ -1,0 +1,608 @@
+#include "platform/sound/sound_engine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+
+#include "platform/sound/mp3_file.h"
+
+namespace melodane::sound {
+
+namespace {
+
+constexpr std::uint64_t kNoFade = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t kChunkFrames = 1152;
+
+// One writer, one reader, no lock: the decoder side writes, the output's thread reads.
+class SampleRing {
+public:
+    explicit SampleRing(std::size_t capacity) : samples_(capacity + 1) {}
+
+    std::size_t size() const {
+        const std::size_t head = head_.load(std::memory_order_acquire);
+        const std::size_t tail = tail_.load(std::memory_order_acquire);
+        return head >= tail ? head - tail : head + samples_.size() - tail;
+    }
+    std::size_t space() const { return samples_.size() - 1 - size(); }
+
+    std::size_t write(std::span<const std::int16_t> in) {
+        const std::size_t n = std::min(in.size(), space());
+        std::size_t head = head_.load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < n; ++i) {
+            samples_[head] = in[i];
+            head = head + 1 == samples_.size() ? 0 : head + 1;
+        }
+        head_.store(head, std::memory_order_release);
+        return n;
+    }
+
+    std::size_t read(std::span<std::int16_t> out) {
+        const std::size_t n = std::min(out.size(), size());
+        std::size_t tail = tail_.load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = samples_[tail];
+            tail = tail + 1 == samples_.size() ? 0 : tail + 1;
+        }
+        tail_.store(tail, std::memory_order_release);
+        return n;
+    }
+
+private:
+    std::vector<std::int16_t> samples_;
+    std::atomic<std::size_t> head_{0};
+    std::atomic<std::size_t> tail_{0};
+};
+
+}  // namespace
+
+// One open file: the decoder, and the walk for its exact length beside it.
+struct Track {
+    std::unique_ptr<SoundFile> file;
+    SampleFormat format;
+    long long estimateMs = 0;
+    std::mutex decoding;          // the decoder is read by one side at a time
+    std::uint64_t nextFrame = 0;  // where the decoder reads next; under `decoding`
+    std::atomic<long long> exactMs{-1};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> walked{false};
+    std::thread walker;
+
+    Track() = default;
+    Track(const Track&) = delete;
+    Track& operator=(const Track&) = delete;
+    ~Track() {
+        cancel = true;
+        if (walker.joinable()) walker.join();
+    }
+
+    void walk() {
+        if (const auto ms = file->exactLengthMs(cancel)) exactMs = *ms;
+        walked = true;
+    }
+};
+
+// One run of the output: from a play (or a reopen after a lost device) to the stop, the end,
+// or the next command. The output's thread sees only this.
+struct Session final : SoundOutput::Listener {
+    Session(SoundEngine::Impl& owner, std::shared_ptr<Track> file, std::uint64_t from,
+            std::size_t ringSamples)
+        : engine(owner), track(std::move(file)), startFrame(from), ring(ringSamples) {}
+
+    std::size_t pull(std::span<std::int16_t> out) override;
+    void drained() override;
+    void lost() override;
+    void defaultChanged() override;
+
+    SoundEngine::Impl& engine;
+    std::shared_ptr<Track> track;
+    const std::uint64_t startFrame;  // the song's frame at the output's first
+    SampleRing ring;
+
+    // Written by whoever decodes, read by the output's thread.
+    std::atomic<bool> sourceEnded{false};
+    std::atomic<bool> sourceFailed{false};
+    bool seeked = false;  // under the track's `decoding`
+
+    // The output's thread's counts, in the output's frames.
+    std::atomic<std::uint64_t> handed{0};   // every frame given, silence too
+    std::atomic<std::uint64_t> silent{0};   // frames of silence where the decoder fell behind
+    std::atomic<std::uint64_t> decoded{0};  // frames of the song given
+
+    // The fade: set by the window thread (length first), read by the output's thread.
+    std::atomic<std::uint64_t> fadeFrames{0};
+    std::atomic<std::uint64_t> fadeStart{kNoFade};
+
+    // Flags for the window thread.
+    std::atomic<bool> isDrained{false};
+    std::atomic<bool> isLost{false};
+    std::atomic<bool> defaultMoved{false};
+    std::atomic<bool> fadeDone{false};
+
+    float gainAt(std::uint64_t frame) const {
+        const std::uint64_t start = fadeStart.load(std::memory_order_acquire);
+        if (start == kNoFade || frame < start) return 1.0F;
+        const std::uint64_t length = fadeFrames.load(std::memory_order_relaxed);
+        if (frame - start >= length) return 0.0F;
+        return 1.0F - static_cast<float>(frame - start) / static_cast<float>(length);
+    }
+};
+
+class SoundEngine::Impl {
+public:
+    Impl(SoundOutput& output, std::function<void()> wake, Options options,
+         std::unique_ptr<SoundFiles> files)
+        : output_(output),
+          wake_(std::move(wake)),
+          options_(options),
+          files_(files ? std::move(files) : std::make_unique<Mp3Files>()) {
+        if (options_.threads) feeder_ = std::thread([this] { feed(); });
+    }
+
+    ~Impl() {
+        closeSession();
+        quit_ = true;
+        feedNeeded_.release();
+        if (feeder_.joinable()) feeder_.join();
+        track_.reset();
+    }
+
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    SoundEngine* owner = nullptr;
+
+    // ---- any thread
+
+    void wake() {
+        if (!wakePending_.exchange(true)) wake_();
+    }
+
+    void requestFeed() {
+        if (!feedRequested_.exchange(true)) feedNeeded_.release();
+    }
+
+    bool threads() const { return options_.threads; }
+
+    // Decodes ahead into the session's ring until it is full or the sound has ended.
+    void fill(Session& s) {
+        Track& t = *s.track;
+        const std::lock_guard lock(t.decoding);
+        if (!s.seeked) {
+            if (t.nextFrame != s.startFrame) t.file->seekFrame(s.startFrame);
+            t.nextFrame = s.startFrame;
+            s.seeked = true;
+        }
+        const auto channels = static_cast<std::size_t>(t.format.channels);
+        std::array<std::int16_t, kChunkFrames * 2> chunk{};
+        while (!s.sourceEnded.load() && s.ring.space() >= kChunkFrames * channels &&
+               !quit_.load()) {
+            const auto got =
+                t.file->read(std::span<std::int16_t>(chunk.data(), kChunkFrames * channels));
+            t.nextFrame += got.frames;
+            s.ring.write(std::span<const std::int16_t>(chunk.data(), got.frames * channels));
+            if (got.status == SoundFile::Status::Failed) s.sourceFailed = true;
+            if (got.status != SoundFile::Status::More) s.sourceEnded = true;
+            // Someone else's turn if a newer play has come meanwhile.
+            if (options_.threads && !isCurrent(s)) break;
+        }
+    }
+
+    // ---- the window thread
+
+    bool open(const std::string& path) {
+        ++play_;
+        closeSession();
+        track_.reset();  // the old walk is cancelled and waited for
+        status_ = Stopped;
+        pauseFlag_ = false;
+        resumeFrame_ = 0;
+        lost_ = false;
+        lengthAnnounced_ = false;
+        std::unique_ptr<SoundFile> file = files_->open(path);
+        problem_ = file ? Problem::None : Problem::CannotOpen;
+        if (!file) return false;
+        auto track = std::make_shared<Track>();
+        track->format = file->format();
+        track->estimateMs = file->estimatedLengthMs();
+        track->file = std::move(file);
+        if (options_.threads) {
+            Track* raw = track.get();
+            track->walker = std::thread([this, raw] {
+                raw->walk();
+                wake();
+            });
+        }
+        track_ = std::move(track);
+        return true;
+    }
+
+    bool play(long long fromMs) {
+        if (!track_) return false;
+        ++play_;
+        pauseFlag_ = false;
+        endFade();
+        if (fromMs < 0) {
+            if (status_ == Paused) {
+                resume();
+                return true;
+            }
+            if (status_ == Playing) return true;
+            return start(resumeFrame_);
+        }
+        const auto frame = static_cast<std::uint64_t>(fromMs) *
+                           static_cast<std::uint64_t>(track_->format.rate) / 1000;
+        return start(frame);
+    }
+
+    bool pauseToggle() {
+        pauseFlag_ = !pauseFlag_;
+        endFade();
+        if (!track_) return false;
+        ++play_;
+        if (pauseFlag_) {
+            if (status_ != Playing) return true;
+            status_ = Paused;
+            if (session_ && !lost_) output_.pause(true);
+        } else if (status_ == Paused) {
+            resume();
+        }
+        return true;
+    }
+
+    bool stop() {
+        if (!track_) return false;
+        ++play_;
+        endFade();
+        closeSession();
+        lost_ = false;
+        status_ = Stopped;
+        resumeFrame_ = 0;
+        return true;
+    }
+
+    State state() const { return track_ ? status_ : Other; }
+
+    long long lengthMs() const {
+        if (!track_) return 0;
+        const long long exact = track_->exactMs.load();
+        return exact >= 0 ? exact : track_->estimateMs;
+    }
+
+    Problem problem() const { return problem_; }
+
+    bool fadeOut(int ms) {
+        if (!track_ || status_ != Playing || !session_ || lost_) return false;
+        const auto frames = static_cast<std::uint64_t>(std::max(0, ms)) *
+                            static_cast<std::uint64_t>(track_->format.rate) / 1000;
+        session_->fadeFrames.store(frames, std::memory_order_relaxed);
+        session_->fadeStart.store(session_->handed.load(), std::memory_order_release);
+        fading_ = true;
+        return true;
+    }
+
+    std::vector<std::string> outputs() { return output_.devices(); }
+    void setOutput(const std::string& name) { device_ = name; }
+
+    std::optional<Played> played() const {
+        if (!track_ || status_ != Playing) return std::nullopt;
+        return Played{play_, framesToUs(positionFrame())};
+    }
+
+    void deliver() {
+        wakePending_ = false;
+        const std::uint64_t play = play_;
+        if (track_ && track_->walked.load() && !lengthAnnounced_) {
+            lengthAnnounced_ = true;
+            const long long exact = track_->exactMs.load();
+            if (exact >= 0 && exact / 1000 != track_->estimateMs / 1000) {
+                if (owner->onLengthKnown) owner->onLengthKnown();
+            }
+        }
+        if (play != play_) return;  // a handler replaced the sound: the rest is of the old one
+        if (session_ && session_->isLost.load() && !lost_) loseDevice();
+        if (session_ && session_->defaultMoved.exchange(false) && device_.empty()) reopen();
+        if (session_ && fading_ && session_->fadeDone.load()) {
+            fading_ = false;
+            if (owner->onFadeEnded) owner->onFadeEnded();
+            if (play != play_) return;
+        }
+        if (session_ && session_->isDrained.load()) finish();
+        if (lost_ && retryDue_.exchange(false) && status_ == Playing) retry();
+    }
+
+    void runPendingWork() {
+        if (track_ && !track_->walked.load()) {
+            track_->walk();
+            wake();
+        }
+        if (lost_) {
+            retryDue_ = true;
+            wake();
+        }
+    }
+
+    SoundOutput& output() { return output_; }
+
+private:
+    bool isCurrent(const Session& s) {
+        const std::lock_guard lock(current_);
+        return published_.get() == &s;
+    }
+
+    long long framesToUs(std::uint64_t frames) const {
+        return static_cast<long long>(frames * 1'000'000 /
+                                      static_cast<std::uint64_t>(track_->format.rate));
+    }
+
+    // Where the listener is in the song, in frames.
+    std::uint64_t positionFrame() const {
+        if (lost_ || !session_) return resumeFrame_;
+        const std::uint64_t playedFrames = output_.framesPlayed();
+        const std::uint64_t gaps = std::min(playedFrames, session_->silent.load());
+        return session_->startFrame + playedFrames - gaps;
+    }
+
+    std::size_t ringSamples() const {
+        const auto frames = static_cast<std::size_t>(track_->format.rate) *
+                            static_cast<std::size_t>(std::max(options_.bufferMs, 50)) / 1000;
+        return std::max(frames, kChunkFrames * 2) *
+               static_cast<std::size_t>(track_->format.channels);
+    }
+
+    // A session from this frame on, with the output opened for it; false without a device.
+    bool openSession(std::uint64_t frame, bool paused) {
+        auto session = std::make_shared<Session>(*this, track_, frame, ringSamples());
+        publish(session);
+        if (options_.threads) requestFeed();
+        if (!output_.open(device_, track_->format, *session, paused)) {
+            publish(nullptr);
+            return false;
+        }
+        session_ = std::move(session);
+        return true;
+    }
+
+    bool start(std::uint64_t frame) {
+        closeSession();
+        lost_ = false;
+        const long long exact = track_->exactMs.load();
+        if (exact >= 0 &&
+            framesToUs(frame) >= exact * 1000) {  // nothing left to play: at the end already
+            status_ = Stopped;
+            resumeFrame_ = frame;
+            return true;
+        }
+        if (!openSession(frame, false)) {
+            status_ = Stopped;
+            resumeFrame_ = frame;
+            setProblem(Problem::NoDevice, false);
+            return false;
+        }
+        status_ = Playing;
+        setProblem(Problem::None, false);
+        return true;
+    }
+
+    void resume() {
+        status_ = Playing;
+        if (lost_) {
+            retryDue_ = true;
+            wake();
+            return;
+        }
+        if (session_) output_.pause(false);
+    }
+
+    void closeSession() {
+        if (session_) output_.close();
+        session_.reset();
+        publish(nullptr);
+    }
+
+    void publish(std::shared_ptr<Session> s) {
+        const std::lock_guard lock(current_);
+        published_ = std::move(s);
+    }
+
+    void endFade() {
+        fading_ = false;
+        if (session_) session_->fadeStart.store(kNoFade, std::memory_order_release);
+    }
+
+    void setProblem(Problem p, bool announce) {
+        if (problem_ == p) return;
+        problem_ = p;
+        if (announce && owner->onProblemChanged) owner->onProblemChanged();
+    }
+
+    void finish() {
+        const bool failed = session_->sourceFailed.load();
+        const std::uint64_t end = session_->startFrame + session_->decoded.load();
+        closeSession();
+        fading_ = false;
+        status_ = Stopped;
+        resumeFrame_ = end;
+        if (failed) {
+            // Said as a file that does not open is; the chain goes on at the next tick.
+            track_.reset();
+            setProblem(Problem::CannotOpen, true);
+            return;
+        }
+        if (owner->onEnded) owner->onEnded();
+    }
+
+    void loseDevice() {
+        resumeFrame_ = positionFrame();
+        // Frames the device never played are decoded again from here.
+        closeSession();
+        lost_ = true;
+        setProblem(Problem::NoDevice, true);
+        if (status_ == Playing) armRetry();
+    }
+
+    void armRetry() {
+        retryArmed_ = true;
+        if (options_.threads) feedNeeded_.release();
+    }
+
+    void retry() {
+        if (openSession(resumeFrame_, false)) {
+            lost_ = false;
+            retryArmed_ = false;
+            setProblem(Problem::None, true);
+        } else {
+            armRetry();
+        }
+    }
+
+    void reopen() {
+        const std::uint64_t at = positionFrame();
+        const bool paused = status_ == Paused;
+        closeSession();
+        fading_ = false;
+        if (!openSession(at, paused)) {
+            resumeFrame_ = at;
+            lost_ = true;
+            setProblem(Problem::NoDevice, true);
+            if (status_ == Playing) armRetry();
+        }
+    }
+
+    // The feeder thread: decodes ahead of the output, and times the retries of a lost device.
+    void feed() {
+        while (!quit_.load()) {
+            if (retryArmed_.load()) {
+                const bool woken =
+                    feedNeeded_.try_acquire_for(std::chrono::milliseconds(options_.retryMs));
+                if (!woken && retryArmed_.exchange(false)) {
+                    retryDue_ = true;
+                    wake();
+                    continue;
+                }
+            } else {
+                feedNeeded_.acquire();
+            }
+            feedRequested_ = false;
+            std::shared_ptr<Session> s;
+            {
+                const std::lock_guard lock(current_);
+                s = published_;
+            }
+            if (s) fill(*s);
+        }
+    }
+
+    SoundOutput& output_;
+    std::function<void()> wake_;
+    Options options_;
+    std::unique_ptr<SoundFiles> files_;
+
+    // The window thread's.
+    std::shared_ptr<Track> track_;
+    std::shared_ptr<Session> session_;
+    State status_ = Stopped;
+    bool pauseFlag_ = false;
+    std::uint64_t resumeFrame_ = 0;  // where a play from the current position starts
+    bool lost_ = false;              // the device went away while a song was on
+    bool fading_ = false;
+    bool lengthAnnounced_ = false;
+    Problem problem_ = Problem::None;
+    std::string device_;
+    std::uint64_t play_ = 0;
+
+    // Shared with the feeder.
+    std::mutex current_;
+    std::shared_ptr<Session> published_;
+    std::binary_semaphore feedNeeded_{0};
+    std::atomic<bool> feedRequested_{false};
+    std::atomic<bool> retryArmed_{false};
+    std::atomic<bool> retryDue_{false};
+    std::atomic<bool> quit_{false};
+    std::atomic<bool> wakePending_{false};
+    std::thread feeder_;
+};
+
+// ---------------------------------------------------------------- the output's thread
+
+std::size_t Session::pull(std::span<std::int16_t> out) {
+    const auto channels = static_cast<std::size_t>(track->format.channels);
+    const std::size_t want = out.size() / channels;
+    if (!engine.threads() && ring.size() < want * channels) engine.fill(*this);
+    std::size_t got = ring.read(out.subspan(0, want * channels)) / channels;
+    const bool ended = got < want && sourceEnded.load() && ring.size() == 0;
+    std::size_t given = got;
+    if (got < want && !ended) {
+        // The decoder fell behind (a slow disk): silence, which the position leaves out.
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(got * channels),
+                  out.begin() + static_cast<std::ptrdiff_t>(want * channels), std::int16_t{0});
+        silent += want - got;
+        given = want;
+    }
+    const std::uint64_t first = handed.load(std::memory_order_relaxed);
+    if (fadeStart.load(std::memory_order_acquire) != kNoFade) {
+        for (std::size_t f = 0; f < given; ++f) {
+            const float g = gainAt(first + f);
+            for (std::size_t c = 0; c < channels; ++c) {
+                auto& sample = out[f * channels + c];
+                sample = static_cast<std::int16_t>(std::lround(static_cast<float>(sample) * g));
+            }
+        }
+        const std::uint64_t end = fadeStart.load() + fadeFrames.load();
+        if (end != kNoFade && engine.output().framesPlayed() >= end && !fadeDone.exchange(true)) {
+            engine.wake();
+        }
+    }
+    handed.store(first + given, std::memory_order_relaxed);
+    decoded += got;
+    if (engine.threads() && ring.size() < ring.space()) engine.requestFeed();
+    return given;
+}
+
+void Session::drained() {
+    isDrained = true;
+    engine.wake();
+}
+
+void Session::lost() {
+    isLost = true;
+    engine.wake();
+}
+
+void Session::defaultChanged() {
+    defaultMoved = true;
+    engine.wake();
+}
+
+// ---------------------------------------------------------------- the player
+
+SoundEngine::SoundEngine(SoundOutput& output, std::function<void()> wake, Options options,
+                         std::unique_ptr<SoundFiles> files)
+    : impl_(std::make_unique<Impl>(output, std::move(wake), options, std::move(files))) {
+    impl_->owner = this;
+}
+
+SoundEngine::SoundEngine(SoundOutput& output, std::function<void()> wake)
+    : SoundEngine(output, std::move(wake), Options{}) {}
+
+SoundEngine::~SoundEngine() = default;
+
+bool SoundEngine::open(const std::string& path) { return impl_->open(path); }
+bool SoundEngine::play(long long fromMs) { return impl_->play(fromMs); }
+bool SoundEngine::pauseToggle() { return impl_->pauseToggle(); }
+bool SoundEngine::stop() { return impl_->stop(); }
+platform::MediaPlayer::State SoundEngine::state() { return impl_->state(); }
+int SoundEngine::lengthSeconds() { return static_cast<int>(impl_->lengthMs() / 1000); }
+platform::MediaPlayer::Problem SoundEngine::problem() const { return impl_->problem(); }
+bool SoundEngine::fadeOut(int ms) { return impl_->fadeOut(ms); }
+std::vector<std::string> SoundEngine::outputs() { return impl_->outputs(); }
+void SoundEngine::setOutput(const std::string& name) { impl_->setOutput(name); }
+void SoundEngine::deliver() { impl_->deliver(); }
+std::optional<SoundEngine::Played> SoundEngine::played() const { return impl_->played(); }
+void SoundEngine::runPendingWork() { impl_->runPendingWork(); }
+
+}  // namespace melodane::sound
