@@ -23,5 +23,7 @@ if(NOT TARGET mpg123::mpg123)
     add_library(mpg123::mpg123 STATIC IMPORTED GLOBAL)
     set_target_properties(mpg123::mpg123 PROPERTIES
         IMPORTED_LOCATION ${lib}
-        INTERFACE_INCLUDE_DIRECTORIES ${MELODANE_MPG123_WIN32_DIR}/include)
+        INTERFACE_INCLUDE_DIRECTORIES ${MELODANE_MPG123_WIN32_DIR}/include
+        # Its path helpers (compat.c) come from the system's shlwapi.
+        INTERFACE_LINK_LIBRARIES shlwapi)
 endif()

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/utf.h"
@@ -39,7 +42,6 @@ constexpr PROPERTYKEY kFriendlyName = {
 // 40 ms asked of the device: small enough for a quick start and hand-over, large enough that
 // Wine's sound server path does not run dry.
 constexpr REFERENCE_TIME kBufferDuration = 400'000;
-constexpr DWORD kRetryMs = 500;
 // A device that stops asking for sound this long is taken for lost (a sound server that went
 // away under Wine may simply stop signalling).
 constexpr DWORD kStallMs = 1'000;
@@ -117,7 +119,7 @@ private:
     std::atomic<ULONG> references_{1};
 };
 
-std::wstring deviceId(IMMDevice& device) {
+std::wstring idOf(IMMDevice& device) {
     CoTaskString id;
     if (FAILED(device.GetId(id.put()))) return {};
     return id.get();
@@ -137,109 +139,102 @@ std::string friendlyName(IMMDevice& device) {
     return name;
 }
 
-}  // namespace
-
-struct WasapiOutput::Request {
-    std::string device;
-    unsigned rate = 0;
-    unsigned channels = 0;
-    Pull pull;
-};
-
-// Turns the stream's frames into the device's: its channel count, its sample type and, where
-// the rates differ, its rate (linear interpolation; the engine normally decodes at the
-// device's rate, so this serves a device changed under a song).
+// Turns the listener's frames into the device's: its channel count, its sample type and, where
+// the rates differ, its rate (linear interpolation between neighbouring frames).
 class Converter {
 public:
-    Converter(unsigned sourceRate, unsigned sourceChannels, unsigned deviceRate)
-        : channels_(sourceChannels),
-          step_(static_cast<double>(sourceRate) / deviceRate),
-          previous_(sourceChannels, 0.0F),
-          next_(sourceChannels, 0.0F) {}
+    Converter(sound::SampleFormat source, unsigned deviceRate)
+        : channels_(static_cast<unsigned>(std::max(source.channels, 1))),
+          step_(static_cast<double>(source.rate) / deviceRate),
+          previous_(channels_, 0.0F),
+          next_(channels_, 0.0F) {}
 
-    // Writes `frames` device frames at `out` (with `deviceChannels`), pulling source frames
-    // through `pull`; returns how many of them came from the source, the rest being silence.
+    // Writes out.size() / deviceChannels device frames, pulling the listener's frames through
+    // `pull`; returns how many carry sound, the rest (after the listener's end) being silence.
     template <typename Pull>
     std::size_t convert(std::span<float> out, unsigned deviceChannels, Pull&& pull) {
         const std::size_t frames = out.size() / deviceChannels;
-        std::size_t sounded = 0;
-        for (std::size_t frame = 0; frame < frames; ++frame) {
-            if (!primed_) {
-                primed_ = takeFrame(next_, pull);
-                previous_ = next_;
-            }
-            if (!primed_ || dry_) {
-                std::fill(out.begin() + static_cast<std::ptrdiff_t>(frame * deviceChannels),
-                          out.end(), 0.0F);
-                break;
-            }
+        if (!primed_) {
+            primed_ = true;
+            dry_ = !take(previous_, pull);
+            haveNext_ = !dry_ && take(next_, pull);
+        }
+        std::size_t frame = 0;
+        for (; frame < frames && !dry_; ++frame) {
             float* to = out.data() + frame * deviceChannels;
             for (unsigned c = 0; c < deviceChannels; ++c) to[c] = sampleFor(c, deviceChannels);
-            ++sounded;
             phase_ += step_;
-            while (phase_ >= 1.0) {
+            while (phase_ >= 1.0 && !dry_) {
                 phase_ -= 1.0;
-                previous_ = next_;
-                if (!takeFrame(next_, pull)) {
+                if (haveNext_) {
+                    previous_.swap(next_);
+                    haveNext_ = take(next_, pull);
+                } else {
                     dry_ = true;
-                    break;
                 }
             }
         }
-        return sounded;
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(frame * deviceChannels), out.end(),
+                  0.0F);
+        return frame;
     }
-    // Nothing more came from the source; pulled again on the next call.
-    void retry() { dry_ = false; }
+    bool dry() const { return dry_; }
     double step() const { return step_; }
+    std::uint64_t pulled() const { return pulled_; }
 
 private:
+    float at(unsigned c) const {
+        if (!haveNext_) return previous_[c];
+        return previous_[c] + (next_[c] - previous_[c]) * static_cast<float>(phase_);
+    }
     float sampleFor(unsigned channel, unsigned deviceChannels) const {
-        auto at = [&](unsigned c) {
-            const auto p = static_cast<float>(phase_);
-            return previous_[c] + (next_[c] - previous_[c]) * p;
-        };
         if (channels_ == deviceChannels) return at(channel);
         if (channels_ == 1) return channel < 2 ? at(0) : 0.0F;
         if (deviceChannels == 1) return (at(0) + at(1)) * 0.5F;
-        return channel < channels_ && channel < 2 ? at(channel) : 0.0F;
+        return channel < 2 ? at(channel) : 0.0F;
     }
     template <typename Pull>
-    bool takeFrame(std::vector<float>& frame, Pull&& pull) {
-        if (taken_ == pulled_) {
+    bool take(std::vector<float>& frame, Pull&& pull) {
+        if (taken_ == inBlock_) {
+            if (ended_) return false;
             block_.resize(static_cast<std::size_t>(kBlockFrames) * channels_);
-            pulled_ = pull(std::span<float>(block_));
+            inBlock_ = std::min<std::size_t>(pull(std::span<std::int16_t>(block_)), kBlockFrames);
             taken_ = 0;
-            if (pulled_ == 0) return false;
+            pulled_ += inBlock_;
+            // A short pull is the listener's end: it is asked no more.
+            ended_ = inBlock_ < kBlockFrames;
+            if (inBlock_ == 0) return false;
         }
-        std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(taken_ * channels_), channels_,
-                    frame.begin());
+        for (unsigned c = 0; c < channels_; ++c)
+            frame[c] = static_cast<float>(block_[taken_ * channels_ + c]) / 32768.0F;
         ++taken_;
         return true;
     }
 
-    static constexpr unsigned kBlockFrames = 480;
+    static constexpr std::size_t kBlockFrames = 240;
     unsigned channels_;
     double step_;
     double phase_ = 0.0;
     bool primed_ = false;
+    bool haveNext_ = false;
     bool dry_ = false;
+    bool ended_ = false;
     std::vector<float> previous_;
     std::vector<float> next_;
-    std::vector<float> block_;
-    std::size_t pulled_ = 0;
+    std::vector<std::int16_t> block_;
+    std::size_t inBlock_ = 0;
     std::size_t taken_ = 0;
+    std::uint64_t pulled_ = 0;
 };
 
+}  // namespace
+
 // One device's client, from its initialisation to its release; lives on the output's thread.
+// begin() readies it for one open's frames; a later open on the same device begins again
+// without initialising a new client, which keeps the hand-over between songs short.
 class WasapiOutput::Stream {
 public:
-    HANDLE bufferEvent() const { return bufferEvent_.get(); }
-    const std::wstring& deviceId() const { return deviceId_; }
-    bool followsDefault() const { return followsDefault_; }
-    unsigned rate() const { return rate_; }
-
-    // The device's client initialised and primed, not yet started; null when it cannot be.
-    static std::unique_ptr<Stream> open(IMMDeviceEnumerator& enumerator, const Request& request,
+    static std::unique_ptr<Stream> open(IMMDeviceEnumerator& enumerator,
                                         const std::wstring& wantedId) {
         auto stream = std::unique_ptr<Stream>(new Stream());  // NOLINT: private constructor
         ComPtr<IMMDevice> device;
@@ -252,9 +247,9 @@ public:
             if (FAILED(enumerator.GetDefaultAudioEndpoint(eRender, eConsole, device.put())))
                 return nullptr;
         }
-        stream->deviceId_ = win32::deviceId(*device);
-        if (FAILED(device->Activate(kIAudioClient, CLSCTX_ALL, nullptr,
-                                    stream->client_.putVoid()))) {
+        stream->deviceId_ = idOf(*device);
+        if (FAILED(
+                device->Activate(kIAudioClient, CLSCTX_ALL, nullptr, stream->client_.putVoid()))) {
             return nullptr;
         }
         WAVEFORMATEX* mix = nullptr;
@@ -263,7 +258,8 @@ public:
         stream->type_ = sampleTypeOf(*mix);
         stream->rate_ = mix->nSamplesPerSec;
         stream->channels_ = mix->nChannels;
-        if (stream->type_ == SampleType::Unknown || stream->channels_ == 0) return nullptr;
+        if (stream->type_ == SampleType::Unknown || stream->channels_ == 0 || stream->rate_ == 0)
+            return nullptr;
         stream->bufferEvent_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (!stream->bufferEvent_ ||
             FAILED(stream->client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
@@ -276,17 +272,37 @@ public:
         }
         // Without a clock the padding tells what was played.
         (void)stream->client_->GetService(kIAudioClock, stream->clock_.putVoid());
-        if (stream->clock_ && FAILED(stream->clock_->GetFrequency(&stream->clockFrequency_)))
+        if (stream->clock_ && (FAILED(stream->clock_->GetFrequency(&stream->clockFrequency_)) ||
+                               stream->clockFrequency_ == 0)) {
             stream->clock_.reset();
-        stream->converter_ =
-            std::make_unique<Converter>(request.rate, request.channels, stream->rate_);
+        }
         return stream;
     }
 
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
     ~Stream() {
-        if (started_) client_->Stop();
+        if (running_) client_->Stop();
+    }
+
+    HANDLE bufferEvent() const { return bufferEvent_.get(); }
+    const std::wstring& deviceId() const { return deviceId_; }
+    bool followsDefault() const { return followsDefault_; }
+
+    // Ready for the frames of one open, whatever the device held before dropped.
+    bool begin(sound::SampleFormat format) {
+        if (used_) {
+            if (running_ && FAILED(client_->Stop())) return false;
+            running_ = false;
+            if (FAILED(client_->Reset())) return false;
+        }
+        used_ = true;
+        converter_ = std::make_unique<Converter>(format, rate_);
+        written_ = 0;
+        soundEnd_ = 0;
+        clockBase_ = 0;
+        clockBase_ = devicePlayedRaw();
+        return true;
     }
 
     // Fills what the device has room for; false once the device is gone.
@@ -298,69 +314,76 @@ public:
         if (room == 0) return true;
         BYTE* data = nullptr;
         if (FAILED(render_->GetBuffer(room, &data))) return false;
+        const bool wasDry = converter_->dry();
         scratch_.resize(static_cast<std::size_t>(room) * channels_);
-        converter_->retry();
-        const std::size_t sounded = converter_->convert(std::span<float>(scratch_), channels_, pull);
-        sourceFramesGiven_ += sounded;
+        const std::size_t sounded =
+            converter_->convert(std::span<float>(scratch_), channels_, pull);
         writeSamples(data);
+        if (!wasDry) soundEnd_ = written_ + sounded;
         written_ += room;
-        if (sounded > 0) lastSoundEnd_ = written_ - (room - sounded);
-        return SUCCEEDED(render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT
-                                                                   : 0));
+        return SUCCEEDED(
+            render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0));
     }
 
     bool start() {
-        started_ = SUCCEEDED(client_->Start());
-        return started_;
+        if (!running_) running_ = SUCCEEDED(client_->Start());
+        return running_;
     }
+    bool stop() {
+        if (running_ && FAILED(client_->Stop())) return false;
+        running_ = false;
+        return true;
+    }
+    bool running() const { return running_; }
 
-    // Device frames played so far.
-    std::uint64_t devicePlayed() {
-        if (clock_) {
-            UINT64 position = 0;
-            if (SUCCEEDED(clock_->GetPosition(&position, nullptr))) {
-                return std::min<std::uint64_t>(
-                    written_, static_cast<std::uint64_t>(static_cast<double>(position) * rate_ /
-                                                         static_cast<double>(clockFrequency_)));
-            }
-        }
-        UINT32 padding = 0;
-        if (FAILED(client_->GetCurrentPadding(&padding))) return 0;
-        return written_ - std::min<std::uint64_t>(padding, written_);
+    // The listener's frames played: the device's count in the listener's rate, all of them
+    // once the device has played past the last.
+    std::uint64_t played() {
+        const std::uint64_t device = devicePlayedRaw() - clockBase_;
+        if (converter_->dry() && device >= soundEnd_) return converter_->pulled();
+        const auto frames =
+            static_cast<std::uint64_t>(static_cast<double>(device) * converter_->step());
+        return std::min(frames, converter_->pulled());
     }
-
-    // Source frames played: the device's count in the source's rate, up to what was given.
-    std::uint64_t sourcePlayed(std::uint64_t devicePlayed) const {
-        const auto played =
-            static_cast<std::uint64_t>(static_cast<double>(devicePlayed) * converter_->step());
-        return std::min(played, sourceFramesGiven_);
-    }
-    std::uint64_t sourceGiven() const { return sourceFramesGiven_; }
+    // The listener ended and every frame it gave has been played.
+    bool drained() { return converter_->dry() && devicePlayedRaw() - clockBase_ >= soundEnd_; }
 
 private:
     Stream() = default;
 
+    std::uint64_t devicePlayedRaw() {
+        std::uint64_t device = 0;
+        UINT64 position = 0;
+        if (clock_ && SUCCEEDED(clock_->GetPosition(&position, nullptr))) {
+            device = static_cast<std::uint64_t>(static_cast<double>(position) * rate_ /
+                                                static_cast<double>(clockFrequency_));
+        } else {
+            UINT32 padding = 0;
+            if (SUCCEEDED(client_->GetCurrentPadding(&padding)))
+                device = written_ - std::min<std::uint64_t>(padding, written_);
+        }
+        return std::max(device, clockBase_);
+    }
+
     void writeSamples(BYTE* data) const {
         switch (type_) {
             case SampleType::Float32:
-                std::copy(scratch_.begin(), scratch_.end(), reinterpret_cast<float*>(data));
+                std::memcpy(data, scratch_.data(), scratch_.size() * sizeof(float));
                 break;
-            case SampleType::Int16: {
-                auto* to = reinterpret_cast<std::int16_t*>(data);
-                for (const float s : scratch_) {
-                    to++[0] = static_cast<std::int16_t>(
-                        std::lround(std::clamp(s, -1.0F, 1.0F) * 32767.0F));
+            case SampleType::Int16:
+                for (std::size_t i = 0; i < scratch_.size(); ++i) {
+                    const auto value = static_cast<std::int16_t>(std::lround(
+                        std::clamp(scratch_[i], -1.0F, 32767.0F / 32768.0F) * 32768.0F));
+                    std::memcpy(data + i * sizeof(value), &value, sizeof(value));
                 }
                 break;
-            }
-            case SampleType::Int32: {
-                auto* to = reinterpret_cast<std::int32_t*>(data);
-                for (const float s : scratch_) {
-                    to++[0] = static_cast<std::int32_t>(
-                        std::llround(std::clamp(s, -1.0F, 1.0F) * 2147483392.0));
+            case SampleType::Int32:
+                for (std::size_t i = 0; i < scratch_.size(); ++i) {
+                    const auto value = static_cast<std::int32_t>(std::llround(
+                        static_cast<double>(std::clamp(scratch_[i], -1.0F, 1.0F)) * 2147483392.0));
+                    std::memcpy(data + i * sizeof(value), &value, sizeof(value));
                 }
                 break;
-            }
             case SampleType::Unknown: break;
         }
     }
@@ -372,94 +395,90 @@ private:
     UniqueFile bufferEvent_;
     std::wstring deviceId_;
     bool followsDefault_ = false;
-    bool started_ = false;
+    bool used_ = false;
+    bool running_ = false;
     SampleType type_ = SampleType::Unknown;
     unsigned rate_ = 0;
     unsigned channels_ = 0;
     UINT32 bufferFrames_ = 0;
     std::unique_ptr<Converter> converter_;
     std::vector<float> scratch_;
-    std::uint64_t written_ = 0;
-    std::uint64_t lastSoundEnd_ = 0;
-    std::uint64_t sourceFramesGiven_ = 0;
+    std::uint64_t written_ = 0;   // device frames given since begin()
+    std::uint64_t soundEnd_ = 0;  // device frames up to the listener's last
+    std::uint64_t clockBase_ = 0;
 };
 
 WasapiOutput::WasapiOutput()
     : wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      devices_(CreateEventW(nullptr, FALSE, TRUE, nullptr)) {
+      changed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
     thread_ = std::thread([this] { run(); });
 }
 
 WasapiOutput::~WasapiOutput() {
-    {
-        const std::lock_guard lock(mutex_);
-        quit_ = true;
-    }
-    SetEvent(wake_.get());
+    close();
+    post({Command::Quit, 0, {}, {}, false});
     if (thread_.joinable()) thread_.join();
 }
 
-void WasapiOutput::setStatusChanged(std::function<void()> changed) {
-    const std::lock_guard lock(mutex_);
-    statusChanged_ = std::move(changed);
-}
-
-std::vector<std::string> WasapiOutput::devices() const {
+std::vector<std::string> WasapiOutput::devices() {
     const std::lock_guard lock(mutex_);
     return deviceNames_;
 }
 
-void WasapiOutput::start(const std::string& device, unsigned rate, unsigned channels, Pull pull) {
-    auto request = std::make_unique<Request>();
-    request->device = device;
-    request->rate = rate;
-    request->channels = channels;
-    request->pull = std::move(pull);
+bool WasapiOutput::open(const std::string& device, sound::SampleFormat format, Listener& listener,
+                        bool paused) {
+    close();
     {
-        const std::lock_guard pulling(pullMutex_);
-        const std::lock_guard lock(mutex_);
-        request_ = std::move(request);
-        ++generation_;
+        std::unique_lock lock(mutex_);
+        devicesSeen_.wait_until(lock, created_ + std::chrono::milliseconds(250),
+                                [&] { return devicesKnown_; });
+        if (devicesKnown_ && deviceNames_.empty()) return false;
+    }
+    std::uint64_t generation = 0;
+    {
+        const std::lock_guard lock(callbackMutex_);
+        generation = ++generation_;
+        listener_ = &listener;
+    }
+    post({Command::Open, generation, device, format, paused});
+    return true;
+}
+
+void WasapiOutput::pause(bool paused) {
+    post({paused ? Command::Pause : Command::Resume, generation_.load(), {}, {}, false});
+}
+
+void WasapiOutput::close() {
+    std::uint64_t generation = 0;
+    {
+        const std::lock_guard lock(callbackMutex_);
+        if (listener_ == nullptr) return;
+        listener_ = nullptr;
+        generation = ++generation_;
         played_ = 0;
     }
-    status_ = Status::Starting;
+    post({Command::Close, generation, {}, {}, false});
+}
+
+void WasapiOutput::post(Command command) {
+    {
+        const std::lock_guard lock(mutex_);
+        commands_.push_back(std::move(command));
+    }
     SetEvent(wake_.get());
 }
 
-void WasapiOutput::stop() {
-    {
-        const std::lock_guard pulling(pullMutex_);
-        const std::lock_guard lock(mutex_);
-        request_.reset();
-        ++generation_;
-    }
-    status_ = Status::Stopped;
-    SetEvent(wake_.get());
-}
-
-void WasapiOutput::setStatus(Status status) {
-    std::function<void()> changed;
-    {
-        // A stream that was asked to end meanwhile no longer speaks for the output.
-        const std::lock_guard lock(mutex_);
-        if (generation_ != currentGeneration_ || status_.exchange(status) == status) return;
-        changed = statusChanged_;
-    }
-    if (changed) changed();
+template <typename Call>
+bool WasapiOutput::withListener(std::uint64_t generation, Call&& call) {
+    const std::lock_guard lock(callbackMutex_);
+    if (listener_ == nullptr || generation != generation_.load()) return false;
+    call(*listener_);
+    return true;
 }
 
 void WasapiOutput::publishPlayed(std::uint64_t frames) {
-    const std::lock_guard lock(mutex_);
-    if (generation_ == currentGeneration_) played_ = frames;
-}
-
-std::size_t WasapiOutput::pull(std::span<float> out) {
-    const std::lock_guard pulling(pullMutex_);
-    {
-        const std::lock_guard lock(mutex_);
-        if (generation_ != currentGeneration_ || !current_) return 0;
-    }
-    return current_->pull(out);
+    const std::lock_guard lock(callbackMutex_);
+    if (streamGeneration_ == generation_.load()) played_ = std::max(played_.load(), frames);
 }
 
 void WasapiOutput::run() {
@@ -470,144 +489,172 @@ void WasapiOutput::run() {
     if (apartment && SUCCEEDED(CoCreateInstance(kMMDeviceEnumerator, nullptr, CLSCTX_ALL,
                                                 kIMMDeviceEnumerator, enumerator.putVoid()))) {
         // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): COM counts its references
-        *notifications.put() = new NotificationClient(devices_.get());
+        *notifications.put() = new NotificationClient(changed_.get());
         if (FAILED(enumerator->RegisterEndpointNotificationCallback(notifications.get())))
             notifications.reset();
     }
     enumerator_ = enumerator.get();
-    for (;;) {
-        const std::array<HANDLE, 3> handles = {wake_.get(), devices_.get(),
-                                               stream_ ? stream_->bufferEvent() : nullptr};
-        DWORD timeout = INFINITE;  // stopped: nothing wakes this thread
-        if (stream_) {
-            timeout = kStallMs;
-        } else if (current_) {
-            timeout = kRetryMs;
+    refreshDevices();
+    bool quit = false;
+    while (!quit) {
+        const bool listening = stream_ && stream_->running();
+        const std::array<HANDLE, 3> handles = {wake_.get(), changed_.get(),
+                                               listening ? stream_->bufferEvent() : nullptr};
+        // Stopped or paused, nothing wakes this thread but a command or a device change.
+        DWORD timeout = INFINITE;
+        if (listening) {
+            const DWORD since = GetTickCount() - lastEvent_;
+            timeout = since < kStallMs ? kStallMs - since : 0;
         }
         const DWORD woke =
-            WaitForMultipleObjects(stream_ ? 3 : 2, handles.data(), FALSE, timeout);
+            WaitForMultipleObjects(listening ? 3 : 2, handles.data(), FALSE, timeout);
         if (woke == WAIT_OBJECT_0) {
+            std::deque<Command> commands;
             {
                 const std::lock_guard lock(mutex_);
-                if (quit_) break;
+                commands.swap(commands_);
             }
-            takeRequest();
+            bool release = false;
+            for (const Command& command : commands) {
+                if (command.kind == Command::Quit) quit = true;
+                if (command.kind == Command::Close && command.generation > streamGeneration_)
+                    release = true;
+                if (command.kind == Command::Open) release = false;
+                apply(command);
+            }
+            // A close that no open followed lets the device go: nothing of ours runs then.
+            if (release || quit) stream_.reset();
         } else if (woke == WAIT_OBJECT_0 + 1) {
             refreshDevices();
-            if (stream_ && !onRightDevice()) reopen();
         } else if (woke == WAIT_OBJECT_0 + 2) {
-            if (!feed()) reopen();
+            lastEvent_ = GetTickCount();
+            feed();
         } else if (woke == WAIT_TIMEOUT) {
-            if (stream_) {
-                reopen();  // the device stopped asking for sound
-            } else if (current_) {
-                openStream();
-            }
+            lose();  // the device stopped asking for sound: a sound server gone, say
         } else {
-            Sleep(kRetryMs);  // a handle failed: not to spin
+            Sleep(kStallMs);  // a handle failed: not to spin
         }
     }
     stream_.reset();
-    current_.reset();
     if (notifications) enumerator->UnregisterEndpointNotificationCallback(notifications.get());
     enumerator_ = nullptr;
 }
 
-void WasapiOutput::takeRequest() {
-    std::unique_ptr<Request> request;
-    {
-        const std::lock_guard lock(mutex_);
-        if (generation_ == currentGeneration_) return;
-        currentGeneration_ = generation_;
-        request = std::move(request_);
+void WasapiOutput::apply(const Command& command) {
+    switch (command.kind) {
+        case Command::Open: openStream(command); break;
+        case Command::Pause:
+        case Command::Resume:
+            if (command.generation != streamGeneration_ || !stream_) break;
+            paused_ = command.kind == Command::Pause;
+            if (paused_ ? !stream_->stop() : !stream_->start()) {
+                lose();
+            } else {
+                lastEvent_ = GetTickCount();
+            }
+            break;
+        case Command::Close:
+            if (stream_ && !stream_->stop()) stream_.reset();
+            break;
+        case Command::Quit: break;
     }
-    stream_.reset();
-    current_ = std::move(request);
-    playedBefore_ = 0;
-    if (current_) openStream();
 }
 
-void WasapiOutput::openStream() {
-    if (enumerator_ == nullptr || !current_) {
-        setStatus(Status::NoDevice);
-        return;
-    }
+void WasapiOutput::openStream(const Command& command) {
+    streamGeneration_ = command.generation;
+    paused_ = false;
+    ended_ = drained_ = false;
     std::wstring wanted;
     for (const auto& device : deviceList_) {
-        if (device.name == current_->device) wanted = device.id;
+        if (!command.device.empty() && device.name == command.device) wanted = device.id;
     }
-    stream_ = Stream::open(*enumerator_, *current_, wanted);
-    if (stream_ && feed() && stream_->start()) {
-        setStatus(Status::Playing);
-    } else {
-        stream_.reset();
-        setStatus(Status::NoDevice);
+    const bool reusable =
+        stream_ && (wanted.empty() ? stream_->followsDefault() && stream_->deviceId() == defaultId_
+                                   : stream_->deviceId() == wanted);
+    if (!reusable) stream_.reset();
+    if (!stream_ && enumerator_ != nullptr) stream_ = Stream::open(*enumerator_, wanted);
+    if (!stream_ || !stream_->begin(command.format)) {
+        lose();
+        return;
+    }
+    feed();
+    paused_ = command.paused;  // an open to hold starts the device only on pause(false)
+    if (!paused_) {
+        if (!stream_ || !stream_->start()) {
+            lose();
+            return;
+        }
+        lastEvent_ = GetTickCount();
     }
 }
 
-bool WasapiOutput::feed() {
-    if (!stream_->feed([this](std::span<float> out) { return pull(out); })) return false;
-    publishPlayed(playedBefore_ + stream_->sourcePlayed(stream_->devicePlayed()));
-    return true;
+void WasapiOutput::feed() {
+    if (!stream_) return;
+    const std::uint64_t generation = streamGeneration_;
+    const bool ok = stream_->feed([&](std::span<std::int16_t> out) {
+        std::size_t given = 0;
+        withListener(generation, [&](Listener& listener) { given = listener.pull(out); });
+        return given;
+    });
+    if (!ok) {
+        lose();
+        return;
+    }
+    publishPlayed(stream_->played());
+    if (!drained_ && stream_->drained()) {
+        drained_ = true;
+        withListener(generation, [](Listener& listener) { listener.drained(); });
+    }
 }
 
-void WasapiOutput::reopen() {
-    // What the old device had but did not play is lost; counted as played, the stream still
-    // ends where it should.
-    playedBefore_ += stream_->sourceGiven();
-    publishPlayed(playedBefore_);
+void WasapiOutput::lose() {
     stream_.reset();
-    openStream();
-}
-
-bool WasapiOutput::onRightDevice() const {
-    const auto same = [&](const DeviceEntry& device) { return device.id == stream_->deviceId(); };
-    if (stream_->followsDefault()) {
-        if (defaultId_ != stream_->deviceId()) return false;
-        // The device asked for by name has come (back).
-        return std::none_of(deviceList_.begin(), deviceList_.end(),
-                            [&](const DeviceEntry& device) {
-                                return !current_->device.empty() &&
-                                       device.name == current_->device;
-                            });
-    }
-    return std::any_of(deviceList_.begin(), deviceList_.end(), same);
+    withListener(streamGeneration_, [](Listener& listener) { listener.lost(); });
+    // Once per open: nothing more comes of it.
+    streamGeneration_ = 0;
 }
 
 void WasapiOutput::refreshDevices() {
+    const std::wstring oldDefault = defaultId_;
     deviceList_.clear();
     defaultId_.clear();
     std::vector<std::string> names;
     if (enumerator_ != nullptr) {
         ComPtr<IMMDeviceCollection> collection;
         UINT count = 0;
-        if (SUCCEEDED(enumerator_->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE,
-                                                      collection.put())) &&
+        if (SUCCEEDED(
+                enumerator_->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, collection.put())) &&
             SUCCEEDED(collection->GetCount(&count))) {
             for (UINT i = 0; i < count; ++i) {
                 ComPtr<IMMDevice> device;
                 if (FAILED(collection->Item(i, device.put()))) continue;
-                DeviceEntry entry{win32::deviceId(*device), friendlyName(*device)};
+                DeviceEntry entry{idOf(*device), friendlyName(*device)};
                 if (entry.name.empty()) continue;
                 names.push_back(entry.name);
                 deviceList_.push_back(std::move(entry));
             }
         }
         ComPtr<IMMDevice> fallback;
-        if (SUCCEEDED(enumerator_->GetDefaultAudioEndpoint(eRender, eConsole, fallback.put()))) {
-            defaultId_ = win32::deviceId(*fallback);
-            ComPtr<IAudioClient> client;
-            WAVEFORMATEX* mix = nullptr;
-            if (SUCCEEDED(fallback->Activate(kIAudioClient, CLSCTX_ALL, nullptr,
-                                             client.putVoid())) &&
-                SUCCEEDED(client->GetMixFormat(&mix)) && mix != nullptr) {
-                preferredRate_ = mix->nSamplesPerSec;
-                CoTaskMemFree(mix);
-            }
-        }
+        if (SUCCEEDED(enumerator_->GetDefaultAudioEndpoint(eRender, eConsole, fallback.put())))
+            defaultId_ = idOf(*fallback);
     }
-    const std::lock_guard lock(mutex_);
-    deviceNames_ = std::move(names);
+    {
+        const std::lock_guard lock(mutex_);
+        deviceNames_ = std::move(names);
+        devicesKnown_ = true;
+    }
+    devicesSeen_.notify_all();
+    if (!stream_) return;
+    if (stream_->followsDefault()) {
+        if (defaultId_.empty()) {
+            lose();
+        } else if (defaultId_ != stream_->deviceId() && defaultId_ != oldDefault) {
+            withListener(streamGeneration_, [](Listener& listener) { listener.defaultChanged(); });
+        }
+    } else if (std::none_of(deviceList_.begin(), deviceList_.end(),
+                            [&](const DeviceEntry& d) { return d.id == stream_->deviceId(); })) {
+        lose();  // the chosen device was removed
+    }
 }
 
 }  // namespace melodane::win32
