@@ -2,16 +2,16 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
 
-CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14
+CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14 pkg-config libmpg123-dev
 # libFuzzer comes with clang's run-time library.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 PACKAGES := $(CORE_PACKAGES) $(FUZZ_PACKAGES)
-TEST_TARGETS := format-check tidy test-core test-fuzz
+TEST_TARGETS := format-check tidy test-core test-sound-tsan test-fuzz
 # The benchmarks' own tools: Google Benchmark, the runner, mpg123 as a yardstick, and an
 # accessibility bus to read the countdown off the window.
 BENCH_PACKAGES := libbenchmark-dev python3 mpg123 dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 
-.PHONY: all deps test test-core test-fuzz fuzz bench bench-build bench-build-win32 bench-smoke \
+.PHONY: all deps test test-core test-sound-tsan test-fuzz fuzz bench bench-build bench-build-win32 bench-smoke \
     format-check tidy clean
 all: test
 
@@ -32,6 +32,12 @@ test-core:
 	cmake -S . -B build/core -DMELODANE_BACKEND=none -DMELODANE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build/core -j $(JOBS)
 	ctest --test-dir build/core --output-on-failure
+
+# The sound engine's tests, its threads running, under ThreadSanitizer.
+test-sound-tsan:
+	cmake -S . -B build/tsan -DMELODANE_BACKEND=none -DMELODANE_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build build/tsan -j $(JOBS) --target sound_engine_tests
+	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/sound_engine_tests
 
 # The fuzz harnesses of tests/fuzz, each for FUZZ_SECONDS from its seed corpus; what they find
 # new stays in build/fuzz/corpus. `make fuzz` runs them longer.

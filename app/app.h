@@ -29,6 +29,7 @@ public:
     void onSongEnded() { playback_.songEnded(); }
     void onPlayerProblem() { playback_.playerProblem(); }
     void onFadeEnded() { playback_.fadeEnded(); }
+    void onLengthKnown() { playback_.lengthKnown(); }
 
     void run(Operation operation);
 

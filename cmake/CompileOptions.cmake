@@ -27,3 +27,9 @@ if(MELODANE_SANITIZE AND NOT MSVC AND NOT WIN32)
                                                       -fno-sanitize-recover=undefined)
     target_link_options(melodane_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# The sound engine's threads checked: its tests alone, built with ThreadSanitizer.
+if(MELODANE_TSAN AND NOT MSVC AND NOT WIN32)
+    target_compile_options(melodane_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(melodane_options INTERFACE -fsanitize=thread)
+endif()

@@ -7,11 +7,17 @@ namespace melodane::platform {
 
 // The one media player. Calls return at once; the sound plays on while the program goes on.
 //
-// Two events come from the player, raised by the backend on the window thread:
+// Events come from the player, raised by the backend on the window thread:
 // - App::onSongEnded() once the device has played the last sample of the open file, once per
-//   play that reaches the end (never after a stop, a pause or another open);
+//   play that reaches the end (never after a stop, a pause or another open); a file that
+//   decodes to its end early ends there;
 // - App::onPlayerProblem() whenever problem() changes while a file is open (the device went
-//   away, or came back and the song goes on);
+//   away, or came back and the song goes on), and when the file fails while it plays (a read
+//   error, the file gone or shortened): the file is then closed, as after a failed open
+//   (problem() CannotOpen, state() Other);
+// - App::onLengthKnown() when lengthSeconds() of the open file changes: it starts as the
+//   estimate of the file's header or bit rate and is set right once the file has been walked
+//   beside the playing sound;
 // - App::onFadeEnded() once the last sample of a fade begun by fadeOut() has been played, once
 //   per fade (never for a fade that another command ended first).
 class MediaPlayer {
@@ -39,7 +45,8 @@ public:
     // Playing, Stopped (also once a file has played to its end), Paused, or Other: no file
     // open, a failed open, or a failed query.
     virtual State state() = 0;
-    // The open file's length in whole seconds (fraction dropped); 0 with no file open.
+    // The open file's length in whole seconds (fraction dropped); 0 with no file open. May
+    // change once after open (App::onLengthKnown).
     virtual int lengthSeconds() = 0;
     // Why the open file makes no sound, or None.
     virtual Problem problem() const = 0;

@@ -131,11 +131,38 @@ void Playback::songEnded() {
     // A player that plays has not ended: this end is of a file it played before.
     if (p_.player.state() == platform::MediaPlayer::Playing) return;
     soundEnded_ = true;
-    // The count was full already: hand over now, not at the next tick.
-    if (inTail_ && p_.tickTimer.interval() > 0) endOfSong();
+    if (p_.tickTimer.interval() <= 0) return;
+    // The count was full already: hand over now, not at the next tick. A sound that ended
+    // more than a tick short of the count (a file cut short, a length guessed too long) ends
+    // here too rather than counting down over silence; within the last tick, the tick
+    // decides, as the whole-second count is short of the sound by a fraction.
+    if (inTail_ || p_.progressBar.position() + 1 < p_.progressBar.maximum()) endOfSong();
 }
 
 void Playback::playerProblem() {
+    if (p_.tickTimer.interval() <= 0) return;
+    showPlaying();
+    // The file failed while it played and is closed: the chain goes on at the next tick, as
+    // after a file that does not open.
+    if (p_.player.problem() == platform::MediaPlayer::Problem::CannotOpen &&
+        p_.player.state() == platform::MediaPlayer::Other) {
+        inTail_ = true;
+        tailTicks_ = 0;
+        soundEnded_ = true;
+    }
+}
+
+void Playback::lengthKnown() {
+    const int state = p_.player.state();
+    if (state != platform::MediaPlayer::Playing && state != platform::MediaPlayer::Paused) return;
+    const int length = p_.player.lengthSeconds();
+    p_.progressBar.setMaximum(length);
+    setCountdown(std::max(0, length - p_.progressBar.position()));
+    // A count that was full on a guess too short has more to go now.
+    if (p_.progressBar.position() < length) {
+        inTail_ = false;
+        tailTicks_ = 0;
+    }
     if (p_.tickTimer.interval() > 0) showPlaying();
 }
 

@@ -47,6 +47,8 @@ public:
     void playerProblem();
     // A fade the player was asked for has played out.
     void fadeEnded();
+    // The player's lengthSeconds() changed for the open file.
+    void lengthKnown();
 
     const Countdown& countdown() const { return countdown_; }
     // The next play/stop plays although the player plays.

@@ -71,18 +71,75 @@ TEST_F(EndOfSongTest, WhileTheTailPlaysTheCountdownStaysAtZeroAndTheTimerTicks) 
     EXPECT_TRUE(noNegativeTimeShown());
 }
 
-TEST_F(EndOfSongTest, ASoundThatEndsBeforeTheCountWaitsForTheCount) {
-    start({{"a.mp3", 3'000}, {"b.mp3", 5'000}});
-    b.player.misreadLength("/music/a.mp3", 5'000);
+TEST_F(EndOfSongTest, ASoundThatEndsBeforeTheCountEndsThereAndOneWithinTheLastTickWaitsForIt) {
+    struct Case {
+        long long trueMs;
+        long long countedMs;
+        long long handedOverAtMs;
+    };
+    const Case cases[] = {
+        {3'000, 5'000, 3'000},  // cut short or guessed too long: no countdown over silence
+        {4'500, 5'000, 5'000},  // within the last tick: the count decides
+        {5'400, 5'000, 5'400},  // the usual fraction past the count
+    };
+    for (const auto& c : cases) {
+        fake::FakeBackend fresh;
+        fresh.addSong("a.mp3", c.trueMs);
+        fresh.addSong("b.mp3", 5'000);
+        fresh.player.misreadLength("/music/a.mp3", c.countedMs);
+        fresh.create();
+        fresh.list.setCurrentRow(0);
+        fresh.app.onClicked(Name::playStopButton);
+        fresh.advance(c.handedOverAtMs - 1);
+        EXPECT_EQ(fresh.player.openPath(), "/music/a.mp3") << c.trueMs;
+        fresh.advance(1);
+        EXPECT_EQ(fresh.player.openPath(), "/music/b.mp3") << c.trueMs;
+        EXPECT_EQ(fresh.label.text(), "正在播放：b.mp3   00:05") << c.trueMs;
+    }
+}
+
+TEST_F(EndOfSongTest, TheWalkedLengthSetsTheBarAndTheCountdownRight) {
+    start({{"a.mp3", 200'000}, {"b.mp3", 5'000}});
+    b.player.misreadLength("/music/a.mp3", 100'000);  // the bit rate's guess
     play(0);
-    ASSERT_EQ(b.progressBar.maximum(), 5);
-    b.advance(3'000);
-    EXPECT_EQ(playerState(), MediaPlayer::Stopped);
+    ASSERT_EQ(b.progressBar.maximum(), 100);
+    b.advance(10'000);
+    EXPECT_EQ(status(), "正在播放：a.mp3   01:30");
+    b.findLength();
+    EXPECT_EQ(b.progressBar.maximum(), 200);
+    EXPECT_EQ(b.progressBar.position(), 10);
+    EXPECT_EQ(status(), "正在播放：a.mp3   03:10") << "at once, not at the next tick";
+    b.advance(1'000);
+    EXPECT_EQ(status(), "正在播放：a.mp3   03:09");
+    b.advance(189'000);
+    EXPECT_EQ(b.player.openPath(), "/music/b.mp3") << "the song was heard whole";
+}
+
+TEST_F(EndOfSongTest, ALongerWalkedLengthLetsACountThatWasFullGoOn) {
+    start({{"a.mp3", 8'000}, {"b.mp3", 5'000}});
+    b.player.misreadLength("/music/a.mp3", 3'000);
+    play(0);
+    b.advance(3'500);  // in the tail of the guessed count
+    b.findLength();
+    EXPECT_EQ(status(), "正在播放：a.mp3   00:05");
+    b.advance(4'000);  // the guessed count's tail would have cut it here
     EXPECT_EQ(b.player.openPath(), "/music/a.mp3");
-    b.advance(1'999);
-    EXPECT_EQ(status(), "正在播放：a.mp3   00:01");
+    b.advance(500);
+    EXPECT_EQ(b.player.openPath(), "/music/b.mp3");
+}
+
+TEST_F(EndOfSongTest, AFileThatFailsWhilePlayingIsSaidAndTheChainGoesOnAtTheNextTick) {
+    start({{"a.mp3", 60'000}, {"b.mp3", 5'000}});
+    play(0);
+    b.advance(10'300);
+    b.failPlayingFile();
+    EXPECT_EQ(status(), "无法播放：a.mp3");
+    b.advance(699);
+    EXPECT_EQ(status(), "无法播放：a.mp3");
+    EXPECT_EQ(b.list.currentRow(), 0);
     b.advance(1);
-    EXPECT_EQ(b.player.openPath(), "/music/b.mp3") << "the count full decides";
+    EXPECT_EQ(b.player.openPath(), "/music/b.mp3");
+    EXPECT_EQ(status(), "正在播放：b.mp3   00:05");
 }
 
 TEST_F(EndOfSongTest, APlayerThatOnlyStopsIsNoticedAtTheNextTick) {

@@ -311,7 +311,7 @@ public:
             if (owner->onFadeEnded) owner->onFadeEnded();
             if (play != play_) return;
         }
-        if (session_ && session_->isDrained.load()) finish();
+        if (session_ && status_ == Playing && session_->isDrained.load()) finish();
         if (lost_ && retryDue_.exchange(false) && status_ == Playing) retry();
     }
 
@@ -357,6 +357,7 @@ private:
     // A session from this frame on, with the output opened for it; false without a device.
     bool openSession(std::uint64_t frame, bool paused) {
         auto session = std::make_shared<Session>(*this, track_, frame, ringSamples());
+        prefill(*session);
         publish(session);
         if (options_.threads) requestFeed();
         if (!output_.open(device_, track_->format, *session, paused)) {
@@ -365,6 +366,25 @@ private:
         }
         session_ = std::move(session);
         return true;
+    }
+
+    // The first few frames at once, so that the device's first pull finds sound rather than
+    // the silence of a decoder not yet woken. Only where the decoder already is (no seek: that
+    // may read far into the file) and only when the decoder thread is not reading.
+    void prefill(Session& s) {
+        if (!options_.threads) return;
+        Track& t = *s.track;
+        std::unique_lock lock(t.decoding, std::try_to_lock);
+        if (!lock.owns_lock() || t.nextFrame != s.startFrame) return;
+        s.seeked = true;
+        const auto channels = static_cast<std::size_t>(t.format.channels);
+        const std::size_t frames = static_cast<std::size_t>(t.format.rate) / 20;  // 50 ms
+        std::vector<std::int16_t> chunk(frames * channels);
+        const auto got = t.file->read(chunk);
+        t.nextFrame += got.frames;
+        s.ring.write(std::span<const std::int16_t>(chunk.data(), got.frames * channels));
+        if (got.status == SoundFile::Status::Failed) s.sourceFailed = true;
+        if (got.status != SoundFile::Status::More) s.sourceEnded = true;
     }
 
     bool start(std::uint64_t frame) {
@@ -395,7 +415,10 @@ private:
             wake();
             return;
         }
-        if (session_) output_.pause(false);
+        if (!session_) return;
+        output_.pause(false);
+        // The device played its last sample before the pause: the end is due now.
+        if (session_->isDrained.load()) wake();
     }
 
     void closeSession() {

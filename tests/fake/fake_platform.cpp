@@ -162,6 +162,23 @@ bool FakeMediaPlayer::setDeviceAvailable(bool available) {
     return true;
 }
 
+bool FakeMediaPlayer::findLength() {
+    if (!isOpen_) return false;
+    const int before = lengthSeconds();
+    reported_.erase(openPath_);
+    return lengthSeconds() != before;
+}
+
+bool FakeMediaPlayer::fail() {
+    if (!isOpen_ || (state_ != Playing && state_ != Paused)) return false;
+    isOpen_ = false;
+    openPath_.clear();
+    fadeMs_.reset();
+    state_ = Other;
+    problem_ = Problem::CannotOpen;
+    return true;
+}
+
 int FakeMediaPlayer::lengthSeconds() {
     if (!isOpen_) return 0;
     const auto misread = reported_.find(openPath_);
@@ -403,6 +420,14 @@ void FakeBackend::addSong(const std::string& name, long long lengthMs) {
 
 void FakeBackend::loseDevice() {
     if (player.setDeviceAvailable(false) && !destroyed) app.onPlayerProblem();
+}
+
+void FakeBackend::findLength() {
+    if (player.findLength() && !destroyed) app.onLengthKnown();
+}
+
+void FakeBackend::failPlayingFile() {
+    if (player.fail() && !destroyed) app.onPlayerProblem();
 }
 
 void FakeBackend::regainDevice() {

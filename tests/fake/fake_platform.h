@@ -138,6 +138,12 @@ public:
     void misreadLength(const std::string& path, long long reportedMs) {
         reported_[path] = reportedMs;
     }
+    // The walk of the open file has found its true length: a misread one is set right. True
+    // when lengthSeconds() changed, which is when the player reports it.
+    bool findLength();
+    // The playing file fails (a read error, cut short): it is closed as after a failed open.
+    // True when a file was playing or paused, which is when the player reports it.
+    bool fail();
     // Lets the open file play `ms` further; reaching its end leaves it stopped (state 2). True
     // when this reached the end of a file that was playing.
     bool advance(long long ms);
@@ -339,6 +345,10 @@ struct FakeBackend {
     // The sound output goes away or comes back, reported as the player reports it.
     void loseDevice();
     void regainDevice();
+    // The player has walked the open file for its length; the playing file fails. Each
+    // reported as the player reports it.
+    void findLength();
+    void failPlayingFile();
     // False: the player only stops at the end of a file and never reports it, as a player
     // without end notifications does.
     bool reportsSongEnd = true;

@@ -1,0 +1,364 @@
+// The engine's rules in virtual time: a made-up device whose clock is the frames it has
+// played, a made-up decoder at 1000 frames a second (a frame is a millisecond).
+#include "platform/sound/sound_engine.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/sound/fake_sound.h"
+
+namespace melodane::sound {
+namespace {
+
+using platform::MediaPlayer;
+using testing::FakeOutput;
+using testing::frameOf;
+using testing::MadeUpFiles;
+using testing::MadeUpSound;
+
+class SoundEngineTest : public ::testing::Test {
+protected:
+    SoundEngineTest() {
+        engine.onEnded = [this] { ++ended; };
+        engine.onProblemChanged = [this] { ++problems; };
+        engine.onFadeEnded = [this] { ++fades; };
+        engine.onLengthKnown = [this] { ++lengths; };
+    }
+
+    // The device plays on, and the window thread delivers what the wake-ups brought.
+    void run(std::size_t frames) {
+        device.run(frames);
+        settle();
+    }
+    void settle() {
+        while (wakes > 0) {
+            wakes = 0;
+            engine.deliver();
+        }
+    }
+    void openAndPlay(const std::string& path) {
+        ASSERT_TRUE(engine.open(path));
+        ASSERT_TRUE(engine.play(-1));
+    }
+    long long positionMs() const {
+        const auto p = engine.played();
+        return p ? p->positionUs / 1000 : -1;
+    }
+    // True when the heard samples from `from` on are the song's frames from `frame` on, one
+    // after the other.
+    ::testing::AssertionResult heardInOrder(std::size_t from, std::uint64_t frame) const {
+        for (std::size_t i = from; i < device.heard.size(); ++i) {
+            const std::uint64_t expected = frame + (i - from);
+            if (frameOf(device.heard[i]) != expected) {
+                return ::testing::AssertionFailure() << "heard frame " << frameOf(device.heard[i])
+                                                     << " at " << i << ", expected " << expected;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::map<std::string, MadeUpSound> sounds;
+    FakeOutput device;
+    int wakes = 0;
+    SoundEngine engine{device, [this] { ++wakes; }, SoundEngine::Options{.threads = false},
+                       std::make_unique<MadeUpFiles>(sounds)};
+    int ended = 0;
+    int problems = 0;
+    int fades = 0;
+    int lengths = 0;
+};
+
+TEST_F(SoundEngineTest, ThePositionIsWhatTheDeviceHasPlayedNotWhatWasDecoded) {
+    sounds["a"] = {.frames = 5'000};
+    openAndPlay("a");
+    run(1'000);
+    EXPECT_EQ(positionMs(), 1'000) << "the device holds 100 ms more than it has played";
+
+    ASSERT_TRUE(engine.pauseToggle());
+    EXPECT_EQ(engine.state(), MediaPlayer::Paused);
+    EXPECT_TRUE(device.isPaused());
+    run(500);
+    EXPECT_FALSE(engine.played().has_value());
+    ASSERT_TRUE(engine.pauseToggle());
+    run(500);
+    EXPECT_EQ(positionMs(), 1'500);
+    EXPECT_TRUE(heardInOrder(0, 0)) << "nothing dropped or heard twice over the pause";
+
+    ASSERT_TRUE(engine.play(2'000));
+    run(10);
+    EXPECT_EQ(positionMs(), 2'010);
+    EXPECT_TRUE(heardInOrder(1'500, 2'000)) << "a play from a position starts right there";
+
+    ASSERT_TRUE(engine.stop());
+    EXPECT_FALSE(device.isOpen()) << "a stopped song holds no device";
+    ASSERT_TRUE(engine.play(-1));
+    run(10);
+    EXPECT_TRUE(heardInOrder(1'510, 0)) << "a stop rewinds";
+}
+
+TEST_F(SoundEngineTest, TheEndComesWhenTheLastSampleHasBeenPlayed) {
+    sounds["a"] = {.frames = 1'000};
+    openAndPlay("a");
+    run(950);
+    EXPECT_EQ(engine.state(), MediaPlayer::Playing) << "decoded to the end, not yet heard";
+    run(49);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(engine.state(), MediaPlayer::Playing);
+    run(1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(engine.state(), MediaPlayer::Stopped);
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(device.heard.size(), 1'000u);
+    EXPECT_TRUE(heardInOrder(0, 0));
+    run(1'000);
+    EXPECT_EQ(ended, 1) << "once per play";
+}
+
+TEST_F(SoundEngineTest, AnEndThatACommandOvertookIsNeverRaised) {
+    struct Case {
+        const char* command;
+        std::function<void(SoundEngine&)> run;
+    };
+    const Case cases[] = {
+        {"stop", [](SoundEngine& e) { e.stop(); }},
+        {"play from a position", [](SoundEngine& e) { e.play(100); }},
+        {"pause", [](SoundEngine& e) { e.pauseToggle(); }},
+        {"pause and continue", [](SoundEngine& e) { e.pauseToggle(), e.play(200); }},
+        {"open", [](SoundEngine& e) { e.open("b"); }},
+    };
+    for (const auto& c : cases) {
+        sounds["a"] = {.frames = 300};
+        sounds["b"] = {.frames = 300};
+        ended = 0;
+        openAndPlay("a");
+        device.run(300);  // the device has drained, the window thread has not looked yet
+        c.run(engine);
+        settle();
+        EXPECT_EQ(ended, 0) << c.command;
+    }
+}
+
+TEST_F(SoundEngineTest, AnEndThatCameDuringAPauseIsRaisedOnTheContinue) {
+    sounds["a"] = {.frames = 300};
+    openAndPlay("a");
+    device.run(300);
+    ASSERT_TRUE(engine.pauseToggle());
+    settle();
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(engine.state(), MediaPlayer::Paused);
+    ASSERT_TRUE(engine.pauseToggle());
+    settle();
+    EXPECT_EQ(ended, 1) << "the device has nothing more to play";
+    EXPECT_EQ(engine.state(), MediaPlayer::Stopped);
+}
+
+TEST_F(SoundEngineTest, AFadeFallsSampleBySampleAndEndsWhenItsLastSampleIsHeard) {
+    constexpr std::int16_t kLevel = 20'000;
+    sounds["a"] = {.frames = 10'000, .constant = kLevel};
+    openAndPlay("a");
+    run(1'000);
+    // The fade begins with the first frame not yet handed to the device.
+    const std::size_t begin = 1'000 + device.queued();
+    ASSERT_TRUE(engine.fadeOut(1'000));
+    run(begin - 1'000 + 999);
+    EXPECT_EQ(fades, 0) << "its last frame is still to be heard";
+    EXPECT_EQ(engine.state(), MediaPlayer::Playing);
+    run(2 * device.block);  // the next pull sees it
+    EXPECT_EQ(fades, 1);
+    EXPECT_EQ(engine.state(), MediaPlayer::Playing) << "the caller stops it";
+    for (std::size_t k = 0; k < 1'000; ++k) {
+        const double expected = kLevel * (1.0 - static_cast<double>(k) / 1'000);
+        ASSERT_NEAR(device.heard[begin + k], expected, 1.0) << "frame " << k << " of the fade";
+    }
+    run(500);
+    for (std::size_t i = begin + 1'000; i < device.heard.size(); ++i) {
+        ASSERT_EQ(device.heard[i], 0) << "silence after the fade, at " << i;
+    }
+    EXPECT_EQ(fades, 1) << "once";
+}
+
+TEST_F(SoundEngineTest, AnyOtherCommandEndsAFadeWithNoNotice) {
+    constexpr std::int16_t kLevel = 20'000;
+    sounds["a"] = {.frames = 10'000, .constant = kLevel};
+    openAndPlay("a");
+    run(500);
+    ASSERT_TRUE(engine.fadeOut(300));
+    run(200);
+    ASSERT_TRUE(engine.play(5'000));
+    run(1'000);
+    EXPECT_EQ(fades, 0);
+    EXPECT_EQ(device.heard.back(), kLevel) << "the new play is at full level";
+
+    ASSERT_TRUE(engine.fadeOut(300));
+    ASSERT_TRUE(engine.pauseToggle());
+    ASSERT_TRUE(engine.pauseToggle());
+    run(1'000);
+    EXPECT_EQ(fades, 0);
+    EXPECT_EQ(device.heard.back(), kLevel);
+
+    ASSERT_TRUE(engine.pauseToggle());
+    EXPECT_FALSE(engine.fadeOut(300)) << "only a playing song fades";
+}
+
+TEST_F(SoundEngineTest, ALostDeviceIsSaidAndTheSongGoesOnWhereItWasOnceItIsBack) {
+    sounds["a"] = {.frames = 10'000};
+    openAndPlay("a");
+    run(3'000);
+    device.lose();
+    settle();
+    EXPECT_EQ(engine.problem(), MediaPlayer::Problem::NoDevice);
+    EXPECT_EQ(problems, 1);
+    EXPECT_EQ(engine.state(), MediaPlayer::Playing) << "the song is still on";
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(positionMs(), 3'000);
+
+    device.available = false;
+    engine.runPendingWork();  // the retry is due
+    settle();
+    EXPECT_EQ(engine.problem(), MediaPlayer::Problem::NoDevice);
+    EXPECT_EQ(problems, 1) << "a failed retry changes nothing";
+
+    device.available = true;
+    engine.runPendingWork();
+    settle();
+    EXPECT_EQ(engine.problem(), MediaPlayer::Problem::None);
+    EXPECT_EQ(problems, 2);
+    run(100);
+    EXPECT_EQ(positionMs(), 3'100);
+    EXPECT_TRUE(heardInOrder(3'000, 3'000)) << "no restart, no frame lost";
+}
+
+TEST_F(SoundEngineTest, WithNoDeviceAPlayFailsAndSaysSoAndTheNextPlayTriesAgain) {
+    sounds["a"] = {.frames = 1'000};
+    device.available = false;
+    ASSERT_TRUE(engine.open("a")) << "opening a file needs no device";
+    EXPECT_FALSE(engine.play(-1));
+    EXPECT_EQ(engine.problem(), MediaPlayer::Problem::NoDevice);
+    EXPECT_EQ(engine.state(), MediaPlayer::Stopped);
+    engine.runPendingWork();
+    settle();
+    EXPECT_EQ(device.opens, 1) << "no retries while nothing plays";
+
+    device.available = true;
+    EXPECT_TRUE(engine.play(-1));
+    EXPECT_EQ(engine.problem(), MediaPlayer::Problem::None);
+    EXPECT_EQ(engine.state(), MediaPlayer::Playing);
+}
+
+TEST_F(SoundEngineTest, WhileLostAPauseHoldsTheRetriesAndAContinueResumesThem) {
+    sounds["a"] = {.frames = 10'000};
+    openAndPlay("a");
+    run(1'000);
+    device.lose();
+    settle();
+    ASSERT_TRUE(engine.pauseToggle());
+    engine.runPendingWork();
+    settle();
+    EXPECT_FALSE(device.isOpen()) << "paused: nothing to play to";
+    ASSERT_TRUE(engine.pauseToggle());
+    engine.runPendingWork();
+    settle();
+    EXPECT_TRUE(device.isOpen());
+    EXPECT_EQ(engine.problem(), MediaPlayer::Problem::None);
+    run(10);
+    EXPECT_TRUE(heardInOrder(1'000, 1'000));
+}
+
+TEST_F(SoundEngineTest, AFileThatFailsOrEndsEarlyWhilePlaying) {
+    struct Case {
+        const char* what;
+        MadeUpSound sound;
+        int ended;
+        MediaPlayer::State state;
+        MediaPlayer::Problem problem;
+    };
+    const Case cases[] = {
+        {"a read error: said as a failed open",
+         {.frames = 10'000, .failAt = 2'000},
+         0,
+         MediaPlayer::Other,
+         MediaPlayer::Problem::CannotOpen},
+        {"decoded to its end before its counted length: ends there",
+         {.frames = 2'000, .estimateMs = 10'000},
+         1,
+         MediaPlayer::Stopped,
+         MediaPlayer::Problem::None},
+    };
+    for (const auto& c : cases) {
+        sounds["a"] = c.sound;
+        ended = problems = 0;
+        openAndPlay("a");
+        run(1'999);
+        EXPECT_EQ(engine.state(), MediaPlayer::Playing) << c.what;
+        run(1);
+        EXPECT_EQ(ended, c.ended) << c.what;
+        EXPECT_EQ(engine.state(), c.state) << c.what;
+        EXPECT_EQ(engine.problem(), c.problem) << c.what;
+        EXPECT_EQ(problems, c.problem == MediaPlayer::Problem::None ? 0 : 1) << c.what;
+        EXPECT_EQ(device.heard.size() % 2'000, 0u) << c.what << ": every decoded frame heard";
+        device.heard.clear();
+    }
+}
+
+TEST_F(SoundEngineTest, TheLengthStartsAsTheEstimateAndTheWalkSetsItRight) {
+    struct Case {
+        long long estimateMs;
+        long long walkedMs;
+        int before;
+        int after;
+        int notices;
+    };
+    const Case cases[] = {
+        {10'000, 4'500, 10, 4, 1},
+        {4'000, 4'900, 4, 4, 0},  // the same whole seconds: nothing to correct
+    };
+    for (const auto& c : cases) {
+        sounds["a"] = {.frames = 4'500, .estimateMs = c.estimateMs, .walkedMs = c.walkedMs};
+        lengths = 0;
+        openAndPlay("a");
+        EXPECT_EQ(engine.lengthSeconds(), c.before);
+        engine.runPendingWork();
+        settle();
+        EXPECT_EQ(engine.lengthSeconds(), c.after);
+        EXPECT_EQ(lengths, c.notices);
+        EXPECT_EQ(engine.state(), MediaPlayer::Playing) << "the walk does not touch the sound";
+    }
+}
+
+TEST_F(SoundEngineTest, DevicesByNameAndTheDefaultFollowed) {
+    sounds["a"] = {.frames = 10'000};
+    device.names = {"Speakers", "Headphones"};
+    EXPECT_EQ(engine.outputs(), device.names);
+    engine.setOutput("Headphones");
+    openAndPlay("a");
+    EXPECT_EQ(device.device(), "Headphones");
+    run(1'000);
+    device.moveDefault();
+    settle();
+    EXPECT_EQ(device.opens, 1) << "a chosen device is not the default";
+
+    engine.setOutput("");
+    ASSERT_TRUE(engine.play(2'000));
+    EXPECT_EQ(device.device(), "");
+    run(500);
+    device.moveDefault();
+    settle();
+    EXPECT_EQ(device.opens, 3) << "the default moved: opened again";
+    run(10);
+    EXPECT_TRUE(heardInOrder(1'000, 2'000)) << "and the song goes on where it was";
+    EXPECT_EQ(positionMs(), 2'510);
+}
+
+TEST_F(SoundEngineTest, OpenFailsForWhatDoesNotDecodeAndLeavesNoFile) {
+    sounds["a"] = {.frames = 1'000};
+    openAndPlay("a");
+    EXPECT_FALSE(engine.open("missing"));
+    EXPECT_EQ(engine.problem(), MediaPlayer::Problem::CannotOpen);
+    EXPECT_EQ(engine.state(), MediaPlayer::Other);
+    EXPECT_EQ(engine.lengthSeconds(), 0);
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_FALSE(engine.play(-1));
+    EXPECT_FALSE(engine.stop());
+}
+
+}  // namespace
+}  // namespace melodane::sound
