@@ -158,7 +158,7 @@ LRESULT MainWindow::onCreate() {
     hotKeys_.attach(hwnd);
     player_.setEvents(
         hwnd, [this] { app_->onSongEnded(); }, [this] { app_->onPlayerProblem(); },
-        [this] { app_->onFadeEnded(); });
+        [this] { app_->onFadeEnded(); }, [this] { app_->onLengthKnown(); });
     // Shown before the sequence runs, so that the scan's status line is seen and the window
     // can be closed while it works.
     ShowWindow(hwnd, showCommand_);

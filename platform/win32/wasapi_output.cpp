@@ -39,12 +39,15 @@ constexpr GUID kSubtypePcm = {
 constexpr PROPERTYKEY kFriendlyName = {
     {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
 
-// 40 ms asked of the device: small enough for a quick start and hand-over, large enough that
-// Wine's sound server path does not run dry.
-constexpr REFERENCE_TIME kBufferDuration = 400'000;
+// 100 ms asked of the device: what the device holds plays out whatever the program's threads
+// do meanwhile (under Wine on a busy machine 40 ms ran dry now and then). A start, a hand-over
+// and a continue do not wait for it: the first frames are at its front.
+constexpr REFERENCE_TIME kBufferDuration = 1'000'000;
 // A device that stops asking for sound this long is taken for lost (a sound server that went
 // away under Wine may simply stop signalling).
 constexpr DWORD kStallMs = 1'000;
+// How long a closed stream waits for the next open before its device is let go.
+constexpr DWORD kReleaseMs = 200;
 
 struct CoTaskDeleter {
     void operator()(void* memory) const { CoTaskMemFree(memory); }
@@ -289,28 +292,37 @@ public:
     const std::wstring& deviceId() const { return deviceId_; }
     bool followsDefault() const { return followsDefault_; }
 
-    // Ready for the frames of one open, whatever the device held before dropped.
-    bool begin(sound::SampleFormat format) {
-        if (used_) {
+    // Ready for the frames of one open (`held`: to start paused). A device still playing the
+    // silence after an earlier open's last frame goes on, and the new frames follow that silence at
+    // once; one that still holds sound of it, or was stopped, drops what it holds.
+    bool begin(sound::SampleFormat format, bool held) {
+        const bool goOn = !held && running_ && converter_ && drained();
+        if (used_ && !goOn) {
             if (running_ && FAILED(client_->Stop())) return false;
             running_ = false;
             if (FAILED(client_->Reset())) return false;
+            total_ = 0;
+            origin_ = 0;
+            origin_ = devicePlayed();
         }
         used_ = true;
         converter_ = std::make_unique<Converter>(format, rate_);
-        written_ = 0;
-        soundEnd_ = 0;
-        clockBase_ = 0;
-        clockBase_ = devicePlayedRaw();
+        base_ = total_;
+        soundEnd_ = total_;
         return true;
     }
 
-    // Fills what the device has room for; false once the device is gone.
+    // Fills what the device has room for; false once the device is gone. After the listener's
+    // end only a short tail of silence is kept queued, so that the next open is heard soon.
     template <typename Pull>
     bool feed(Pull&& pull) {
         UINT32 padding = 0;
         if (FAILED(client_->GetCurrentPadding(&padding))) return false;
-        const UINT32 room = bufferFrames_ - std::min(padding, bufferFrames_);
+        UINT32 room = bufferFrames_ - std::min(padding, bufferFrames_);
+        if (converter_->dry()) {
+            const UINT32 tail = rate_ / 100;
+            room = padding >= tail ? 0 : std::min(room, tail - padding);
+        }
         if (room == 0) return true;
         BYTE* data = nullptr;
         if (FAILED(render_->GetBuffer(room, &data))) return false;
@@ -319,8 +331,8 @@ public:
         const std::size_t sounded =
             converter_->convert(std::span<float>(scratch_), channels_, pull);
         writeSamples(data);
-        if (!wasDry) soundEnd_ = written_ + sounded;
-        written_ += room;
+        if (!wasDry) soundEnd_ = total_ + sounded;
+        total_ += room;
         return SUCCEEDED(
             render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0));
     }
@@ -339,19 +351,21 @@ public:
     // The listener's frames played: the device's count in the listener's rate, all of them
     // once the device has played past the last.
     std::uint64_t played() {
-        const std::uint64_t device = devicePlayedRaw() - clockBase_;
+        const std::uint64_t device = devicePlayed();
         if (converter_->dry() && device >= soundEnd_) return converter_->pulled();
+        const std::uint64_t ofThisOpen = device > base_ ? device - base_ : 0;
         const auto frames =
-            static_cast<std::uint64_t>(static_cast<double>(device) * converter_->step());
+            static_cast<std::uint64_t>(static_cast<double>(ofThisOpen) * converter_->step());
         return std::min(frames, converter_->pulled());
     }
     // The listener ended and every frame it gave has been played.
-    bool drained() { return converter_->dry() && devicePlayedRaw() - clockBase_ >= soundEnd_; }
+    bool drained() { return converter_->dry() && devicePlayed() >= soundEnd_; }
 
 private:
     Stream() = default;
 
-    std::uint64_t devicePlayedRaw() {
+    // Device frames played since the client started or was last reset.
+    std::uint64_t devicePlayed() {
         std::uint64_t device = 0;
         UINT64 position = 0;
         if (clock_ && SUCCEEDED(clock_->GetPosition(&position, nullptr))) {
@@ -360,9 +374,9 @@ private:
         } else {
             UINT32 padding = 0;
             if (SUCCEEDED(client_->GetCurrentPadding(&padding)))
-                device = written_ - std::min<std::uint64_t>(padding, written_);
+                device = total_ - std::min<std::uint64_t>(padding, total_);
         }
-        return std::max(device, clockBase_);
+        return device > origin_ ? device - origin_ : 0;
     }
 
     void writeSamples(BYTE* data) const {
@@ -403,9 +417,12 @@ private:
     UINT32 bufferFrames_ = 0;
     std::unique_ptr<Converter> converter_;
     std::vector<float> scratch_;
-    std::uint64_t written_ = 0;   // device frames given since begin()
-    std::uint64_t soundEnd_ = 0;  // device frames up to the listener's last
-    std::uint64_t clockBase_ = 0;
+    // In device frames since the client started or was last reset: what it was given, where
+    // this open's frames begin, and where they end.
+    std::uint64_t total_ = 0;
+    std::uint64_t base_ = 0;
+    std::uint64_t soundEnd_ = 0;
+    std::uint64_t origin_ = 0;  // the clock's reading at the last reset
 };
 
 WasapiOutput::WasapiOutput()
@@ -502,9 +519,14 @@ void WasapiOutput::run() {
                                                listening ? stream_->bufferEvent() : nullptr};
         // Stopped or paused, nothing wakes this thread but a command or a device change.
         DWORD timeout = INFINITE;
+        const DWORD now = GetTickCount();
         if (listening) {
-            const DWORD since = GetTickCount() - lastEvent_;
+            const DWORD since = now - lastEvent_;
             timeout = since < kStallMs ? kStallMs - since : 0;
+        }
+        if (releasing_) {
+            const DWORD since = now - closedAt_;
+            timeout = std::min<DWORD>(timeout, since < kReleaseMs ? kReleaseMs - since : 0);
         }
         const DWORD woke =
             WaitForMultipleObjects(listening ? 3 : 2, handles.data(), FALSE, timeout);
@@ -514,23 +536,23 @@ void WasapiOutput::run() {
                 const std::lock_guard lock(mutex_);
                 commands.swap(commands_);
             }
-            bool release = false;
             for (const Command& command : commands) {
                 if (command.kind == Command::Quit) quit = true;
-                if (command.kind == Command::Close && command.generation > streamGeneration_)
-                    release = true;
-                if (command.kind == Command::Open) release = false;
                 apply(command);
             }
-            // A close that no open followed lets the device go: nothing of ours runs then.
-            if (release || quit) stream_.reset();
         } else if (woke == WAIT_OBJECT_0 + 1) {
             refreshDevices();
         } else if (woke == WAIT_OBJECT_0 + 2) {
             lastEvent_ = GetTickCount();
             feed();
         } else if (woke == WAIT_TIMEOUT) {
-            lose();  // the device stopped asking for sound: a sound server gone, say
+            if (releasing_ && GetTickCount() - closedAt_ >= kReleaseMs) {
+                // Closed, and no open came: the device goes, and nothing of ours runs.
+                releasing_ = false;
+                stream_.reset();
+            } else if (listening && GetTickCount() - lastEvent_ >= kStallMs) {
+                lose();  // the device stopped asking for sound: a sound server gone, say
+            }
         } else {
             Sleep(kStallMs);  // a handle failed: not to spin
         }
@@ -554,16 +576,22 @@ void WasapiOutput::apply(const Command& command) {
             }
             break;
         case Command::Close:
-            if (stream_ && !stream_->stop()) stream_.reset();
+            // Kept a moment for an open that follows at once (the next song): it need not
+            // wait for a new client. Its pulls come to nothing meanwhile.
+            if (stream_ && !releasing_) {
+                releasing_ = true;
+                closedAt_ = GetTickCount();
+            }
             break;
         case Command::Quit: break;
     }
 }
 
 void WasapiOutput::openStream(const Command& command) {
+    releasing_ = false;
     streamGeneration_ = command.generation;
     paused_ = false;
-    ended_ = drained_ = false;
+    drained_ = false;
     std::wstring wanted;
     for (const auto& device : deviceList_) {
         if (!command.device.empty() && device.name == command.device) wanted = device.id;
@@ -573,7 +601,7 @@ void WasapiOutput::openStream(const Command& command) {
                                    : stream_->deviceId() == wanted);
     if (!reusable) stream_.reset();
     if (!stream_ && enumerator_ != nullptr) stream_ = Stream::open(*enumerator_, wanted);
-    if (!stream_ || !stream_->begin(command.format)) {
+    if (!stream_ || !stream_->begin(command.format, command.paused)) {
         lose();
         return;
     }
@@ -609,6 +637,7 @@ void WasapiOutput::feed() {
 
 void WasapiOutput::lose() {
     stream_.reset();
+    releasing_ = false;
     withListener(streamGeneration_, [](Listener& listener) { listener.lost(); });
     // Once per open: nothing more comes of it.
     streamGeneration_ = 0;

@@ -94,9 +94,10 @@ private:
     std::unique_ptr<Stream> stream_;
     std::uint64_t streamGeneration_ = 0;
     bool paused_ = false;
-    bool ended_ = false;    // the listener had a short pull
-    bool drained_ = false;  // and every frame of it was played
-    DWORD lastEvent_ = 0;   // when the device last asked for sound
+    bool drained_ = false;    // the listener ended and every frame it gave was played
+    DWORD lastEvent_ = 0;     // when the device last asked for sound
+    bool releasing_ = false;  // closed: the device goes unless an open comes soon
+    DWORD closedAt_ = 0;
 
     UniqueFile wake_;     // a command is waiting
     UniqueFile changed_;  // the endpoints or the default changed

@@ -19,10 +19,12 @@ Win32Player::Win32Player()
 Win32Player::~Win32Player() { window_ = nullptr; }
 
 void Win32Player::setEvents(HWND window, std::function<void()> songEnded,
-                            std::function<void()> problemChanged, std::function<void()> fadeEnded) {
+                            std::function<void()> problemChanged, std::function<void()> fadeEnded,
+                            std::function<void()> lengthKnown) {
     engine_.onEnded = std::move(songEnded);
     engine_.onProblemChanged = std::move(problemChanged);
     engine_.onFadeEnded = std::move(fadeEnded);
+    engine_.onLengthKnown = std::move(lengthKnown);
     window_ = window;
     // News that came before there was a window to tell.
     PostMessageW(window, kSoundMessage, 0, 0);

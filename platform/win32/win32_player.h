@@ -25,7 +25,8 @@ public:
 
     // The engine's news go to `window` from now on.
     void setEvents(HWND window, std::function<void()> songEnded,
-                   std::function<void()> problemChanged, std::function<void()> fadeEnded = {});
+                   std::function<void()> problemChanged, std::function<void()> fadeEnded = {},
+                   std::function<void()> lengthKnown = {});
     // For the window procedure: true when the message was the player's.
     bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -247,6 +247,10 @@ TEST_P(ContractTest, PlayerMeasuresVariableBitRateFilesExactly) {
     auto backend = GetParam()();
     auto& player = backend->player();
     ASSERT_TRUE(player.open(backend->media().vbrNoHeader));
+    // A real player may start from the bit rate's estimate and walk the file beside it.
+    for (int waited = 0; player.lengthSeconds() != 4 && waited < 5'000; waited += 50) {
+        backend->runFor(50);
+    }
     EXPECT_EQ(player.lengthSeconds(), 4);
 }
 
