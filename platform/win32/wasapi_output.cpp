@@ -303,10 +303,13 @@ public:
             if (FAILED(client_->Reset())) return false;
             total_ = 0;
             origin_ = 0;
+            lastPlayed_ = 0;
             origin_ = devicePlayed();
+            lastPlayed_ = 0;
         }
         used_ = true;
         converter_ = std::make_unique<Converter>(format, rate_);
+        drained_ = false;
         base_ = total_;
         soundEnd_ = total_;
         return true;
@@ -359,7 +362,10 @@ public:
         return std::min(frames, converter_->pulled());
     }
     // The listener ended and every frame it gave has been played.
-    bool drained() { return converter_->dry() && devicePlayed() >= soundEnd_; }
+    bool drained() {
+        drained_ = drained_ || (converter_->dry() && devicePlayed() >= soundEnd_);
+        return drained_;
+    }
 
 private:
     Stream() = default;
@@ -376,7 +382,10 @@ private:
             if (SUCCEEDED(client_->GetCurrentPadding(&padding)))
                 device = total_ - std::min<std::uint64_t>(padding, total_);
         }
-        return device > origin_ ? device - origin_ : 0;
+        // Wine's clock can step back a little when the sound server's latency changes: what
+        // was once played stays played.
+        lastPlayed_ = std::max(lastPlayed_, device > origin_ ? device - origin_ : 0);
+        return lastPlayed_;
     }
 
     void writeSamples(BYTE* data) const {
@@ -423,6 +432,8 @@ private:
     std::uint64_t base_ = 0;
     std::uint64_t soundEnd_ = 0;
     std::uint64_t origin_ = 0;  // the clock's reading at the last reset
+    std::uint64_t lastPlayed_ = 0;
+    bool drained_ = false;  // sticks until the next begin()
 };
 
 WasapiOutput::WasapiOutput()

@@ -400,7 +400,6 @@ report=$(probe wait-label "正在播放：1 Sekunden.mp3   00:04" 15) || fail "n
 sleep 0.4  # into the third second, well before its end
 xdotool key Left
 report=$(probe wait-label "状态:暂停" 10) || fail "Left did not pause: $report"
-counted=$(field label "$(probe wait-label "" 1)")
 parec -d melodane.monitor --latency-msec=20 --raw --format=s16le --rate=44100 --channels=1 \
     >"$work/continue.raw" 2>"$pulse/parec.log" &
 parec_pid=$!
@@ -415,7 +414,7 @@ parec_pid=
 recorded_file=$work/handover.raw
 recorded=$(sox -t raw -r 44100 -e signed -b 16 -c 1 "$work/continue.raw" -t dat - 2>/dev/null |
     awk -v first_only=1 -f "$here/tone_handover.awk" || true)
-echo "continue (paused at \"$counted\", recorded from the sink): $recorded"
+echo "continue (recorded from the sink): $recorded"
 first_ms=$(sed -n 's/.*first_ms=\([0-9]*\).*/\1/p' <<<"$recorded")
 [[ -n $first_ms ]] || fail "after continue, something other than the counted second came first"
 ((first_ms >= 975 && first_ms <= 1025)) ||
@@ -459,9 +458,9 @@ wait "$parec_pid" 2>/dev/null || true
 parec_pid=
 recorded_file=$work/handover.raw
 sound_at=$(sox -t raw -r 44100 -e signed -b 16 -c 1 "$work/back.raw" -t dat - 2>/dev/null |
-    awk '!/^;/ && ($2 > 0.05 || $2 < -0.05) { printf "%d\n", $1 * 1000; exit }')
+    awk '!/^;/ && ($2 > 0.05 || $2 < -0.05) && !found { printf "%d\n", $1 * 1000; found = 1 }')
 [[ -n $sound_at ]] || fail "no sound within 4 s of the sound server's return"
-echo "sound server back: the song sounded again $sound_at ms into the recording"
+echo "sound server back: the song sounded $sound_at ms into the recording begun once it answered"
 ((sound_at <= 3000)) || fail "the song sounded again only after $sound_at ms"
 report=$(probe wait-label "正在播放：1 Einzug.mp3   00:" 5) || fail "the return not shown: $report"
 echo "$report"

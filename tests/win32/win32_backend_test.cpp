@@ -650,7 +650,8 @@ TEST(Win32Player, LengthIsTheFilesOwnOnceWalked) {
             continue;
         }
         ASSERT_TRUE(p.player.open(path));
-        EXPECT_TRUE(p.runUntil([&] { return p.player.lengthSeconds() == exactMs / 1000; }, 5000))
+        const int seconds = static_cast<int>(exactMs / 1000);
+        EXPECT_TRUE(p.runUntil([&] { return p.player.lengthSeconds() == seconds; }, 5000))
             << p.player.lengthSeconds();
     }
 }
