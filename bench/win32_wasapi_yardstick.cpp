@@ -89,7 +89,7 @@ void play(const Song& song) {
         const unsigned channels = mix->nChannels;
         const std::size_t songFrames = song.samples.size() / song.channels;
         const std::size_t deviceFrames =
-            std::min<std::size_t>(songFrames * rate / song.rate, rate * 3);
+            std::min<std::size_t>(songFrames * rate / song.rate, std::size_t{rate} * 3);
         std::size_t written = 0;
         bool started = false;
         while (written < deviceFrames) {
