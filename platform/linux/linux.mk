@@ -1,8 +1,8 @@
-# The Linux program (Qt 6 window, libmpg123 + PulseAudio player, X11 key grabs or the desktop
-# portal's global shortcuts): its packages, its sanitized test build, `make run` on a demo
+# The Linux program (Qt 6 window, libmpg123 + PulseAudio or ALSA player, X11 key grabs or the
+# desktop portal's global shortcuts): its packages, its sanitized test build, `make run` on a demo
 # folder, `make install` and `make deb`.
 LINUX_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-wayland libmpg123-dev libpulse-dev \
-    libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev fonts-wqy-microhei
+    libasound2-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev fonts-wqy-microhei
 LINUX_DEMO_PACKAGES := sox lame
 # The tests start their own X server, Wayland compositor, sound server and session bus (with
 # a fake portal, or an accessibility bus to read the window through), and check what

@@ -17,14 +17,14 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                 window_.progress(),
                 window_.timer(),
                 window_.menu(),
-                player_,
+                player_.engine(),
                 files_,
                 settings_,
                 *hotKeys_,
                 clock_} {
     // The countdown keeps to the sound while a song plays.
     window_.timer().audioClock = [this]() -> std::optional<AudioPosition> {
-        const auto played = player_.played();
+        const auto played = player_.engine().played();
         if (!played) return std::nullopt;
         return AudioPosition{played->play, played->positionUs};
     };
@@ -35,14 +35,19 @@ LinuxBackend::~LinuxBackend() { window_.timer().audioClock = nullptr; }
 int LinuxBackend::run(App& app) {
     window_.bind(&app);
     hotKeys_->onPressed = [&app](int id) { app.onHotKey(id); };
-    player_.onEnded = [&app] { app.onSongEnded(); };
-    player_.onProblemChanged = [&app] { app.onPlayerProblem(); };
+    auto& player = player_.engine();
+    player.onEnded = [&app] { app.onSongEnded(); };
+    player.onProblemChanged = [&app] { app.onPlayerProblem(); };
+    player.onFadeEnded = [&app] { app.onFadeEnded(); };
+    player.onLengthKnown = [&app] { app.onLengthKnown(); };
     int code = 0;
     if (window_.create()) code = QApplication::exec();
     window_.raiseDestroying();  // already raised when the window was closed
     hotKeys_->onPressed = nullptr;
-    player_.onEnded = nullptr;
-    player_.onProblemChanged = nullptr;
+    player.onEnded = nullptr;
+    player.onProblemChanged = nullptr;
+    player.onFadeEnded = nullptr;
+    player.onLengthKnown = nullptr;
     window_.bind(nullptr);
     return code;
 }

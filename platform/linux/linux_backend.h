@@ -1,12 +1,12 @@
 // Every platform service of the Linux program, owned in one place, in the order they must go
-// away: the hot keys and the player before the window, mpg123 after the player.
+// away: the hot keys and the player before the window.
 #pragma once
 
 #include "app/app.h"
 #include "platform/linux/ini_settings_store.h"
 #include "platform/linux/linux_hot_keys.h"
+#include "platform/linux/linux_player.h"
 #include "platform/linux/main_window.h"
-#include "platform/linux/mp3_player.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/steady_timer.h"
 #include "platform/platform.h"
@@ -24,7 +24,7 @@ public:
 
     platform::Platform& platform() { return platform_; }
     MainWindow& window() { return window_; }
-    Mp3Player& player() { return player_; }
+    sound::SoundEngine& player() { return player_.engine(); }
     PosixFileSystem& files() { return files_; }
     IniSettingsStore& settings() { return settings_; }
     LinuxHotKeys& hotKeys() { return *hotKeys_; }
@@ -34,9 +34,8 @@ public:
     int run(App& app);
 
 private:
-    AudioSystem audio_;
     MainWindow window_;
-    Mp3Player player_{audio_};
+    LinuxPlayer player_;
     PosixFileSystem files_;
     IniSettingsStore settings_;
     std::unique_ptr<LinuxHotKeys> hotKeys_;

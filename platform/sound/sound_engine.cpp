@@ -146,7 +146,7 @@ public:
     ~Impl() {
         closeSession();
         quit_ = true;
-        feedNeeded_.release();
+        requestFeed();
         if (feeder_.joinable()) feeder_.join();
         track_.reset();
     }
@@ -368,7 +368,7 @@ private:
         return true;
     }
 
-    // The first few frames at once, so that the device's first pull finds sound rather than
+    // The first frames at once, so that the device's first pull finds sound rather than
     // the silence of a decoder not yet woken. Only where the decoder already is (no seek: that
     // may read far into the file) and only when the decoder thread is not reading.
     void prefill(Session& s) {
@@ -378,7 +378,10 @@ private:
         if (!lock.owns_lock() || t.nextFrame != s.startFrame) return;
         s.seeked = true;
         const auto channels = static_cast<std::size_t>(t.format.channels);
-        const std::size_t frames = static_cast<std::size_t>(t.format.rate) / 20;  // 50 ms
+        // As much as an output asks for at first (a sound server, its whole target buffer),
+        // within the ring: a millisecond of decoding.
+        const std::size_t frames =
+            std::min(static_cast<std::size_t>(t.format.rate) / 4, s.ring.space() / channels);
         std::vector<std::int16_t> chunk(frames * channels);
         const auto got = t.file->read(chunk);
         t.nextFrame += got.frames;
@@ -470,7 +473,7 @@ private:
 
     void armRetry() {
         retryArmed_ = true;
-        if (options_.threads) feedNeeded_.release();
+        if (options_.threads) requestFeed();  // the decoder thread times the retry
     }
 
     void retry() {

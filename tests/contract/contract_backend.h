@@ -44,6 +44,9 @@ public:
 
     virtual platform::MediaPlayer& player() = 0;
     virtual MediaFixtures media() = 0;
+    // How many end-of-song notices the player has raised so far (App::onSongEnded, as the
+    // backend raises it); nothing where the backend cannot count them: those cases are skipped.
+    virtual std::optional<int> songEndsSeen() { return std::nullopt; }
 
     virtual platform::SettingsStore& settings() = 0;
     virtual platform::FileSystem& files() = 0;

@@ -247,11 +247,63 @@ TEST_P(ContractTest, PlayerMeasuresVariableBitRateFilesExactly) {
     auto backend = GetParam()();
     auto& player = backend->player();
     ASSERT_TRUE(player.open(backend->media().vbrNoHeader));
-    // A real player may start from the bit rate's estimate and walk the file beside it.
-    for (int waited = 0; player.lengthSeconds() != 4 && waited < 5'000; waited += 50) {
+    player.play(-1);
+    // The walk for the exact length runs beside the sound; it is short for a short file.
+    for (int waited = 0; player.lengthSeconds() != 4 && waited < 2000; waited += 50) {
         backend->runFor(50);
     }
     EXPECT_EQ(player.lengthSeconds(), 4);
+    player.stop();
+}
+
+// When the end of a song is reported, and when not: one table for every player.
+TEST_P(ContractTest, PlayerReportsTheEndOnlyOfAPlayThatReachesIt) {
+    auto backend = GetParam()();
+    if (!backend->songEndsSeen()) GTEST_SKIP() << "the backend does not count its end notices";
+    auto& player = backend->player();
+    const auto media = backend->media();
+    struct Step {
+        std::function<void()> command;
+        int runMs;
+        int endsAfter;  // notices counted once the step has run
+        int state;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const auto nothing = [] {};
+    const std::vector<Case> cases = {
+        {"played to its end", {{[&] { player.play(-1); }, 2'500, 1, MediaPlayer::Stopped}}},
+        {"stopped before its end",
+         {{[&] { player.play(-1); }, 700, 0, MediaPlayer::Playing},
+          {[&] { player.stop(); }, 1'800, 0, MediaPlayer::Stopped}}},
+        {"paused over its end, then continued",
+         {{[&] { player.play(-1); }, 1'000, 0, MediaPlayer::Playing},
+          {[&] { player.pauseToggle(); }, 1'500, 0, MediaPlayer::Paused},
+          {[&] { player.pauseToggle(); }, 1'500, 1, MediaPlayer::Stopped}}},
+        {"another file opened",
+         {{[&] { player.play(-1); }, 1'000, 0, MediaPlayer::Playing},
+          {[&] { player.open(media.tone3s); }, 1'500, 0, MediaPlayer::Stopped}}},
+        {"played again from the start before its end",
+         {{[&] { player.play(-1); }, 1'200, 0, MediaPlayer::Playing},
+          {[&] { player.play(0); }, 1'000, 0, MediaPlayer::Playing},
+          {nothing, 1'500, 1, MediaPlayer::Stopped}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(player.open(media.short1s)) << c.what;  // 1.5 s
+        const int before = *backend->songEndsSeen();
+        int step = 0;
+        for (const auto& s : c.steps) {
+            s.command();
+            backend->runFor(s.runMs);
+            EXPECT_EQ(*backend->songEndsSeen() - before, s.endsAfter)
+                << c.what << ", step " << step;
+            EXPECT_EQ(player.state(), s.state) << c.what << ", step " << step;
+            ++step;
+        }
+        player.stop();
+    }
 }
 
 TEST_P(ContractTest, PlayerLeavesNoFileOpenAfterAFailedOpen) {

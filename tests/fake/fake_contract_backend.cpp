@@ -22,10 +22,11 @@ public:
     platform::Button& button() override { return button_; }
     platform::Timer& timer() override { return timer_; }
     int runFor(int milliseconds) override {
-        player_.advance(milliseconds);
+        if (player_.advance(milliseconds)) ++ends_;
         return timer_.elapse(milliseconds);
     }
     platform::MediaPlayer& player() override { return player_; }
+    std::optional<int> songEndsSeen() override { return ends_; }
     contract::MediaFixtures media() override {
         return {"/fixtures/tone3s.mp3", "/fixtures/vbr4s.mp3", "/fixtures/short1s.mp3",
                 "/fixtures/not-an-mp3.mp3", "/fixtures/missing.mp3"};
@@ -70,6 +71,7 @@ private:
     FakeSettingsStore settings_{files_};
     FakeHotKeyService hotKeys_;
     int folders_ = 0;
+    int ends_ = 0;
 };
 
 }  // namespace

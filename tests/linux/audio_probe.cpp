@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/mp3_player.h"
+#include "platform/linux/linux_player.h"
 
 namespace {
 
@@ -109,6 +109,38 @@ int onset(const char* path) {
         }
     }
     std::printf("none\n");
+    return 0;
+}
+
+// A fade in the recording: the level in 10 ms windows; the fall from the steady level to
+// silence, how long it took and how far it strays from a straight line. Prints
+// "fall MS worst PERCENT".
+int fall(const char* path) {
+    const auto s = readRecording(path);
+    constexpr size_t kWindow = 10 * kMsSamples;
+    std::vector<double> level;
+    for (size_t start = 0; start + kWindow <= s.size(); start += kWindow) {
+        double energy = 0;
+        for (size_t i = start; i < start + kWindow; ++i) energy += static_cast<double>(s[i]) * s[i];
+        level.push_back(std::sqrt(energy / kWindow));
+    }
+    size_t first = 0;
+    while (first < level.size() && level[first] < kSilence) ++first;
+    if (first + 20 >= level.size()) return 1;
+    const double steady = level[first + 10];
+    // The fall begins where the level leaves the steady one for good, and ends in silence.
+    size_t end = first;
+    while (end < level.size() && level[end] >= kSilence) ++end;
+    size_t begin = end;
+    while (begin > first && level[begin - 1] < 0.97 * steady) --begin;
+    if (end <= begin + 2) return 1;
+    double worst = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const double expected = steady * (1.0 - (static_cast<double>(i - begin) + 0.5) /
+                                                    static_cast<double>(end - begin));
+        worst = std::max(worst, std::abs(level[i] - expected) / steady);
+    }
+    std::printf("fall %zu worst %.0f\n", (end - begin) * 10, worst * 100);
     return 0;
 }
 
@@ -198,8 +230,8 @@ int latency(int argc, char** argv) {
     const int runs = std::atoi(argv[4]);
     Listener listener(monitor);
     if (!listener.ok()) return 2;
-    melodane::linux_backend::AudioSystem audio;
-    melodane::linux_backend::Mp3Player player(audio);
+    melodane::linux_backend::LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // connected, and quiet
     std::vector<double> ours, bare;
     const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
@@ -236,8 +268,8 @@ int latency(int argc, char** argv) {
 
 int chain(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    melodane::linux_backend::AudioSystem audio;
-    melodane::linux_backend::Mp3Player player(audio);
+    melodane::linux_backend::LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
     int played = 0;
     const auto next = [&] {
         if (played == 2) {
@@ -259,13 +291,70 @@ int chain(int argc, char** argv) {
 
 }  // namespace
 
+// Plays the file, fades it out over `ms` from half a second in, and stops it at the fade's end
+// as the program does.
+int fade(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    melodane::linux_backend::LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
+    const int ms = std::atoi(argv[3]);
+    if (!player.open(argv[2]) || !player.play(-1)) return 2;
+    player.onFadeEnded = [&player] {
+        player.stop();
+        QCoreApplication::exit(0);
+    };
+    QTimer::singleShot(500, [&player, ms] {
+        if (!player.fadeOut(ms)) QCoreApplication::exit(2);
+    });
+    QTimer::singleShot(ms + 10'000, [] { QCoreApplication::exit(3); });
+    return QCoreApplication::exec();
+}
+
+// Opens and plays a long file as the program does, and watches the event loop meanwhile with
+// a 5 ms timer until the exact length is known. Prints how long open and play took, the
+// longest the loop was held, and when the walk ended.
+int walk(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    melodane::linux_backend::LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    const auto start = Clock::now();
+    if (!player.open(argv[2]) || !player.play(-1)) return 2;
+    const double opened = ms(Clock::now() - start);
+    const int guessed = player.lengthSeconds();
+    double longest = 0;
+    auto last = Clock::now();
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, ms(now - last));
+        last = now;
+    });
+    beat.start(5);
+    player.onLengthKnown = [&] {
+        std::printf(
+            "open+play %.1f ms, length %d s guessed then %d s walked after %.0f ms, "
+            "event loop held at most %.1f ms\n",
+            opened, guessed, player.lengthSeconds(), ms(Clock::now() - start), longest);
+        QCoreApplication::exit(0);
+    };
+    QTimer::singleShot(120'000, [] { QCoreApplication::exit(3); });
+    return QCoreApplication::exec();
+}
+
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "chain" && argc == 4) return chain(argc, argv);
     if (mode == "tones" && argc == 3) return tones(argv[2]);
     if (mode == "onset" && argc == 3) return onset(argv[2]);
     if (mode == "latency" && argc == 5) return latency(argc, argv);
+    if (mode == "fade" && argc == 4) return fade(argc, argv);
+    if (mode == "fall" && argc == 3) return fall(argv[2]);
+    if (mode == "walk" && argc == 3) return walk(argc, argv);
     std::fprintf(stderr,
-                 "usage: audio_probe chain A.mp3 B.mp3 | tones FILE.raw | onset FILE.raw\n");
+                 "usage: audio_probe chain A.mp3 B.mp3 | tones FILE.raw | onset FILE.raw | "
+                 "fade FILE.mp3 MS | fall FILE.raw | walk FILE.mp3\n");
     return 2;
 }

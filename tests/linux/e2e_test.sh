@@ -5,7 +5,8 @@
 #   it, the arrow keys stay away from that client meanwhile, and reach it again once the
 #   window has closed.
 #   Then the sound across an automatic hand-over from one song to the next (the figures are
-#   printed), and a song that goes on when its sound server was killed and a new one started.
+#   printed), and a song that goes on when its sound server was killed and a new one started;
+#   the hand-over again with no other client holding the sound server at a low latency.
 # Runs under with-xvfb.sh.
 #   e2e_test.sh MELODANE X11_PROBE FIXTURES AUDIO_PROBE
 set -euo pipefail
@@ -29,7 +30,8 @@ serve_sound() {
 # rendered before is used up first.
 listen() {
     parec -d e2e.monitor --latency-msec=20 >/dev/null 2>&1 &
-    pids+=($!)
+    listener_pid=$!
+    pids+=("$listener_pid")
     eventually short_latency || fail "the null sink keeps a long latency"
 }
 ms_now() { echo $(($(date +%s%N) / 1000000)); }
@@ -117,9 +119,9 @@ for tone in "a 3.3 440" "b 3.0 880" "long 30 660"; do
 done
 
 recorder=
-start_recording() {  # file; returns once the recorder records
-    parec -d e2e.monitor --latency-msec=20 --raw --format=s16le --rate=44100 --channels=1 \
-        >"$1" 2>>"$work/parec.log" &
+start_recording() {  # file [latency in ms]; returns once the recorder records
+    parec -d e2e.monitor --latency-msec="${2:-20}" --raw --format=s16le --rate=44100 \
+        --channels=1 >"$1" 2>>"$work/parec.log" &
     recorder=$!
     pids+=("$recorder")
     eventually recorded_at_least "$1" 4410 || fail "the recorder does not record"
@@ -151,6 +153,17 @@ timeout 30 "$audio_probe" chain "$work/a.mp3" "$work/b.mp3" || fail "the player'
 eventually recorded_at_least "$work/chain.raw" $(($(recorded "$work/chain.raw") + $(bytes_for 0.2)))
 stop_recording
 handover "$work/chain.raw" player
+
+# A fade recorded: it falls steadily to silence over the time asked, within a tenth.
+start_recording "$work/fade.raw"
+timeout 30 "$audio_probe" fade "$work/long.mp3" 2000 || fail "the fade did not end"
+eventually recorded_at_least "$work/fade.raw" $(($(recorded "$work/fade.raw") + $(bytes_for 0.3)))
+stop_recording
+read -r _ fall _ worst <<<"$("$audio_probe" fall "$work/fade.raw")" || fail "no fade in the recording"
+echo "fade figures: fell to silence in $fall ms of 2000, at most $worst % off a straight line"
+((fall >= 1800 && fall <= 2200)) || fail "the fade took $fall ms, not 2000"
+((worst <= 10)) || fail "the fade strays $worst % from a steady fall"
+pass "a fade falls steadily to silence in $fall ms of 2000"
 
 # The program: three songs that follow each other automatically.
 app=$work/handover
@@ -184,4 +197,17 @@ stop_recording
 
 close_program "$work/melodane2.log" " after the server restart"
 pass "the program closed normally after its sound server was restarted"
+
+# ---- the hand-over with no other client holding the sink at a low latency, as on a desktop
+# where nothing else plays: the sink idles at its longest latency between two streams, and
+# the recorder asks for a long one too.
+kill "$listener_pid" 2>/dev/null || true
+pactl load-module module-suspend-on-idle >/dev/null
+long_latency() { ! short_latency; }
+eventually long_latency || fail "the null sink keeps a short latency without a listener"
+start_recording "$work/idle.raw" 2000
+timeout 30 "$audio_probe" chain "$work/a.mp3" "$work/b.mp3" || fail "the player's chain did not end"
+eventually recorded_at_least "$work/idle.raw" "$(bytes_for 7)" || fail "no recording"
+stop_recording
+handover "$work/idle.raw" "player, no low-latency client"
 all_passed

@@ -31,6 +31,7 @@
 
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/startup.h"
+#include "platform/linux/unique_fd.h"
 #include "platform/linux/xcb_hot_keys.h"
 #include "tests/linux/linux_contract_backend.h"
 #include "tests/linux/linux_test_support.h"
@@ -631,9 +632,11 @@ TEST(LinuxPlayer, OpensOnlyFilesThatDecode) {
         {"random bytes", std::string(4096, '\xff'), false},
         {"the first half of a song", tone.substr(0, tone.size() / 2), true},
         {"a song with junk after it", tone + std::string(1000, 'x'), true},
+        // The length walker skips it; the decoder must as well.
+        {"100 KB of junk before the first frame", std::string(100'000, 'x') + tone, true},
     };
-    AudioSystem audio;
-    Mp3Player player(audio);
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
     for (const auto& c : cases) {
         const std::string path = dir + "/case.mp3";
         writeRaw(path, c.bytes);
@@ -644,7 +647,9 @@ TEST(LinuxPlayer, OpensOnlyFilesThatDecode) {
         if (c.opens) {
             player.play(-1);
             EXPECT_EQ(player.state(), platform::MediaPlayer::Playing) << c.what;
-            EXPECT_LE(player.lengthSeconds(), 3) << c.what;
+            // Junk counts in a bit rate's guess; the walk beside the sound sets it right.
+            EXPECT_TRUE(runEventLoopUntil([&] { return player.lengthSeconds() <= 3; }, 1'000))
+                << c.what;
         } else {
             EXPECT_EQ(player.lengthSeconds(), 0) << c.what;
         }
@@ -657,19 +662,43 @@ TEST(LinuxPlayer, OpensOnlyFilesThatDecode) {
 }
 
 TEST(LinuxPlayer, PlayingFromBeyondTheEndEndsAtOnce) {
-    AudioSystem audio;
-    Mp3Player player(audio);
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
     ASSERT_TRUE(player.open(fixture("short1s.mp3")));
     player.play(60000);
     runEventLoop(500);
     EXPECT_EQ(player.state(), platform::MediaPlayer::Stopped);
 }
 
+// A file cut short while it plays (overwritten, a stick pulled) is said as a failed open is;
+// one whose length was only guessed too long ends where its sound does.
+TEST(LinuxPlayer, AFileCutShortWhilePlayingIsSaidAndClosed) {
+    TempFolders folders;
+    const std::string path = folders.make() + "/cut.mp3";
+    const std::string tone = *readRaw(fixture("tone3s.mp3"));
+    writeRaw(path, tone);
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
+    std::vector<platform::MediaPlayer::Problem> problems;
+    int ended = 0;
+    player.onProblemChanged = [&] { problems.push_back(player.problem()); };
+    player.onEnded = [&] { ++ended; };
+    ASSERT_TRUE(player.open(path));
+    ASSERT_TRUE(player.play(-1));
+    runEventLoop(300);
+    fs::resize_file(path, tone.size() / 3);
+    ASSERT_TRUE(runEventLoopUntil([&] { return !problems.empty(); }, 3'000));
+    EXPECT_EQ(problems.back(), platform::MediaPlayer::Problem::CannotOpen);
+    EXPECT_EQ(player.state(), platform::MediaPlayer::Other);
+    EXPECT_EQ(player.lengthSeconds(), 0);
+    EXPECT_EQ(ended, 0);
+}
+
 // What the player tells the window thread, and when.
 class PlayerEvents {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit PlayerEvents(Mp3Player& player) : player_(player) {
+    explicit PlayerEvents(sound::SoundEngine& player) : player_(player) {
         player.onEnded = [this] { ended_.push_back(Clock::now()); };
         player.onProblemChanged = [this] { problems_.push_back(player_.problem()); };
     }
@@ -688,7 +717,7 @@ public:
     const std::vector<platform::MediaPlayer::Problem>& problems() const { return problems_; }
 
 private:
-    Mp3Player& player_;
+    sound::SoundEngine& player_;
     std::vector<Clock::time_point> ended_;
     std::vector<platform::MediaPlayer::Problem> problems_;
 };
@@ -699,8 +728,8 @@ long long msSince(std::chrono::steady_clock::time_point start,
 }
 
 TEST(LinuxPlayer, TheEndComesOnceWhenTheLastSampleHasPlayed) {
-    AudioSystem audio;
-    Mp3Player player(audio);
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
     PlayerEvents events(player);
     ASSERT_TRUE(player.open(fixture("short1s.mp3")));  // 1.5 s
     const auto started = std::chrono::steady_clock::now();
@@ -724,8 +753,8 @@ TEST(LinuxPlayer, TheEndComesOnceWhenTheLastSampleHasPlayed) {
 }
 
 TEST(LinuxPlayer, NoEndForAPlayThatWasStoppedPausedOrReplaced) {
-    AudioSystem audio;
-    Mp3Player player(audio);
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
     PlayerEvents events(player);
     struct Case {
         const char* what;
@@ -760,32 +789,20 @@ TEST(LinuxPlayer, NoEndForAPlayThatWasStoppedPausedOrReplaced) {
     EXPECT_LE(msSince(resumed, events.lastEnd()), 800);
 }
 
-TEST(LinuxPlayer, WithoutASoundServerTheSongRunsOnInSilenceAndEndsOnTime) {
+// No sound server and no ALSA device (the test machine has no card): said at the play, which
+// fails, and each later play tries again.
+TEST(LinuxPlayer, WithNoOutputAtAllAPlaySaysSoAndTheNextPlayTriesAgain) {
     const ScopedEnv noServer("PULSE_SERVER", "unix:/nonexistent/melodane-test-socket");
-    AudioSystem audio;
-    Mp3Player player(audio);
-    PlayerEvents events(player);
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
     ASSERT_TRUE(player.open(fixture("short1s.mp3")));
     EXPECT_EQ(player.lengthSeconds(), 1);
     EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(player.play(-1));
-    EXPECT_EQ(player.state(), platform::MediaPlayer::Playing);
-    EXPECT_TRUE(runEventLoopUntil([&] { return !events.problems().empty(); }, 1000));
+    EXPECT_FALSE(player.play(-1));
     EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::NoDevice);
-    ASSERT_TRUE(events.waitForEnd(3000));
-    EXPECT_NEAR(static_cast<double>(msSince(started, events.lastEnd())), 1500, 150)
-        << "the song's own time";
     EXPECT_EQ(player.state(), platform::MediaPlayer::Stopped);
-    EXPECT_EQ(events.problems(), std::vector<platform::MediaPlayer::Problem>{
-                                     platform::MediaPlayer::Problem::NoDevice});
-    // The next open starts afresh; its play finds the server still missing.
-    ASSERT_TRUE(player.open(fixture("short1s.mp3")));
-    EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
-    player.play(-1);
-    EXPECT_TRUE(runEventLoopUntil([&] { return events.problems().size() == 2; }, 1000));
+    EXPECT_FALSE(player.play(-1));
     EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::NoDevice);
-    player.stop();
 }
 
 TEST(LinuxPlayer, ASongThatIsNotARegularFileCannotOpenAndNeverBlocks) {
@@ -796,8 +813,8 @@ TEST(LinuxPlayer, ASongThatIsNotARegularFileCannotOpenAndNeverBlocks) {
     writeRaw(dir + "/gone.mp3", *readRaw(fixture("tone3s.mp3")));
     fs::remove(dir + "/gone.mp3");  // vanished since the scan
     fs::create_symlink(dir + "/fifo.mp3", dir + "/link-to-fifo.mp3");
-    AudioSystem audio;
-    Mp3Player player(audio);
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
     for (const std::string name : {"fifo.mp3", "folder.mp3", "gone.mp3", "link-to-fifo.mp3"}) {
         const std::string path = (dir + '/').append(name);
         ASSERT_TRUE(player.open(fixture("tone3s.mp3")));

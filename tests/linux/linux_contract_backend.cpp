@@ -27,6 +27,7 @@ public:
     explicit LinuxContractBackend(std::unique_ptr<LinuxHotKeys> hotKeys = {})
         : backend_(executableFolder(), std::move(hotKeys)) {
         backend_.window().timer().onTick = [this] { ++ticks_; };
+        backend_.player().onEnded = [this] { ++ends_; };
     }
 
     platform::ListView& list() override { return backend_.window().songList(); }
@@ -41,6 +42,7 @@ public:
         return ticks_ - before;
     }
     platform::MediaPlayer& player() override { return backend_.player(); }
+    std::optional<int> songEndsSeen() override { return ends_; }
     contract::MediaFixtures media() override {
         return {fixture("tone3s.mp3"), fixture("vbr4s.mp3"), fixture("short1s.mp3"),
                 fixture("not-an-mp3.mp3"), fixture("missing.mp3")};
@@ -84,6 +86,7 @@ protected:
     testing::TempFolders folders_;
     LinuxBackend backend_;
     int ticks_ = 0;
+    int ends_ = 0;
     XcbConnection other_;  // "another program"
     std::optional<KeyGrabber> otherGrabs_;
 };

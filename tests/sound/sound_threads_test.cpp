@@ -42,6 +42,7 @@ public:
         listener_ = &listener;
         channels_ = static_cast<std::size_t>(format.channels);
         paused_ = paused;
+        lost_ = false;
         return true;
     }
     void pause(bool paused) override {
@@ -61,6 +62,8 @@ public:
         const std::lock_guard lock(mutex_);
         return heard_;
     }
+    // The device goes away, as seen from its own thread.
+    void loseSoon() { loseSoon_ = true; }
 
 private:
     void loop() {
@@ -77,6 +80,12 @@ private:
     // With the lock held: no close() can come in between.
     void step() {
         constexpr std::size_t kBlock = 32;
+        if (lost_) return;
+        if (loseSoon_.exchange(false)) {
+            lost_ = true;
+            listener_->lost();
+            return;
+        }
         if (!ended_) {
             std::vector<std::int16_t> buffer(kBlock * channels_);
             const std::size_t got = listener_->pull(buffer);
@@ -99,6 +108,8 @@ private:
     bool paused_ = false;
     bool quit_ = false;
     bool ended_ = false;
+    bool lost_ = false;
+    std::atomic<bool> loseSoon_{false};
     std::vector<std::int16_t> pulled_;
     std::vector<std::int16_t> heard_;
     std::atomic<std::uint64_t> played_{0};
@@ -185,6 +196,28 @@ TEST(SoundEngineThreadsTest, SongsPlayWholeThroughPausesStopsAndNewOpens) {
     ASSERT_TRUE(window.runUntil(
         engine, [&] { return ended == 1; }, std::chrono::seconds(10)));
     EXPECT_EQ(engine.state(), MediaPlayer::Stopped);
+}
+
+TEST(SoundEngineThreadsTest, ADeviceLostOnItsThreadIsRetriedOnTheEnginesAndTheSongEnds) {
+    std::map<std::string, MadeUpSound> sounds{{"a", {.frames = 24'000, .rate = 48'000}}};
+    ThreadedOutput device;
+    WindowThread window;
+    SoundEngine engine(
+        device, [&window] { window.post(); }, SoundEngine::Options{.retryMs = 20},
+        std::make_unique<MadeUpFiles>(sounds));
+    int ended = 0;
+    std::vector<MediaPlayer::Problem> problems;
+    engine.onEnded = [&ended] { ++ended; };
+    engine.onProblemChanged = [&] { problems.push_back(engine.problem()); };
+    ASSERT_TRUE(engine.open("a"));
+    ASSERT_TRUE(engine.play(-1));
+    ASSERT_TRUE(window.runUntil(
+        engine, [&] { return engine.played() && engine.played()->positionUs > 100'000; },
+        std::chrono::seconds(10)));
+    device.loseSoon();
+    ASSERT_TRUE(window.runUntil(
+        engine, [&] { return ended == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(problems, (std::vector{MediaPlayer::Problem::NoDevice, MediaPlayer::Problem::None}));
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "platform/linux/linux_output.h"
+
+namespace melodane::linux_backend {
+
+std::vector<std::string> LinuxOutput::devices() {
+    return pulse_.serverAnswers() ? pulse_.devices() : alsa_.devices();
+}
+
+bool LinuxOutput::open(const std::string& device, sound::SampleFormat format, Listener& listener,
+                       bool paused) {
+    close();
+    sound::SoundOutput* chosen = nullptr;
+    if (pulse_.serverAnswers() && pulse_.open(device, format, listener, paused)) {
+        chosen = &pulse_;
+    } else if (alsa_.open(device, format, listener, paused)) {
+        chosen = &alsa_;
+    }
+    current_ = chosen;
+    return chosen != nullptr;
+}
+
+void LinuxOutput::pause(bool paused) {
+    if (auto* o = current_.load()) o->pause(paused);
+}
+
+void LinuxOutput::close() {
+    if (auto* o = current_.exchange(nullptr)) o->close();
+}
+
+std::uint64_t LinuxOutput::framesPlayed() const {
+    const auto* o = current_.load();
+    return o != nullptr ? o->framesPlayed() : 0;
+}
+
+}  // namespace melodane::linux_backend
