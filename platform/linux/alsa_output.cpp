@@ -17,7 +17,8 @@ std::string hint(void* entry, const char* id) {
     char* value = snd_device_name_get_hint(entry, id);
     if (value == nullptr) return {};
     std::string text(value);
-    std::free(value);  // NOLINT(cppcoreguidelines-no-malloc): ALSA's allocation
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): ALSA's copy
+    std::free(value);
     return text;
 }
 

@@ -369,13 +369,19 @@ private:
     }
 
     // The first frames at once, so that the device's first pull finds sound rather than
-    // the silence of a decoder not yet woken. Only where the decoder already is (no seek: that
-    // may read far into the file) and only when the decoder thread is not reading.
+    // the silence of a decoder not yet woken. Not ahead of what was decoded (a seek there may
+    // read far into the file), and only when the decoder thread is not reading.
     void prefill(Session& s) {
         if (!options_.threads) return;
         Track& t = *s.track;
         std::unique_lock lock(t.decoding, std::try_to_lock);
-        if (!lock.owns_lock() || t.nextFrame != s.startFrame) return;
+        if (!lock.owns_lock() || s.startFrame > t.nextFrame) return;
+        // Back into what was decoded (a continue, a replay) the decoder's index has the place,
+        // and the seek reads no more than the frame there.
+        if (s.startFrame != t.nextFrame) {
+            t.file->seekFrame(s.startFrame);
+            t.nextFrame = s.startFrame;
+        }
         s.seeked = true;
         const auto channels = static_cast<std::size_t>(t.format.channels);
         // As much as an output asks for at first (a sound server, its whole target buffer),
@@ -563,9 +569,17 @@ std::size_t Session::pull(std::span<std::int16_t> out) {
     const bool ended = got < want && sourceEnded.load() && ring.size() == 0;
     std::size_t given = got;
     if (got < want && !ended) {
-        // The decoder fell behind (a slow disk): silence, which the position leaves out.
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(got * channels),
-                  out.begin() + static_cast<std::ptrdiff_t>(want * channels), std::int16_t{0});
+        // The decoder fell behind (a slow disk, or a first pull larger than what was ready):
+        // silence, which the position leaves out. At the start it goes before the sound, so
+        // that the song begins a moment later rather than with a break.
+        const auto have = static_cast<std::ptrdiff_t>(got * channels);
+        const auto all = static_cast<std::ptrdiff_t>(want * channels);
+        if (handed.load(std::memory_order_relaxed) == 0) {
+            std::copy_backward(out.begin(), out.begin() + have, out.begin() + all);
+            std::fill(out.begin(), out.begin() + (all - have), std::int16_t{0});
+        } else {
+            std::fill(out.begin() + have, out.begin() + all, std::int16_t{0});
+        }
         silent += want - got;
         given = want;
     }

@@ -117,7 +117,7 @@ int onset(const char* path) {
 // "fall MS worst PERCENT".
 int fall(const char* path) {
     const auto s = readRecording(path);
-    constexpr size_t kWindow = 10 * kMsSamples;
+    constexpr size_t kWindow = size_t{10} * kMsSamples;
     std::vector<double> level;
     for (size_t start = 0; start + kWindow <= s.size(); start += kWindow) {
         double energy = 0;
@@ -291,6 +291,55 @@ int chain(int argc, char** argv) {
 
 }  // namespace
 
+// The recording as runs of one pitch or of silence: "PITCH:MS" (the pitch as zero crossings
+// per 20 ms) or "-:MS", one run a line; runs under 20 ms are left out.
+int runs(const char* path) {
+    const auto w = windows(readRecording(path));
+    std::vector<std::pair<int, size_t>> out;  // pitch (-1: silence), length in ms
+    for (size_t i = 0; i < w.size(); ++i) {
+        int pitch = -1;
+        if (w[i].loud) {
+            const auto p = pitchAt(w, i);
+            if (!p) continue;  // the last 20 ms before a silence: counted with the run before
+            pitch = *p;
+        }
+        const bool same = !out.empty() && ((pitch < 0) == (out.back().first < 0)) &&
+                          (pitch < 0 || std::abs(pitch - out.back().first) * 6 < out.back().first);
+        if (same) {
+            ++out.back().second;
+        } else {
+            // A run's pitch is taken 20 ms in, where the window no longer holds the run before.
+            const auto inside = pitch < 0 ? std::nullopt : pitchAt(w, i + 20);
+            out.emplace_back(inside.value_or(pitch), 1);
+        }
+    }
+    for (const auto& [pitch, ms] : out) {
+        if (ms < 20) continue;
+        if (pitch < 0) {
+            std::printf("-:%zu\n", ms);
+        } else {
+            std::printf("%d:%zu\n", pitch, ms);
+        }
+    }
+    return 0;
+}
+
+// Plays the file, pauses it 2.5 s in and continues half a second later from the counted
+// second, 2 s, as the program's continue does; ends 1.5 s after.
+int resume(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    melodane::linux_backend::LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
+    if (!player.open(argv[2]) || !player.play(-1)) return 2;
+    QTimer::singleShot(2'500, [&player] { player.pauseToggle(); });
+    QTimer::singleShot(3'000, [&player] { player.play(2'000); });
+    QTimer::singleShot(4'500, [&player] {
+        player.stop();
+        QCoreApplication::exit(0);
+    });
+    return QCoreApplication::exec();
+}
+
 // Plays the file, fades it out over `ms` from half a second in, and stops it at the fade's end
 // as the program does.
 int fade(int argc, char** argv) {
@@ -353,8 +402,11 @@ int main(int argc, char** argv) {
     if (mode == "fade" && argc == 4) return fade(argc, argv);
     if (mode == "fall" && argc == 3) return fall(argv[2]);
     if (mode == "walk" && argc == 3) return walk(argc, argv);
+    if (mode == "runs" && argc == 3) return runs(argv[2]);
+    if (mode == "resume" && argc == 3) return resume(argc, argv);
     std::fprintf(stderr,
                  "usage: audio_probe chain A.mp3 B.mp3 | tones FILE.raw | onset FILE.raw | "
-                 "fade FILE.mp3 MS | fall FILE.raw | walk FILE.mp3\n");
+                 "fade FILE.mp3 MS | fall FILE.raw | walk FILE.mp3 | runs FILE.raw | "
+                 "resume FILE.mp3\n");
     return 2;
 }

@@ -154,6 +154,28 @@ eventually recorded_at_least "$work/chain.raw" $(($(recorded "$work/chain.raw") 
 stop_recording
 handover "$work/chain.raw" player
 
+# A continue recorded: after the pause, the counted second and nothing else, unbroken. Each
+# second of the song has a pitch of its own: 400, 800, 1200, 1600 Hz.
+for step in 1:400 2:800 3:1200 4:1600; do
+    sox -n -r 44100 -c 1 "$work/step${step%%:*}.wav" synth 1 sine "${step##*:}" gain -6
+done
+sox "$work"/step{1,2,3,4}.wav "$work/steps.wav"
+lame --quiet -b 128 "$work/steps.wav" "$work/steps.mp3"
+start_recording "$work/continue.raw"
+timeout 30 "$audio_probe" resume "$work/steps.mp3" || fail "the continue did not run"
+stop_recording
+"$audio_probe" runs "$work/continue.raw" >"$work/continue.runs"
+# The runs after the pause's silence: the third second (1200 Hz, 48 crossings per 20 ms) whole,
+# then the fourth.
+after=$(awk -F: '$1 == "-" && $2 >= 300 { seen = 1; next } seen { print; n++ } n == 2 { exit }' \
+    "$work/continue.runs" | paste -sd' ')
+read -r third fourth <<<"$after"
+echo "continue figures: after the pause ${third%%:*} crossings for ${third##*:} ms, then ${fourth%%:*}"
+((${third%%:*} >= 45 && ${third%%:*} <= 51)) || fail "the continue began elsewhere: $(paste -sd' ' "$work/continue.runs")"
+((${third##*:} >= 950 && ${third##*:} <= 1030)) || fail "the counted second lasted ${third##*:} ms: $(paste -sd' ' "$work/continue.runs")"
+((${fourth%%:*} >= 61 && ${fourth%%:*} <= 67)) || fail "after the counted second: $(paste -sd' ' "$work/continue.runs")"
+pass "a continue plays the counted second, unbroken, and goes on"
+
 # A fade recorded: it falls steadily to silence over the time asked, within a tenth.
 start_recording "$work/fade.raw"
 timeout 30 "$audio_probe" fade "$work/long.mp3" 2000 || fail "the fade did not end"

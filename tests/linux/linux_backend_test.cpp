@@ -694,6 +694,25 @@ TEST(LinuxPlayer, AFileCutShortWhilePlayingIsSaidAndClosed) {
     EXPECT_EQ(ended, 0);
 }
 
+// The exact length is walked beside the sound: open and play take the header's word, and the
+// walk sets it right afterwards (two files joined, the first one's info header counting 4.3 s
+// of the 6.6).
+TEST(LinuxPlayer, TheLengthIsTheHeadersAtFirstAndTheWalksOnceKnown) {
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
+    int known = 0;
+    player.onLengthKnown = [&known] { ++known; };
+    ASSERT_TRUE(player.open(fixture("length/joined.mp3")));
+    ASSERT_TRUE(player.play(-1));
+    EXPECT_EQ(player.lengthSeconds(), 4) << "the header's count, not yet the walk's";
+    ASSERT_TRUE(runEventLoopUntil([&known] { return known == 1; }, 2'000));
+    EXPECT_EQ(player.lengthSeconds(), 6);
+    EXPECT_EQ(player.state(), platform::MediaPlayer::Playing) << "the walk left the sound alone";
+    player.stop();
+    ASSERT_TRUE(player.open(fixture("length/joined.mp3")));
+    EXPECT_EQ(player.lengthSeconds(), 6) << "a file walked once is known from then on";
+}
+
 // What the player tells the window thread, and when.
 class PlayerEvents {
 public:
