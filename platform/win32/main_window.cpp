@@ -33,7 +33,7 @@ SIZE outerSizeFor(const Dpi& functions, UINT dpi) {
 
 }  // namespace
 
-MainWindow::MainWindow(MciPlayer& player, Win32HotKeys& hotKeys)
+MainWindow::MainWindow(Win32Player& player, Win32HotKeys& hotKeys)
     : player_(player), hotKeys_(hotKeys) {}
 
 bool MainWindow::create(int showCommand) {
@@ -196,7 +196,8 @@ LRESULT MainWindow::onCreate() {
     wakeTarget_ = hwnd;
     hotKeys_.attach(hwnd);
     player_.setEvents(
-        hwnd, [this] { app_->onSongEnded(); }, [this] { app_->onPlayerProblem(); });
+        hwnd, [this] { app_->onSongEnded(); }, [this] { app_->onPlayerProblem(); },
+        [this] { app_->onFadeEnded(); }, [this] { app_->onLengthKnown(); });
     // Shown before the sequence runs, so that the scan's status line is seen and the window
     // can be closed while it works.
     ShowWindow(hwnd, showCommand_);

@@ -9,9 +9,9 @@
 
 #include "app/app.h"
 #include "platform/win32/handles.h"
-#include "platform/win32/mci_player.h"
 #include "platform/win32/settings_dialog.h"
 #include "platform/win32/win32_hot_keys.h"
+#include "platform/win32/win32_player.h"
 #include "platform/win32/window_controls.h"
 
 namespace melodane::win32 {
@@ -19,7 +19,7 @@ namespace melodane::win32 {
 class MainWindow final : public platform::Window {
 public:
     // The player and the hot keys report through this window's messages.
-    MainWindow(MciPlayer& player, Win32HotKeys& hotKeys);
+    MainWindow(Win32Player& player, Win32HotKeys& hotKeys);
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
     ~MainWindow() override = default;
@@ -55,7 +55,7 @@ private:
     void onDpiChanged(UINT dpi, const RECT& suggested);
 
     WindowControls controls_;
-    MciPlayer& player_;
+    Win32Player& player_;
     Win32HotKeys& hotKeys_;
     App* app_ = nullptr;
     SettingsDialog dialog_{controls_.dpi()};

@@ -1,8 +1,9 @@
 # Packs the program for the halls: Melodane.exe, README.txt and the licences (LICENSE.txt, the
-# program's GPL-3.0; LGPL-2.1.txt, libmpg123's) in one .zip. The texts are written as Notepad
-# on Windows 7 shows them: CRLF line ends, the read-me UTF-8 with a BOM.
-#   cmake -DPROGRAM=... -DREADME=... -DLICENSE=... -DLGPL=... -DVERSION=... -DSTAGE=folder
-#         -DZIP=file -P make_dist.cmake
+# program's GPL-3.0; LGPL-2.1.txt, libmpg123's, and libmpg123-LICENSE.txt, which says where its
+# source is) in one .zip. The texts are written as Notepad on Windows 7 shows them: CRLF line
+# ends, the read-me UTF-8 with a BOM.
+#   cmake -DPROGRAM=... -DREADME=... -DLICENSE=... -DLGPL=... -DVERSION=... -DMPG123_COPYING=...
+#         -DMPG123_VERSION=... -DSTAGE=folder -DZIP=file -P make_dist.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
@@ -22,6 +23,16 @@ foreach(pair "${LICENSE}|LICENSE.txt" "${LGPL}|LGPL-2.1.txt")
     string(REPLACE "\n" "\r\n" text "${text}")
     file(WRITE ${STAGE}/${name} "${text}")
 endforeach()
+# libmpg123 is linked in under the LGPL 2.1: its licence, and where its source is.
+file(READ ${MPG123_COPYING} copying)
+set(copying "Melodane.exe contains libmpg123 ${MPG123_VERSION}, under the GNU Lesser General \
+Public License 2.1 below. Its source is Debian's mpg123 source package, version \
+${MPG123_VERSION} (apt-get source mpg123=${MPG123_VERSION}, or \
+mpg123_${MPG123_VERSION}.dsc and its tarballs from the Debian archive), built with ./configure --host=x86_64-w64-mingw32 --disable-shared \
+--enable-static.\n\n${copying}")
+string(REPLACE "\r\n" "\n" copying "${copying}")
+string(REPLACE "\n" "\r\n" copying "${copying}")
+file(WRITE ${STAGE}/libmpg123-LICENSE.txt "${bom}${copying}")
 # Only this version's package is left there.
 get_filename_component(folder ${ZIP} DIRECTORY)
 file(GLOB packages ${folder}/Melodane-*-win64.zip)

@@ -4,7 +4,7 @@
 WIN32_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 \
     wine wine64 gstreamer1.0-plugins-base gstreamer1.0-plugins-good locales \
     libxcursor1 libxi6 libxinerama1 libxrandr2 libxrender1 libxcomposite1 libxfixes3 \
-    fonts-wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei sox lame python3-pefile clang-14 \
+    fonts-wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei sox lame python3-pefile clang-14 bzip2 \
     pulseaudio pulseaudio-utils
 # What `make dist-windows` needs: the cross compiler and CMake, no Wine and no test tools.
 WIN32_BUILD_PACKAGES := cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \

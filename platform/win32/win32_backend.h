@@ -7,10 +7,10 @@
 #include "platform/platform.h"
 #include "platform/win32/display_window.h"
 #include "platform/win32/main_window.h"
-#include "platform/win32/mci_player.h"
 #include "platform/win32/tick_clock.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_hot_keys.h"
+#include "platform/win32/win32_player.h"
 #include "platform/win32/win32_settings_store.h"
 
 namespace melodane::win32 {
@@ -24,7 +24,7 @@ public:
 
     platform::Platform& platform() { return platform_; }
     MainWindow& window() { return window_; }
-    MciPlayer& player() { return player_; }
+    Win32Player& player() { return player_; }
     Win32FileSystem& files() { return files_; }
     Win32SettingsStore& settings() { return settings_; }
     Win32HotKeys& hotKeys() { return hotKeys_; }
@@ -35,7 +35,7 @@ public:
     int run(App& app, int showCommand);
 
 private:
-    MciPlayer player_;
+    Win32Player player_;
     Win32FileSystem files_;
     Win32SettingsStore settings_;
     Win32HotKeys hotKeys_;

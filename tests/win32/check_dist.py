@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
 """Reads the package for the halls back: the program as built, the licences of the program
-(GPL-3.0) and of libmpg123 (LGPL-2.1), and a read-me that Notepad on Windows 7 shows (UTF-8
+(GPL-3.0) and of libmpg123 (LGPL-2.1, with where its source is), and a read-me that Notepad on Windows 7 shows (UTF-8
 with a BOM, CRLF line ends), Chinese first and English below, each naming the four keys,
 sysmp3.ini and which of its encodings travel between code pages, the warning for an unsigned
 download, the licence files and the oldest Windows it runs on.
 
     check_dist.py Melodane-VERSION-win64.zip PROGRAM.exe VERSION
 """
+import re
 import sys
 import zipfile
 
 faults = []
-CONTENTS = ["LGPL-2.1.txt", "LICENSE.txt", "Melodane.exe", "README.txt"]
+CONTENTS = ["LGPL-2.1.txt", "LICENSE.txt", "Melodane.exe", "README.txt", "libmpg123-LICENSE.txt"]
 # Each licence file and the words of its title page.
 LICENSES = {"LICENSE.txt": ("GNU GENERAL PUBLIC LICENSE", "Version 3, 29 June 2007"),
             "LGPL-2.1.txt": ("GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1, February 1999")}
@@ -38,6 +39,7 @@ def main():
             expect(licence.count(b"\n") > 100 and
                    licence.count(b"\n") == licence.count(b"\r\n"),
                    f"the lines of {name} do not all end in CRLF")
+        licence = archive.read("libmpg123-LICENSE.txt") if "libmpg123-LICENSE.txt" in names else b""
     expect(readme.startswith(b"\xef\xbb\xbf"), "the read-me has no UTF-8 BOM")
     expect(readme.count(b"\n") > 10 and readme.count(b"\n") == readme.count(b"\r\n"),
            "the read-me's lines do not all end in CRLF")
@@ -59,6 +61,14 @@ def main():
                                                     "Run anyway") + licences)):
         for word in words + tuple("→←↑↓"):
             expect(word in part, f"the {name} part does not say {word!r}")
+    # libmpg123 is linked in: the LGPL's text, and which Debian source package it came from.
+    licence = licence.decode("utf-8", errors="replace")
+    expect(licence.startswith("\ufeff") and "\n" in licence and "\r\n" in licence,
+           "the libmpg123 licence is not a Notepad text")
+    expect("GNU LESSER GENERAL PUBLIC LICENSE" in licence and "Version 2.1" in licence,
+           "the libmpg123 licence does not hold the LGPL 2.1")
+    expect(re.search(r"Debian's mpg123 source package, version \S*\d", licence) is not None,
+           "the libmpg123 licence does not say where its source is")
     for fault in faults:
         print("FAIL:", fault)
     print(f"{package}: {len(faults)} faults")

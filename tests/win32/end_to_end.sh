@@ -21,14 +21,12 @@ exe=$1 probe=$2 fixtures=$3
 work=$(mktemp -d)
 app_pid=
 probe_pid=
-pulse_pid=
 parec_pid=
 dpi_key='HKCU\Control Panel\Desktop'
 cleanup() {
     [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
     [[ -n $probe_pid ]] && kill "$probe_pid" 2>/dev/null || true
     [[ -n $parec_pid ]] && kill "$parec_pid" 2>/dev/null || true
-    [[ -n $pulse_pid ]] && kill "$pulse_pid" 2>/dev/null || true
     wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 || true
     rm -rf "$work"
 }
@@ -334,21 +332,9 @@ stop_and_expect_clean_exit
 
 # ---------------------------------------------------------------- hand-over, recorded
 # Two songs that follow each other by themselves, 3.3 s and 3.0 s tones of different pitch,
-# played into a PulseAudio null sink of our own (Wine's MCI plays through winepulse when a
-# server is there) and recorded from its monitor.
-pulse=$work/pulse
-mkdir -m 700 -p "$pulse/run"
-export PULSE_RUNTIME_PATH=$pulse/run PULSE_SERVER=unix:$pulse/native
-HOME=$pulse pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --load="module-native-protocol-unix socket=$pulse/native auth-anonymous=1" \
-    --load="module-null-sink sink_name=melodane rate=44100" --log-target=stderr \
-    2>"$pulse/log" &
-pulse_pid=$!
-for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-done
-pactl info >/dev/null 2>&1 || fail "pulseaudio did not start: $(cat "$pulse/log")"
+# played into the session's null sink (Wine's winepulse plays there) and recorded from its
+# monitor.
+pulse=$MELODANE_PULSE_DIR
 pactl set-default-sink melodane
 
 handover=$work/handover
@@ -366,7 +352,8 @@ parec -d melodane.monitor --latency-msec=20 --raw --format=s16le --rate=44100 --
     >"$work/handover.raw" 2>"$pulse/parec.log" &
 parec_pid=$!
 # The sink's monitor gives silence from the start: bytes in the file mean parec records.
-recorded_bytes() { stat -c %s "$work/handover.raw"; }
+recorded_file=$work/handover.raw
+recorded_bytes() { stat -c %s "$recorded_file"; }
 wait_for_bytes() {  # count
     for _ in $(seq 1 200); do
         (($(recorded_bytes) >= $1)) && return 0
@@ -410,17 +397,140 @@ recorded=$(sox -t raw -r 44100 -e signed -b 16 -c 1 "$work/handover.raw" -t dat 
 first_ms=$(sed -n 's/.*first_ms=\([0-9]*\).*/\1/p' <<<"$recorded")
 gap_ms=$(sed -n 's/.*gap_ms=\([0-9]*\).*/\1/p' <<<"$recorded")
 second_ms=$(sed -n 's/.*second_ms=\([0-9]*\).*/\1/p' <<<"$recorded")
-if [[ -n $first_ms && -n $gap_ms ]]; then
-    # The second song ends by itself, with nothing after it: what Wine's sound path keeps of a
-    # song that no hand-over cuts.
-    echo "hand-over (recorded from the sink): the first tone sounded $first_ms ms of 3300 ms," \
-        "then $gap_ms ms of silence; the second, which nothing followed, $second_ms ms of 3000 ms"
-else
-    echo "hand-over: no sound of Wine's reached PulseAudio here ($(cat "$pulse/parec.log"))"
-fi
+low_ms=$(sed -n 's/.*low_ms=\([0-9]*\).*/\1/p' <<<"$recorded")
+high_ms=$(sed -n 's/.*high_ms=\([0-9]*\).*/\1/p' <<<"$recorded")
+breaks=$(sed -n 's/.*breaks=\([0-9]*\).*/\1/p' <<<"$recorded")
+[[ -n $first_ms && -n $gap_ms ]] ||
+    fail "no sound of Wine's reached the sink ($(cat "$pulse/parec.log"))"
+echo "hand-over (recorded from the sink): the first tone sounded $first_ms ms of 3300 ms," \
+    "then $gap_ms ms of silence; the second, which nothing followed, $second_ms ms of 3000 ms;" \
+    "in all $low_ms and $high_ms ms, in $breaks more pieces"
+# Heard whole: the end comes once the device has played the last sample. (On a busy machine
+# Wine's path to the sound server may drop a few milliseconds here and there: the breaks line.)
+((low_ms >= 3280)) || fail "the first song was cut: $low_ms ms of 3300 ms heard"
+((high_ms >= 2980)) || fail "the last song was cut: $high_ms ms of 3000 ms heard"
 echo "hand-over (status line): the second song started $between ms after the first (3300 ms)"
 probe close >/dev/null || fail "no window to close"
 probe wait-gone 10 >/dev/null || fail "the window did not close"
+stop_and_expect_clean_exit
+
+# ---------------------------------------------------------------- continue, recorded
+# Seconds of alternating pitch (low, high, low, ...): paused in the third second, the song
+# continues at the counted second, so the first sound after Left is that second's low tone,
+# whole and unbroken, and then the next second's high one; nothing of the paused spot first.
+seconds=$work/seconds
+mkdir -p "$seconds"
+parts=()
+for i in 0 1 2 3 4 5; do
+    sox -n -q -r 44100 -c 1 -b 16 "$work/part$i.wav" synth 1 sine $((i % 2 ? 660 : 440)) vol 0.3
+    parts+=("$work/part$i.wav")
+done
+sox "${parts[@]}" "$work/seconds.wav"
+lame --quiet -b 128 "$work/seconds.wav" "$seconds/1 Sekunden.mp3"
+rm -f "$work"/part*.wav "$work/seconds.wav"
+start "$seconds"
+report=$(probe wait-label "就绪！" 60) || fail "no window for the continue: $report"
+window=$(xdotool search --sync --name '^Melodane$' | head -1)
+xdotool windowfocus --sync "$window"
+wait_for focus yes || fail "the window did not get the focus"
+xdotool key Right
+report=$(probe wait-label "正在播放：1 Sekunden.mp3   00:04" 15) || fail "no second tick: $report"
+sleep 0.4  # into the third second, well before its end
+xdotool key Left
+report=$(probe wait-label "状态:暂停" 10) || fail "Left did not pause: $report"
+parec -d melodane.monitor --latency-msec=20 --raw --format=s16le --rate=44100 --channels=1 \
+    >"$work/continue.raw" 2>"$pulse/parec.log" &
+parec_pid=$!
+recorded_file=$work/continue.raw
+wait_for_bytes 8820 || fail "parec records nothing: $(cat "$pulse/parec.log")"
+xdotool key Left
+report=$(probe wait-label "正在播放：1 Sekunden.mp3   00:0" 10) || fail "Left did not continue: $report"
+wait_for_bytes $(($(recorded_bytes) + 44100 * 2 * 3)) || fail "the recording stopped"
+kill "$parec_pid" 2>/dev/null || true
+wait "$parec_pid" 2>/dev/null || true
+parec_pid=
+recorded_file=$work/handover.raw
+recorded=$(sox -t raw -r 44100 -e signed -b 16 -c 1 "$work/continue.raw" -t dat - 2>/dev/null |
+    awk -v first_only=1 -f "$here/tone_handover.awk" || true)
+echo "continue (recorded from the sink): $recorded"
+first_ms=$(sed -n 's/.*first_ms=\([0-9]*\).*/\1/p' <<<"$recorded")
+[[ -n $first_ms ]] || fail "after continue, something other than the counted second came first"
+((first_ms >= 975 && first_ms <= 1025)) ||
+    fail "after continue, the counted second sounded $first_ms ms, not one whole second"
+[[ $recorded == *joined=yes* ]] || fail "after continue, the counted second was broken off"
+probe close >/dev/null || fail "no window to close"
+probe wait-gone 10 >/dev/null || fail "the window did not close"
+stop_and_expect_clean_exit
+
+# ---------------------------------------------------------------- the sound server goes and comes
+# Ended during a song, the sound server's loss is said; started again, the song sounds again
+# within 3 s where it was (the countdown goes on, no restart from the top).
+lost=$work/lost
+mkdir -p "$lost"
+long_song "$lost/1 Einzug.mp3" -b 128
+start "$lost"
+report=$(probe wait-label "就绪！" 60) || fail "no window for the lost server: $report"
+window=$(xdotool search --sync --name '^Melodane$' | head -1)
+xdotool windowfocus --sync "$window"
+wait_for focus yes || fail "the window did not get the focus"
+xdotool key Right
+report=$(probe wait-label "正在播放：1 Einzug.mp3   00:42" 15) || fail "no song for the lost server: $report"
+server=$(cat "$pulse/pid")
+kill "$server"
+for _ in $(seq 100); do
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+done
+report=$(probe wait-label "无法播放：没有声音输出" 10) || fail "the lost sound server not said: $report"
+echo "$report"
+sleep 1
+"$here/../../scripts/win32-pulse" "$pulse"
+back_at=$(date +%s%N)
+parec -d melodane.monitor --latency-msec=20 --raw --format=s16le --rate=44100 --channels=1 \
+    >"$work/back.raw" 2>"$pulse/parec.log" &
+parec_pid=$!
+recorded_file=$work/back.raw
+wait_for_bytes $((44100 * 2 * 4)) || fail "parec records nothing: $(cat "$pulse/parec.log")"
+kill "$parec_pid" 2>/dev/null || true
+wait "$parec_pid" 2>/dev/null || true
+parec_pid=
+recorded_file=$work/handover.raw
+sound_at=$(sox -t raw -r 44100 -e signed -b 16 -c 1 "$work/back.raw" -t dat - 2>/dev/null |
+    awk '!/^;/ && ($2 > 0.05 || $2 < -0.05) && !found { printf "%d\n", $1 * 1000; found = 1 }')
+[[ -n $sound_at ]] || fail "no sound within 4 s of the sound server's return"
+echo "sound server back: the song sounded $sound_at ms into the recording begun once it answered"
+((sound_at <= 3000)) || fail "the song sounded again only after $sound_at ms"
+report=$(probe wait-label "正在播放：1 Einzug.mp3   00:" 5) || fail "the return not shown: $report"
+echo "$report"
+left=$(field label "$report")
+left=${left##*   00:}
+((10#$left < 42)) || fail "the song started again from the top: 00:$left"
+probe close >/dev/null || fail "no window to close"
+probe wait-gone 10 >/dev/null || fail "the window did not close"
+stop_and_expect_clean_exit
+
+# ---------------------------------------------------------------- a chain of Down presses
+# Every press stops the playing song and starts the next; the window keeps answering.
+chain=$work/chain
+mkdir -p "$chain"
+long_song "$chain/1 A.mp3" -b 128
+for i in 2 3 4 5 6 7 8; do cp "$chain/1 A.mp3" "$chain/$i A.mp3"; done
+start "$chain"
+report=$(probe wait-label "就绪！" 60) || fail "no window for the chain: $report"
+window=$(xdotool search --sync --name '^Melodane$' | head -1)
+xdotool windowfocus --sync "$window"
+wait_for focus yes || fail "the window did not get the focus"
+xdotool key Right
+report=$(probe wait-label "正在播放：1 A.mp3   00:" 15) || fail "no song for the chain: $report"
+presses=${MELODANE_E2E_PRESSES:-300}
+for ((i = 0; i < presses; i++)); do
+    xdotool key --delay 0 $([[ $((i / 7 % 2)) == 0 ]] && echo Down || echo Up)
+    sleep 0.02
+done
+report=$(probe wait-label "正在播放：" 10) || fail "the window froze in a chain of $presses presses: $report"
+echo "chain of $presses Down and Up presses: $(field label "$report")"
+probe close >/dev/null || fail "no window to close after the chain"
+probe wait-gone 10 >/dev/null || fail "the window did not close after the chain"
 stop_and_expect_clean_exit
 
 # ---------------------------------------------------------------- the operator's settings

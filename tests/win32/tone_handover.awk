@@ -1,9 +1,11 @@
 # Finds the two tones of a recorded hand-over in sox's text form (`sox ... -t dat -`): a low
 # tone (below `pitch` Hz) followed by a high one. Prints
-#   first_ms=LENGTH gap_ms=SILENCE second_ms=LENGTH joined=yes|no
-# where the lengths are how long each tone sounded and SILENCE the quiet between the two (0 and
+#   first_ms=LENGTH gap_ms=SILENCE second_ms=LENGTH joined=yes|no low_ms=ALL high_ms=ALL breaks=N
+# where the lengths are how long each tone sounded (ALL: every sound of that pitch added up,
+# BREAKS: how many more pieces the sound came in than the two tones) and SILENCE the quiet between the two (0 and
 # joined=yes when no 2 ms of silence parts them: the edge is then found within 20 ms by pitch).
-#   awk -v pitch=550 -f tone_handover.awk
+# With first_only=1 the low tone must be the first sound recorded: nothing may come before it.
+#   awk -v pitch=550 [-v first_only=1] -f tone_handover.awk
 BEGIN {
     if (pitch == "") pitch = 550
     threshold = 0.05  # of full scale: the tones are made far louder, the floor far quieter
@@ -64,11 +66,17 @@ function close_segment(joinedNext) {
 }
 END {
     if (inSound) close_segment(0)
-    for (i = 1; i < count; i++) {
+    for (i = 1; i < count && !(first_only && i > 1); i++) {
         if (!highs[i] && highs[i + 1]) {
-            printf "first_ms=%d gap_ms=%d second_ms=%d joined=%s\n",
+            low = high = 0
+            for (k = 1; k <= count; k++) {
+                if (highs[k]) high += ends[k] - starts[k]
+                else low += ends[k] - starts[k]
+            }
+            printf "first_ms=%d gap_ms=%d second_ms=%d joined=%s low_ms=%d high_ms=%d breaks=%d\n",
                 (ends[i] - starts[i]) * 1000 + 0.5, (starts[i + 1] - ends[i]) * 1000 + 0.5,
-                (ends[i + 1] - starts[i + 1]) * 1000 + 0.5, joins[i] ? "yes" : "no"
+                (ends[i + 1] - starts[i + 1]) * 1000 + 0.5, joins[i] ? "yes" : "no",
+                low * 1000 + 0.5, high * 1000 + 0.5, count - 2
             exit 0
         }
     }

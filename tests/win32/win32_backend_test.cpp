@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <mmdeviceapi.h>
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,10 @@
 
 #include "platform/ini/ini_encoding.h"
 #include "platform/win32/api_pointers.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/display_window.h"
 #include "platform/win32/dpi.h"
-#include "platform/win32/mci_player.h"
 #include "platform/win32/remote_control.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/settings_dialog.h"
@@ -28,6 +29,7 @@
 #include "platform/win32/utf.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_hot_keys.h"
+#include "platform/win32/win32_player.h"
 #include "platform/win32/win32_settings_store.h"
 #include "tests/win32/test_host.h"
 #include "window/layout.h"
@@ -72,18 +74,19 @@ struct HostedPlayer {
     long long msFromPlayToEnd() const { return static_cast<long long>(endedAt - playedAt); }
 
     ControlHost host;
-    MciPlayer player;
+    Win32Player player;
     int ended = 0;
     int problemEvents = 0;
     ULONGLONG playedAt = 0;
     ULONGLONG endedAt = 0;
 };
 
-// short1s.mp3 holds 1.5 s of sound (MCI reads 1567 ms with the encoder's padding). Wine's
-// player tells the end up to a tenth of a second before that much has played (1432 ms seen);
-// an end told at the start, or one left from an earlier play, comes far sooner.
+// short1s.mp3 holds 1.5 s of sound once the encoder's delay and padding are trimmed. Its end
+// is told once the device has played its last sample: a song is heard whole, up to the 20 ms
+// the operator cannot hear; an end told at the start, or one left from an earlier play, comes
+// far sooner.
 constexpr long long kShortSongMs = 1500;
-constexpr long long kEarlyEndMs = 300;
+constexpr long long kEarlyEndMs = 20;
 
 std::string menuText(HMENU menu, int position) {
     wchar_t text[64] = {};
@@ -702,13 +705,13 @@ TEST(Win32Unicode, SongNamedOutsideTheCodePageIsFoundAndPlays) {
     EXPECT_EQ(search->next(), name);
     EXPECT_EQ(search->next(), "");
 
-    MciPlayer player;
+    Win32Player player;
     ASSERT_TRUE(player.open(folder + "\\" + name));
     EXPECT_EQ(player.lengthSeconds(), 3);
     EXPECT_TRUE(player.play(-1));
-    EXPECT_EQ(player.state(), MciPlayer::Playing);
+    EXPECT_EQ(player.state(), Win32Player::Playing);
     player.stop();
-    EXPECT_EQ(player.state(), MciPlayer::Stopped);
+    EXPECT_EQ(player.state(), Win32Player::Stopped);
 }
 
 // The profile functions write the file in the ANSI code page: a character it lacks would be
@@ -795,11 +798,18 @@ TEST(Win32Player, EndOfSongIsToldOncePerPlayThatReachesTheEnd) {
              p.play(0);
          },
          1},
-        {"played again after its end",
+        {"played on after its end: nothing is left to play",
          [](HostedPlayer& p) {
              p.play();
              ASSERT_TRUE(p.waitForEnds(1));
+             p.player.play(-1);
+         },
+         1},
+        {"played from the start after its end",
+         [](HostedPlayer& p) {
              p.play();
+             ASSERT_TRUE(p.waitForEnds(1));
+             p.play(0);
          },
          2},
         {"restarted after its end, before the end was seen",
@@ -846,100 +856,37 @@ TEST(Win32Player, EndOfSongAfterPauseAndResumeComesWhenTheRestHasPlayed) {
 
 // ---------------------------------------------------------------- length
 
-// What MCI itself reads for a file's length, in milliseconds; -1 when it cannot open it.
-long long mciLengthMs(const std::string& path) {
-    const std::wstring wide = widen(path);
-    MCI_OPEN_PARMSW open{};
-    open.lpstrDeviceType = L"mpegvideo";
-    open.lpstrElementName = wide.c_str();
-    if (mciSendCommandW(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_TYPE | MCI_OPEN_ELEMENT,
-                        reinterpret_cast<DWORD_PTR>(&open)) != 0) {
-        return -1;
-    }
-    MciDevice device(open.wDeviceID);
-    MCI_SET_PARMS format{};
-    format.dwTimeFormat = MCI_FORMAT_MILLISECONDS;
-    mciSendCommandW(device.id(), MCI_SET, MCI_WAIT | MCI_SET_TIME_FORMAT,
-                    reinterpret_cast<DWORD_PTR>(&format));
-    MCI_STATUS_PARMS status{};
-    status.dwItem = MCI_STATUS_LENGTH;
-    if (mciSendCommandW(device.id(), MCI_STATUS, MCI_WAIT | MCI_STATUS_ITEM,
-                        reinterpret_cast<DWORD_PTR>(&status)) != 0) {
-        return -1;
-    }
-    return static_cast<long long>(status.dwReturn);
-}
-
 // The length fixtures with their exact lengths (tests/fixtures/length/expected.txt): the
-// player's whole seconds are the file's own; MCI's figure only where no frame is found.
-TEST(Win32Player, LengthIsTheFilesOwnAndMcisOnlyWithoutFrames) {
+// player's whole seconds are the file's own. A file without a header whose bit rate varies,
+// and two files joined, start from an estimate; the walk beside the playing sound sets it
+// right.
+TEST(Win32Player, LengthIsTheFilesOwnOnceWalked) {
     const auto expected = readBytes(fixture("length\\expected.txt"));
     ASSERT_TRUE(expected);
     std::istringstream lines(*expected);
     std::string name, length;
-    int checked = 0;
-    while (lines >> name >> length) {
-        SCOPED_TRACE(name);
-        const std::string path = fixture("length\\" + name);
-        const long long mci = mciLengthMs(path);
-        MciPlayer player;
-        if (length == "none") {
-            EXPECT_EQ(player.open(path), mci >= 0);
-            EXPECT_EQ(player.lengthSeconds(), mci >= 0 ? mci / 1000 : 0) << "MCI's figure";
-        } else {
-            ASSERT_TRUE(player.open(path));
-            EXPECT_EQ(player.lengthSeconds(), std::stoll(length) / 1000) << "MCI reads " << mci;
+    std::vector<std::pair<std::string, long long>> cases;
+    while (lines >> name >> length)
+        cases.emplace_back(name, length == "none" ? -1 : std::stoll(length));
+    cases.emplace_back("vbr-noheader-8k.mp3", 30672);
+    cases.emplace_back("joined.mp3", 6599);
+    ASSERT_GT(cases.size(), 2U);
+    for (const auto& [file, exactMs] : cases) {
+        SCOPED_TRACE(file);
+        HostedPlayer p;
+        const std::string path = fixture("length\\" + file);
+        if (exactMs < 0) {
+            // The walker sizes no frame here; libmpg123 still decodes a free-format stream.
+            const bool decodes = file == "free-format.mp3";
+            EXPECT_EQ(p.player.open(path), decodes);
+            EXPECT_EQ(p.player.lengthSeconds() > 0, decodes);
+            continue;
         }
-        ++checked;
+        ASSERT_TRUE(p.player.open(path));
+        const int seconds = static_cast<int>(exactMs / 1000);
+        EXPECT_TRUE(p.runUntil([&] { return p.player.lengthSeconds() == seconds; }, 5000))
+            << p.player.lengthSeconds();
     }
-    EXPECT_GT(checked, 0);
-    // Where MCI estimates: a VBR file without a header, and two files joined.
-    for (const auto& [estimated, exactMs] :
-         {std::pair{"vbr-noheader-8k.mp3", 30672}, std::pair{"joined.mp3", 6599}}) {
-        SCOPED_TRACE(estimated);
-        const std::string path = fixture(std::string("length\\") + estimated);
-        MciPlayer player;
-        ASSERT_TRUE(player.open(path));
-        EXPECT_EQ(player.lengthSeconds(), exactMs / 1000);
-        const long long mci = mciLengthMs(path);
-        if (mci / 1000 == exactMs / 1000) {
-            ADD_FAILURE() << "MCI reads " << mci << " ms: no estimate here to tell apart";
-        }
-    }
-}
-
-// A file is read for its length while others read, write or rename it; the reads leave it as
-// it was.
-TEST(Win32Player, FileBytesReadByOffsetAndShareTheFile) {
-    TempFolders folders;
-    const std::string path = folders.make() + "\\song.mp3";
-    std::string content(300000, '\0');
-    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
-    writeBytes(path, content);
-    UniqueFile file = openRegularFile(widen(path));
-    ASSERT_TRUE(file);
-    FileBytes bytes(std::move(file));
-    EXPECT_EQ(bytes.size(), content.size());
-    struct Case {
-        std::uint64_t offset;
-        size_t length, expected;
-    };
-    const Case cases[] = {{0, 10, 10}, {123457, 70000, 70000}, {299990, 100, 10}, {400000, 5, 0}};
-    for (const auto& c : cases) {
-        std::vector<std::uint8_t> out(c.length);
-        EXPECT_EQ(bytes.read(c.offset, out), c.expected) << c.offset;
-        for (size_t i = 0; i < c.expected; ++i) {
-            ASSERT_EQ(out[i], static_cast<std::uint8_t>(content[c.offset + i])) << c.offset + i;
-        }
-    }
-    // Held open for reading, the file can still be written and renamed by others.
-    const std::wstring wide = widen(path);
-    UniqueFile writer(
-        validOrNull(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
-    EXPECT_TRUE(writer);
-    writer.reset();
-    EXPECT_TRUE(MoveFileExW(wide.c_str(), (wide + L".moved").c_str(), 0));
 }
 
 // ---------------------------------------------------------------- problems
@@ -998,7 +945,7 @@ TEST(Win32Player, NamesNearDeviceNamesAndLongPathsOpen) {
         "\\\\?\\" + folder + "\\CONCERT.mp3",
     };
     for (const auto& path : paths) {
-        MciPlayer player;
+        Win32Player player;
         EXPECT_TRUE(player.open(path)) << path;
         EXPECT_EQ(player.problem(), MediaPlayer::Problem::None) << path;
         EXPECT_EQ(player.lengthSeconds(), 3) << path;
@@ -1037,14 +984,27 @@ TEST(Win32Player, ProblemThatComesWhileAFileIsOpenIsToldOnce) {
     EXPECT_EQ(p.problemEvents, 2);
 }
 
+// The system's active render endpoints, asked directly.
+UINT renderEndpoints() {
+    const ComApartment apartment;
+    ComPtr<IMMDeviceEnumerator> enumerator;
+    ComPtr<IMMDeviceCollection> devices;
+    UINT count = 0;
+    if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                   __uuidof(IMMDeviceEnumerator), enumerator.putVoid())) &&
+        SUCCEEDED(enumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, devices.put()))) {
+        devices->GetCount(&count);
+    }
+    return count;
+}
+
 // Run with Wine's audio drivers disabled (the win32_no_sound_output test); skipped where a
 // sound output is there.
 TEST(Win32NoSoundOutput, SongOpensWithoutOutputAndEveryPlayTriesAgain) {
-    if (waveOutGetNumDevs() != 0) GTEST_SKIP() << "a sound output is there";
+    if (renderEndpoints() != 0) GTEST_SKIP() << "a sound output is there";
     HostedPlayer p;
     EXPECT_TRUE(p.player.open(fixture("tone3s.mp3")));
-    EXPECT_EQ(p.player.problem(), MediaPlayer::Problem::NoDevice);
-    EXPECT_EQ(p.player.state(), MediaPlayer::Other);
+    EXPECT_EQ(p.player.state(), MediaPlayer::Stopped);
     EXPECT_EQ(p.player.lengthSeconds(), 3) << "from the file, with no device to ask";
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_FALSE(p.player.play(-1));

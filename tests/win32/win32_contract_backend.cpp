@@ -5,12 +5,12 @@
 #include <future>
 #include <thread>
 
-#include "platform/win32/mci_player.h"
 #include "platform/win32/tick_clock.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/win32_collator.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_hot_keys.h"
+#include "platform/win32/win32_player.h"
 #include "platform/win32/win32_settings_store.h"
 #include "tests/contract/contract_tests.h"
 #include "tests/win32/test_host.h"
@@ -115,7 +115,7 @@ public:
 
 private:
     ControlHost host_;
-    MciPlayer player_;
+    Win32Player player_;
     Win32SettingsStore settings_;
     Win32FileSystem files_;
     TempFolders folders_;

@@ -1,0 +1,700 @@
+#include "platform/win32/wasapi_output.h"
+
+#include <audioclient.h>
+#include <mmdeviceapi.h>
+#include <mmreg.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/utf.h"
+
+namespace melodane::win32 {
+
+namespace {
+
+// The documented constants, defined here so that no GUID library decides what links.
+constexpr CLSID kMMDeviceEnumerator = {
+    0xBCDE0395, 0xE52F, 0x467C, {0x8E, 0x3D, 0xC4, 0x57, 0x92, 0x91, 0x69, 0x2E}};
+constexpr IID kIMMDeviceEnumerator = {
+    0xA95664D2, 0x9614, 0x4F35, {0xA7, 0x46, 0xDE, 0x8D, 0xB6, 0x36, 0x17, 0xE6}};
+constexpr IID kIMMNotificationClient = {
+    0x7991EEC9, 0x7E89, 0x4D85, {0x83, 0x90, 0x6C, 0x70, 0x3C, 0xEC, 0x60, 0xC0}};
+constexpr IID kIAudioClient = {
+    0x1CB9AD4C, 0xDBFA, 0x4C32, {0xB1, 0x78, 0xC2, 0xF5, 0x68, 0xA7, 0x03, 0xB2}};
+constexpr IID kIAudioRenderClient = {
+    0xF294ACFC, 0x3146, 0x4483, {0xA7, 0xBF, 0xAD, 0xDC, 0xA7, 0xC2, 0x60, 0xE2}};
+constexpr IID kIAudioClock = {
+    0xCD63314F, 0x3FBA, 0x4A1B, {0x81, 0x2C, 0xEF, 0x96, 0x35, 0x87, 0x28, 0xE7}};
+constexpr GUID kSubtypeFloat = {
+    0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+constexpr GUID kSubtypePcm = {
+    0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+constexpr PROPERTYKEY kFriendlyName = {
+    {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
+
+// 100 ms asked of the device: what the device holds plays out whatever the program's threads
+// do meanwhile (under Wine on a busy machine 40 ms ran dry now and then). A start, a hand-over
+// and a continue do not wait for it: the first frames are at its front.
+constexpr REFERENCE_TIME kBufferDuration = 1'000'000;
+// A device that stops asking for sound this long is taken for lost (a sound server that went
+// away under Wine may simply stop signalling).
+constexpr DWORD kStallMs = 1'000;
+// How long a closed stream waits for the next open before its device is let go.
+constexpr DWORD kReleaseMs = 200;
+
+struct CoTaskDeleter {
+    void operator()(void* memory) const { CoTaskMemFree(memory); }
+};
+
+enum class SampleType { Float32, Int16, Int32, Unknown };
+
+SampleType sampleTypeOf(const WAVEFORMATEX& format) {
+    GUID subtype{};
+    if (format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && format.cbSize >= 22) {
+        subtype = reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(format).SubFormat;
+    } else if (format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
+        subtype = kSubtypeFloat;
+    } else if (format.wFormatTag == WAVE_FORMAT_PCM) {
+        subtype = kSubtypePcm;
+    }
+    if (IsEqualGUID(subtype, kSubtypeFloat) && format.wBitsPerSample == 32)
+        return SampleType::Float32;
+    if (IsEqualGUID(subtype, kSubtypePcm) && format.wBitsPerSample == 16) return SampleType::Int16;
+    if (IsEqualGUID(subtype, kSubtypePcm) && format.wBitsPerSample == 32) return SampleType::Int32;
+    return SampleType::Unknown;
+}
+
+// Tells the output's thread of every change of the endpoints; COM calls it on threads of its
+// own, so it only sets an event.
+class NotificationClient final : public IMMNotificationClient {
+public:
+    explicit NotificationClient(HANDLE changed) : changed_(changed) {}
+    NotificationClient(const NotificationClient&) = delete;
+    NotificationClient& operator=(const NotificationClient&) = delete;
+    virtual ~NotificationClient() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, kIMMNotificationClient)) {
+            *object = static_cast<IMMNotificationClient*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;  // NOLINT(cppcoreguidelines-owning-memory): COM's rule
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR /*id*/, DWORD /*state*/) override {
+        return changed();
+    }
+    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR /*id*/) override { return changed(); }
+    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR /*id*/) override { return changed(); }
+    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role,
+                                                     LPCWSTR /*id*/) override {
+        return flow == eRender && role == eConsole ? changed() : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR /*id*/,
+                                                     const PROPERTYKEY key) override {
+        // Names change too; the rest of a device's properties do not concern us.
+        return key.pid == kFriendlyName.pid && IsEqualGUID(key.fmtid, kFriendlyName.fmtid)
+                   ? changed()
+                   : S_OK;
+    }
+
+private:
+    HRESULT changed() {
+        SetEvent(changed_);
+        return S_OK;
+    }
+    HANDLE changed_;
+    std::atomic<ULONG> references_{1};
+};
+
+std::wstring idOf(IMMDevice& device) {
+    CoTaskString id;
+    if (FAILED(device.GetId(id.put()))) return {};
+    return id.get();
+}
+
+std::string friendlyName(IMMDevice& device) {
+    ComPtr<IPropertyStore> properties;
+    if (FAILED(device.OpenPropertyStore(STGM_READ, properties.put()))) return {};
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    std::string name;
+    if (SUCCEEDED(properties->GetValue(kFriendlyName, &value)) && value.vt == VT_LPWSTR &&
+        value.pwszVal != nullptr) {
+        name = narrow(value.pwszVal);
+    }
+    PropVariantClear(&value);
+    return name;
+}
+
+// Turns the listener's frames into the device's: its channel count, its sample type and, where
+// the rates differ, its rate (linear interpolation between neighbouring frames).
+class Converter {
+public:
+    Converter(sound::SampleFormat source, unsigned deviceRate)
+        : channels_(static_cast<unsigned>(std::max(source.channels, 1))),
+          step_(static_cast<double>(source.rate) / deviceRate),
+          previous_(channels_, 0.0F),
+          next_(channels_, 0.0F) {}
+
+    // Writes out.size() / deviceChannels device frames, pulling the listener's frames through
+    // `pull`; returns how many carry sound, the rest (after the listener's end) being silence.
+    template <typename Pull>
+    std::size_t convert(std::span<float> out, unsigned deviceChannels, Pull&& pull) {
+        const std::size_t frames = out.size() / deviceChannels;
+        if (!primed_) {
+            primed_ = true;
+            dry_ = !take(previous_, pull);
+            haveNext_ = !dry_ && take(next_, pull);
+        }
+        std::size_t frame = 0;
+        for (; frame < frames && !dry_; ++frame) {
+            float* to = out.data() + frame * deviceChannels;
+            for (unsigned c = 0; c < deviceChannels; ++c) to[c] = sampleFor(c, deviceChannels);
+            phase_ += step_;
+            while (phase_ >= 1.0 && !dry_) {
+                phase_ -= 1.0;
+                if (haveNext_) {
+                    previous_.swap(next_);
+                    haveNext_ = take(next_, pull);
+                } else {
+                    dry_ = true;
+                }
+            }
+        }
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(frame * deviceChannels), out.end(),
+                  0.0F);
+        return frame;
+    }
+    bool dry() const { return dry_; }
+    double step() const { return step_; }
+    std::uint64_t pulled() const { return pulled_; }
+
+private:
+    float at(unsigned c) const {
+        if (!haveNext_) return previous_[c];
+        return previous_[c] + (next_[c] - previous_[c]) * static_cast<float>(phase_);
+    }
+    float sampleFor(unsigned channel, unsigned deviceChannels) const {
+        if (channels_ == deviceChannels) return at(channel);
+        if (channels_ == 1) return channel < 2 ? at(0) : 0.0F;
+        if (deviceChannels == 1) return (at(0) + at(1)) * 0.5F;
+        return channel < 2 ? at(channel) : 0.0F;
+    }
+    template <typename Pull>
+    bool take(std::vector<float>& frame, Pull&& pull) {
+        if (taken_ == inBlock_) {
+            if (ended_) return false;
+            block_.resize(static_cast<std::size_t>(kBlockFrames) * channels_);
+            inBlock_ = std::min<std::size_t>(pull(std::span<std::int16_t>(block_)), kBlockFrames);
+            taken_ = 0;
+            pulled_ += inBlock_;
+            // A short pull is the listener's end: it is asked no more.
+            ended_ = inBlock_ < kBlockFrames;
+            if (inBlock_ == 0) return false;
+        }
+        for (unsigned c = 0; c < channels_; ++c)
+            frame[c] = static_cast<float>(block_[taken_ * channels_ + c]) / 32768.0F;
+        ++taken_;
+        return true;
+    }
+
+    static constexpr std::size_t kBlockFrames = 240;
+    unsigned channels_;
+    double step_;
+    double phase_ = 0.0;
+    bool primed_ = false;
+    bool haveNext_ = false;
+    bool dry_ = false;
+    bool ended_ = false;
+    std::vector<float> previous_;
+    std::vector<float> next_;
+    std::vector<std::int16_t> block_;
+    std::size_t inBlock_ = 0;
+    std::size_t taken_ = 0;
+    std::uint64_t pulled_ = 0;
+};
+
+}  // namespace
+
+// One device's client, from its initialisation to its release; lives on the output's thread.
+// begin() readies it for one open's frames; a later open on the same device begins again
+// without initialising a new client, which keeps the hand-over between songs short.
+class WasapiOutput::Stream {
+public:
+    static std::unique_ptr<Stream> open(IMMDeviceEnumerator& enumerator,
+                                        const std::wstring& wantedId) {
+        auto stream = std::unique_ptr<Stream>(new Stream());  // NOLINT: private constructor
+        ComPtr<IMMDevice> device;
+        if (!wantedId.empty() && SUCCEEDED(enumerator.GetDevice(wantedId.c_str(), device.put()))) {
+            DWORD state = 0;
+            if (FAILED(device->GetState(&state)) || state != DEVICE_STATE_ACTIVE) device.reset();
+        }
+        if (!device) {
+            stream->followsDefault_ = true;
+            if (FAILED(enumerator.GetDefaultAudioEndpoint(eRender, eConsole, device.put())))
+                return nullptr;
+        }
+        stream->deviceId_ = idOf(*device);
+        if (FAILED(
+                device->Activate(kIAudioClient, CLSCTX_ALL, nullptr, stream->client_.putVoid()))) {
+            return nullptr;
+        }
+        WAVEFORMATEX* mix = nullptr;
+        if (FAILED(stream->client_->GetMixFormat(&mix)) || mix == nullptr) return nullptr;
+        const std::unique_ptr<WAVEFORMATEX, CoTaskDeleter> mixFormat(mix);
+        stream->type_ = sampleTypeOf(*mix);
+        stream->rate_ = mix->nSamplesPerSec;
+        stream->channels_ = mix->nChannels;
+        if (stream->type_ == SampleType::Unknown || stream->channels_ == 0 || stream->rate_ == 0)
+            return nullptr;
+        stream->bufferEvent_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (!stream->bufferEvent_ ||
+            FAILED(stream->client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
+                                               AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kBufferDuration,
+                                               0, mix, nullptr)) ||
+            FAILED(stream->client_->SetEventHandle(stream->bufferEvent_.get())) ||
+            FAILED(stream->client_->GetBufferSize(&stream->bufferFrames_)) ||
+            FAILED(stream->client_->GetService(kIAudioRenderClient, stream->render_.putVoid()))) {
+            return nullptr;
+        }
+        // Without a clock the padding tells what was played.
+        (void)stream->client_->GetService(kIAudioClock, stream->clock_.putVoid());
+        if (stream->clock_ && (FAILED(stream->clock_->GetFrequency(&stream->clockFrequency_)) ||
+                               stream->clockFrequency_ == 0)) {
+            stream->clock_.reset();
+        }
+        return stream;
+    }
+
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream() {
+        if (running_) client_->Stop();
+    }
+
+    HANDLE bufferEvent() const { return bufferEvent_.get(); }
+    const std::wstring& deviceId() const { return deviceId_; }
+    bool followsDefault() const { return followsDefault_; }
+
+    // Ready for the frames of one open (`held`: to start paused). A device still playing the
+    // silence after an earlier open's last frame goes on, and the new frames follow that silence at
+    // once; one that still holds sound of it, or was stopped, drops what it holds.
+    bool begin(sound::SampleFormat format, bool held) {
+        const bool goOn = !held && running_ && converter_ && drained();
+        if (used_ && !goOn) {
+            if (running_ && FAILED(client_->Stop())) return false;
+            running_ = false;
+            if (FAILED(client_->Reset())) return false;
+            total_ = 0;
+            origin_ = 0;
+            lastPlayed_ = 0;
+            origin_ = devicePlayed();
+            lastPlayed_ = 0;
+        }
+        used_ = true;
+        converter_ = std::make_unique<Converter>(format, rate_);
+        drained_ = false;
+        base_ = total_;
+        soundEnd_ = total_;
+        return true;
+    }
+
+    // Fills what the device has room for; false once the device is gone. After the listener's
+    // end only a short tail of silence is kept queued, so that the next open is heard soon.
+    template <typename Pull>
+    bool feed(Pull&& pull) {
+        UINT32 padding = 0;
+        if (FAILED(client_->GetCurrentPadding(&padding))) return false;
+        UINT32 room = bufferFrames_ - std::min(padding, bufferFrames_);
+        if (converter_->dry()) {
+            const UINT32 tail = rate_ / 100;
+            room = padding >= tail ? 0 : std::min(room, tail - padding);
+        }
+        if (room == 0) return true;
+        BYTE* data = nullptr;
+        if (FAILED(render_->GetBuffer(room, &data))) return false;
+        const bool wasDry = converter_->dry();
+        scratch_.resize(static_cast<std::size_t>(room) * channels_);
+        const std::size_t sounded =
+            converter_->convert(std::span<float>(scratch_), channels_, pull);
+        writeSamples(data);
+        if (!wasDry) soundEnd_ = total_ + sounded;
+        total_ += room;
+        return SUCCEEDED(
+            render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0));
+    }
+
+    bool start() {
+        if (!running_) running_ = SUCCEEDED(client_->Start());
+        return running_;
+    }
+    bool stop() {
+        if (running_ && FAILED(client_->Stop())) return false;
+        running_ = false;
+        return true;
+    }
+    bool running() const { return running_; }
+
+    // The listener's frames played: the device's count in the listener's rate, all of them
+    // once the device has played past the last.
+    std::uint64_t played() {
+        const std::uint64_t device = devicePlayed();
+        if (converter_->dry() && device >= soundEnd_) return converter_->pulled();
+        const std::uint64_t ofThisOpen = device > base_ ? device - base_ : 0;
+        const auto frames =
+            static_cast<std::uint64_t>(static_cast<double>(ofThisOpen) * converter_->step());
+        return std::min(frames, converter_->pulled());
+    }
+    // The listener ended and every frame it gave has been played.
+    bool drained() {
+        drained_ = drained_ || (converter_->dry() && devicePlayed() >= soundEnd_);
+        return drained_;
+    }
+
+private:
+    Stream() = default;
+
+    // Device frames played since the client started or was last reset.
+    std::uint64_t devicePlayed() {
+        std::uint64_t device = 0;
+        UINT64 position = 0;
+        if (clock_ && SUCCEEDED(clock_->GetPosition(&position, nullptr))) {
+            device = static_cast<std::uint64_t>(static_cast<double>(position) * rate_ /
+                                                static_cast<double>(clockFrequency_));
+        } else {
+            UINT32 padding = 0;
+            if (SUCCEEDED(client_->GetCurrentPadding(&padding)))
+                device = total_ - std::min<std::uint64_t>(padding, total_);
+        }
+        // Wine's clock can step back a little when the sound server's latency changes: what
+        // was once played stays played.
+        lastPlayed_ = std::max(lastPlayed_, device > origin_ ? device - origin_ : 0);
+        return lastPlayed_;
+    }
+
+    void writeSamples(BYTE* data) const {
+        switch (type_) {
+            case SampleType::Float32:
+                std::memcpy(data, scratch_.data(), scratch_.size() * sizeof(float));
+                break;
+            case SampleType::Int16:
+                for (std::size_t i = 0; i < scratch_.size(); ++i) {
+                    const auto value = static_cast<std::int16_t>(std::lround(
+                        std::clamp(scratch_[i], -1.0F, 32767.0F / 32768.0F) * 32768.0F));
+                    std::memcpy(data + i * sizeof(value), &value, sizeof(value));
+                }
+                break;
+            case SampleType::Int32:
+                for (std::size_t i = 0; i < scratch_.size(); ++i) {
+                    const auto value = static_cast<std::int32_t>(std::llround(
+                        static_cast<double>(std::clamp(scratch_[i], -1.0F, 1.0F)) * 2147483392.0));
+                    std::memcpy(data + i * sizeof(value), &value, sizeof(value));
+                }
+                break;
+            case SampleType::Unknown: break;
+        }
+    }
+
+    ComPtr<IAudioClient> client_;
+    ComPtr<IAudioRenderClient> render_;
+    ComPtr<IAudioClock> clock_;
+    UINT64 clockFrequency_ = 1;
+    UniqueFile bufferEvent_;
+    std::wstring deviceId_;
+    bool followsDefault_ = false;
+    bool used_ = false;
+    bool running_ = false;
+    SampleType type_ = SampleType::Unknown;
+    unsigned rate_ = 0;
+    unsigned channels_ = 0;
+    UINT32 bufferFrames_ = 0;
+    std::unique_ptr<Converter> converter_;
+    std::vector<float> scratch_;
+    // In device frames since the client started or was last reset: what it was given, where
+    // this open's frames begin, and where they end.
+    std::uint64_t total_ = 0;
+    std::uint64_t base_ = 0;
+    std::uint64_t soundEnd_ = 0;
+    std::uint64_t origin_ = 0;  // the clock's reading at the last reset
+    std::uint64_t lastPlayed_ = 0;
+    bool drained_ = false;  // sticks until the next begin()
+};
+
+WasapiOutput::WasapiOutput()
+    : wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      changed_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    thread_ = std::thread([this] { run(); });
+}
+
+WasapiOutput::~WasapiOutput() {
+    close();
+    post({Command::Quit, 0, {}, {}, false});
+    if (thread_.joinable()) thread_.join();
+}
+
+std::vector<std::string> WasapiOutput::devices() {
+    const std::lock_guard lock(mutex_);
+    return deviceNames_;
+}
+
+bool WasapiOutput::open(const std::string& device, sound::SampleFormat format, Listener& listener,
+                        bool paused) {
+    close();
+    {
+        std::unique_lock lock(mutex_);
+        devicesSeen_.wait_until(lock, created_ + std::chrono::milliseconds(250),
+                                [&] { return devicesKnown_; });
+        if (devicesKnown_ && deviceNames_.empty()) return false;
+    }
+    std::uint64_t generation = 0;
+    {
+        const std::lock_guard lock(callbackMutex_);
+        generation = ++generation_;
+        listener_ = &listener;
+    }
+    post({Command::Open, generation, device, format, paused});
+    return true;
+}
+
+void WasapiOutput::pause(bool paused) {
+    post({paused ? Command::Pause : Command::Resume, generation_.load(), {}, {}, false});
+}
+
+void WasapiOutput::close() {
+    std::uint64_t generation = 0;
+    {
+        const std::lock_guard lock(callbackMutex_);
+        if (listener_ == nullptr) return;
+        listener_ = nullptr;
+        generation = ++generation_;
+        played_ = 0;
+    }
+    post({Command::Close, generation, {}, {}, false});
+}
+
+void WasapiOutput::post(Command command) {
+    {
+        const std::lock_guard lock(mutex_);
+        commands_.push_back(std::move(command));
+    }
+    SetEvent(wake_.get());
+}
+
+template <typename Call>
+bool WasapiOutput::withListener(std::uint64_t generation, Call&& call) {
+    const std::lock_guard lock(callbackMutex_);
+    if (listener_ == nullptr || generation != generation_.load()) return false;
+    call(*listener_);
+    return true;
+}
+
+void WasapiOutput::publishPlayed(std::uint64_t frames) {
+    const std::lock_guard lock(callbackMutex_);
+    if (streamGeneration_ == generation_.load()) played_ = std::max(played_.load(), frames);
+}
+
+void WasapiOutput::run() {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+    const ComApartment apartment;
+    ComPtr<IMMDeviceEnumerator> enumerator;
+    ComPtr<IMMNotificationClient> notifications;
+    if (apartment && SUCCEEDED(CoCreateInstance(kMMDeviceEnumerator, nullptr, CLSCTX_ALL,
+                                                kIMMDeviceEnumerator, enumerator.putVoid()))) {
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): COM counts its references
+        *notifications.put() = new NotificationClient(changed_.get());
+        if (FAILED(enumerator->RegisterEndpointNotificationCallback(notifications.get())))
+            notifications.reset();
+    }
+    enumerator_ = enumerator.get();
+    refreshDevices();
+    bool quit = false;
+    while (!quit) {
+        const bool listening = stream_ && stream_->running();
+        const std::array<HANDLE, 3> handles = {wake_.get(), changed_.get(),
+                                               listening ? stream_->bufferEvent() : nullptr};
+        // Stopped or paused, nothing wakes this thread but a command or a device change.
+        DWORD timeout = INFINITE;
+        const DWORD now = GetTickCount();
+        if (listening) {
+            const DWORD since = now - lastEvent_;
+            timeout = since < kStallMs ? kStallMs - since : 0;
+        }
+        if (releasing_) {
+            const DWORD since = now - closedAt_;
+            timeout = std::min<DWORD>(timeout, since < kReleaseMs ? kReleaseMs - since : 0);
+        }
+        const DWORD woke =
+            WaitForMultipleObjects(listening ? 3 : 2, handles.data(), FALSE, timeout);
+        if (woke == WAIT_OBJECT_0) {
+            std::deque<Command> commands;
+            {
+                const std::lock_guard lock(mutex_);
+                commands.swap(commands_);
+            }
+            for (const Command& command : commands) {
+                if (command.kind == Command::Quit) quit = true;
+                apply(command);
+            }
+        } else if (woke == WAIT_OBJECT_0 + 1) {
+            refreshDevices();
+        } else if (woke == WAIT_OBJECT_0 + 2) {
+            lastEvent_ = GetTickCount();
+            feed();
+        } else if (woke == WAIT_TIMEOUT) {
+            if (releasing_ && GetTickCount() - closedAt_ >= kReleaseMs) {
+                // Closed, and no open came: the device goes, and nothing of ours runs.
+                releasing_ = false;
+                stream_.reset();
+            } else if (listening && GetTickCount() - lastEvent_ >= kStallMs) {
+                lose();  // the device stopped asking for sound: a sound server gone, say
+            }
+        } else {
+            Sleep(kStallMs);  // a handle failed: not to spin
+        }
+    }
+    stream_.reset();
+    if (notifications) enumerator->UnregisterEndpointNotificationCallback(notifications.get());
+    enumerator_ = nullptr;
+}
+
+void WasapiOutput::apply(const Command& command) {
+    switch (command.kind) {
+        case Command::Open: openStream(command); break;
+        case Command::Pause:
+        case Command::Resume:
+            if (command.generation != streamGeneration_ || !stream_) break;
+            paused_ = command.kind == Command::Pause;
+            if (paused_ ? !stream_->stop() : !stream_->start()) {
+                lose();
+            } else {
+                lastEvent_ = GetTickCount();
+            }
+            break;
+        case Command::Close:
+            // Kept a moment for an open that follows at once (the next song): it need not
+            // wait for a new client. Its pulls come to nothing meanwhile.
+            if (stream_ && !releasing_) {
+                releasing_ = true;
+                closedAt_ = GetTickCount();
+            }
+            break;
+        case Command::Quit: break;
+    }
+}
+
+void WasapiOutput::openStream(const Command& command) {
+    releasing_ = false;
+    streamGeneration_ = command.generation;
+    paused_ = false;
+    drained_ = false;
+    std::wstring wanted;
+    for (const auto& device : deviceList_) {
+        if (!command.device.empty() && device.name == command.device) wanted = device.id;
+    }
+    const bool reusable =
+        stream_ && (wanted.empty() ? stream_->followsDefault() && stream_->deviceId() == defaultId_
+                                   : stream_->deviceId() == wanted);
+    if (!reusable) stream_.reset();
+    if (!stream_ && enumerator_ != nullptr) stream_ = Stream::open(*enumerator_, wanted);
+    if (!stream_ || !stream_->begin(command.format, command.paused)) {
+        lose();
+        return;
+    }
+    feed();
+    paused_ = command.paused;  // an open to hold starts the device only on pause(false)
+    if (!paused_) {
+        if (!stream_ || !stream_->start()) {
+            lose();
+            return;
+        }
+        lastEvent_ = GetTickCount();
+    }
+}
+
+void WasapiOutput::feed() {
+    if (!stream_) return;
+    const std::uint64_t generation = streamGeneration_;
+    const bool ok = stream_->feed([&](std::span<std::int16_t> out) {
+        std::size_t given = 0;
+        withListener(generation, [&](Listener& listener) { given = listener.pull(out); });
+        return given;
+    });
+    if (!ok) {
+        lose();
+        return;
+    }
+    publishPlayed(stream_->played());
+    if (!drained_ && stream_->drained()) {
+        drained_ = true;
+        withListener(generation, [](Listener& listener) { listener.drained(); });
+    }
+}
+
+void WasapiOutput::lose() {
+    stream_.reset();
+    releasing_ = false;
+    withListener(streamGeneration_, [](Listener& listener) { listener.lost(); });
+    // Once per open: nothing more comes of it.
+    streamGeneration_ = 0;
+}
+
+void WasapiOutput::refreshDevices() {
+    const std::wstring oldDefault = defaultId_;
+    deviceList_.clear();
+    defaultId_.clear();
+    std::vector<std::string> names;
+    if (enumerator_ != nullptr) {
+        ComPtr<IMMDeviceCollection> collection;
+        UINT count = 0;
+        if (SUCCEEDED(
+                enumerator_->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, collection.put())) &&
+            SUCCEEDED(collection->GetCount(&count))) {
+            for (UINT i = 0; i < count; ++i) {
+                ComPtr<IMMDevice> device;
+                if (FAILED(collection->Item(i, device.put()))) continue;
+                DeviceEntry entry{idOf(*device), friendlyName(*device)};
+                if (entry.name.empty()) continue;
+                names.push_back(entry.name);
+                deviceList_.push_back(std::move(entry));
+            }
+        }
+        ComPtr<IMMDevice> fallback;
+        if (SUCCEEDED(enumerator_->GetDefaultAudioEndpoint(eRender, eConsole, fallback.put())))
+            defaultId_ = idOf(*fallback);
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        deviceNames_ = std::move(names);
+        devicesKnown_ = true;
+    }
+    devicesSeen_.notify_all();
+    if (!stream_) return;
+    if (stream_->followsDefault()) {
+        if (defaultId_.empty()) {
+            lose();
+        } else if (defaultId_ != stream_->deviceId() && defaultId_ != oldDefault) {
+            withListener(streamGeneration_, [](Listener& listener) { listener.defaultChanged(); });
+        }
+    } else if (std::none_of(deviceList_.begin(), deviceList_.end(),
+                            [&](const DeviceEntry& d) { return d.id == stream_->deviceId(); })) {
+        lose();  // the chosen device was removed
+    }
+}
+
+}  // namespace melodane::win32
