@@ -4,9 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 
 #include "platform/sound/mp3_file.h"
@@ -56,6 +56,36 @@ private:
     std::vector<std::int16_t> samples_;
     std::atomic<std::size_t> head_{0};
     std::atomic<std::size_t> tail_{0};
+};
+
+// The feeder thread's wake-up. MinGW-w64's libstdc++ (GCC 12) builds std::binary_semaphore on
+// a spinning wait that under Wine was seen to miss a release and never return; a condition
+// variable behaves the same on every system.
+class Signal {
+public:
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            set_ = true;
+        }
+        changed_.notify_one();
+    }
+    void acquire() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return set_; });
+        set_ = false;
+    }
+    bool try_acquire_for(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, timeout, [this] { return set_; })) return false;
+        set_ = false;
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool set_ = false;
 };
 
 }  // namespace
@@ -552,7 +582,7 @@ private:
     // Shared with the feeder.
     std::mutex current_;
     std::shared_ptr<Session> published_;
-    std::binary_semaphore feedNeeded_{0};
+    Signal feedNeeded_;
     std::atomic<bool> feedRequested_{false};
     std::atomic<bool> retryArmed_{false};
     std::atomic<bool> retryDue_{false};
