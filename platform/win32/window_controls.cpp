@@ -65,8 +65,7 @@ bool revealsHiddenColumn(const NMHEADERW& notification) {
 bool subclassClassically(HWND control, WNDPROC procedure, ClassicSubclass& state, void* owner) {
     state.owner = owner;
     SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the API's contract
-    state.original = reinterpret_cast<WNDPROC>(
+    state.original = pointerFrom<WNDPROC>(
         SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
     return state.original != nullptr;
 }

@@ -273,7 +273,12 @@ TEST_P(ContractTest, PlayerIsStoppedOnceAFileHasPlayedToItsEnd) {
     EXPECT_EQ(player.lengthSeconds(), 1);
     player.play(-1);
     EXPECT_EQ(player.state(), MediaPlayer::Playing);
-    backend->runFor(2500);
+    // The end comes once the device has played the last sample, which a loaded machine delays.
+    backend->runFor(1000);
+    for (int waited = 1000; player.state() == MediaPlayer::Playing && waited < 10'000;
+         waited += 50) {
+        backend->runFor(50);
+    }
     EXPECT_EQ(player.state(), MediaPlayer::Stopped);
     player.play(-1);  // still open: plays again, from where it stopped at the end
     player.play(0);

@@ -102,8 +102,14 @@ watch_pid=
 tr -d '\r' <"$work/watch.txt" >"$work/watch.out"
 cat "$work/watch.out"
 # "—" while the lengths ahead are still being read, which may take a moment on a busy machine.
-chains=$(sed -n 's/.*|chain=\([^|]*\)|.*/\1/p' "$work/watch.out" | grep -v '：—$' | uniq |
-    tr '\n' ' ')
+# A state that stood less than 30 ms is the probe reading across an update of the four texts,
+# or a song's estimated length that its walk set right at once: not what the operator sees.
+chains=$(awk '/^ms=/ {
+        ms = substr($1, 4) + 0
+        if (shown != "" && ms - since >= 30) print shown
+        shown = $0; sub(/.*\|chain=/, "", shown); sub(/\|.*/, "", shown); since = ms
+    }
+    END { if (shown != "") print shown }' "$work/watch.out" | grep -v '：—$' | uniq | tr '\n' ' ')
 expected="连播剩余：00:00 "
 for n in 8 7 6 5 4 3 2 1 0; do expected+="连播剩余：00:0$n "; done
 [[ $chains == "$expected" ]] || fail "the chain's time went $chains"

@@ -1229,8 +1229,14 @@ TEST(Win32Settings, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessW(writer.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                                   nullptr, nullptr, &startup, &process));
+        // Under load Wine now and then fails to start a process; the start is not what is tested.
+        bool launched = false;
+        for (int attempt = 0; attempt < 5 && !launched; ++attempt) {
+            launched = CreateProcessW(writer.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                      nullptr, nullptr, &startup, &process) != FALSE;
+            if (!launched) Sleep(200);
+        }
+        ASSERT_TRUE(launched) << "round " << round << ": " << GetLastError();
         const UniqueFile processHandle(process.hProcess);
         const UniqueFile threadHandle(process.hThread);
         Sleep(static_cast<DWORD>(random() % span));
