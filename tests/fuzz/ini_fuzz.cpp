@@ -162,6 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context += " after [" + shown(after) + "]";
     const auto entries = readNow(section);
     const std::string trimmed(platform::trimmedKey(key));
+    // Without the song names, a line written in the legacy code page whose bytes are valid
+    // UTF-8 as well reads as UTF-8: nothing in the file tells the two apart (the names do, where
+    // the program knows them).
+    const std::string line = trimmed + "=" + value;
+    const auto legacyLine = latin1.fromUtf8(line);
+    if (!namesKnown && legacyLine && *legacyLine != line && ini::isValidUtf8(*legacyLine) &&
+        after.find(*legacyLine) != std::string::npos && after.find(line) == std::string::npos) {
+        return 0;
+    }
     check(ini::valueOf(entries, trimmed, match) == value, "K reads V");
     check(store.read(file, section, key, "\x01") == value || match == platform::KeyMatch::ExactCase,
           "K reads V through read()");
