@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QtGlobal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ int runCommand(const CommandLine& line, char** argv) {
     } else if (const std::string own = executableFolder(); !shouldAskForFolder(factsOf(own))) {
         folder = own;
     }
+    // A command says its outcome in its exit code and at most one line. Qt 6.4's D-Bus thread
+    // may warn about its own types while the process ends on a loaded machine; that is no news
+    // for whoever bound the command to a key.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     // No display is needed to send a command: a key binding may run it anywhere.
     int qtArgc = 1;
     const QCoreApplication qt(qtArgc, argv);
