@@ -167,9 +167,9 @@ bool PulseOutput::open(const std::string& device, sound::SampleFormat format, Li
             return false;
         }
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format.rate),
-                              static_cast<std::uint8_t>(format.channels)};
-    stream_ = pa_stream_new(context_, "Melodane", &spec, nullptr);
+    const pa_sample_spec sampleSpec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format.rate),
+                                    static_cast<std::uint8_t>(format.channels)};
+    stream_ = pa_stream_new(context_, "Melodane", &sampleSpec, nullptr);
     if (stream_ == nullptr) return false;
     listener_ = &listener;
     format_ = format;
@@ -184,10 +184,10 @@ bool PulseOutput::open(const std::string& device, sound::SampleFormat format, Li
     pa_stream_set_underflow_callback(stream_, &PulseOutput::onUnderflow, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetUs, &spec));
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetUs, &sampleSpec));
     // Playback starts with the first write, whatever the server asked for first.
-    attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(kStartUs, &spec));
-    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRefillUs, &spec));
+    attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(kStartUs, &sampleSpec));
+    attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRefillUs, &sampleSpec));
     attr.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(
         PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |

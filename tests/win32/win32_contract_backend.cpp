@@ -59,7 +59,7 @@ private:
 class Win32ContractBackend final : public contract::Backend {
 public:
     Win32ContractBackend() : hotKeys_(host_.hwnd()) {
-        // As the main window hosts them: MCI tells the end of each play to the window.
+        // As the main window hosts them: the player tells the window through its messages.
         player_.setEvents(
             host_.hwnd(), [] {}, [] {});
         host_.setMessageHook([this](UINT message, WPARAM wParam, LPARAM lParam) {
