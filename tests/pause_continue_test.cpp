@@ -6,15 +6,7 @@ namespace {
 using platform::MediaPlayer;
 using testing_support::AppTest;
 
-class PauseContinueTest : public AppTest {
-protected:
-    void playFirstFor(int ticks) {
-        start({{"a.mp3", 185'000}, {"b.mp3", 65'000}});
-        b.list.setCurrentRow(0);
-        b.app.onClicked(Name::playStopButton);
-        for (int i = 0; i < ticks; ++i) b.tick();
-    }
-};
+using PauseContinueTest = AppTest;
 
 TEST_F(PauseContinueTest, PauseFreezesAndContinueGoesOnFromTheCountedSecond) {
     playFirstFor(10);

@@ -7,22 +7,15 @@ using platform::KeyCode;
 using platform::MediaPlayer;
 using testing_support::AppTest;
 
-class StopFadeTest : public AppTest {
-protected:
-    void playFirstFor(int ticks) {
-        start({{"a.mp3", 185'000}, {"b.mp3", 65'000}});
-        b.list.setCurrentRow(0);
-        b.app.onClicked(Name::playStopButton);
-        for (int i = 0; i < ticks; ++i) b.tick();
-    }
-};
+using StopFadeTest = AppTest;
 
 TEST_F(StopFadeTest, StopEndsAPlayingOrPausedSongAndNeverStartsOne) {
     start({{"a.mp3", 185'000}});
     b.app.run(Operation::Stop);
     EXPECT_EQ(b.player.opens(), 0) << "nothing plays, nothing starts";
 
-    playFirstFor(3);
+    play(0);
+    for (int i = 0; i < 3; ++i) b.tick();
     b.app.onClicked(Name::pauseButton);
     b.app.run(Operation::Stop);
     EXPECT_EQ(playerState(), MediaPlayer::Stopped);

@@ -28,6 +28,12 @@ protected:
         b.list.setCurrentRow(row);
         b.app.onClicked(Name::playStopButton);
     }
+    // a.mp3 (3:05) and b.mp3 (1:05), the first played for this many ticks.
+    void playFirstFor(int ticks) {
+        start({{"a.mp3", 185'000}, {"b.mp3", 65'000}});
+        play(0);
+        for (int i = 0; i < ticks; ++i) b.tick();
+    }
     void setStored(const std::string& name, const std::string& value) {
         b.settings.write(b.pathOf("sysmp3.ini"), "MP3", name, value);
     }
