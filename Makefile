@@ -68,8 +68,11 @@ test-sound-tsan:
 	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/sound_engine_tests
 
 # The fuzz harnesses of tests/fuzz, each for FUZZ_SECONDS from its seed corpus; what they find
-# new stays in build/fuzz/corpus. `make fuzz` runs them longer.
+# new stays in build/fuzz/corpus. In make test the same FUZZ_SEED and at most FUZZ_RUNS inputs
+# each, so that a gate fails the same way twice; `make fuzz` runs them longer, at random.
 FUZZ_SECONDS ?= 20
+FUZZ_SEED ?= 1
+FUZZ_RUNS ?= 150000
 FUZZ_HARNESSES := ini text_to_number natural_order mp3_length command_line key_names
 test-fuzz:
 	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DMELODANE_BACKEND=none \
@@ -77,14 +80,15 @@ test-fuzz:
 	cmake --build build/fuzz -j $(JOBS)
 	set -e; for h in $(FUZZ_HARNESSES); do \
 	    mkdir -p build/fuzz/corpus/$$h build/fuzz/crashes; \
-	    build/fuzz/tests/fuzz/$${h}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    build/fuzz/tests/fuzz/$${h}_fuzz -max_total_time=$(FUZZ_SECONDS) -seed=$(FUZZ_SEED) \
+	        -runs=$(FUZZ_RUNS) -print_final_stats=1 \
 	        -artifact_prefix=build/fuzz/crashes/$$h- build/fuzz/corpus/$$h tests/fuzz/corpus/$$h \
 	        2>build/fuzz/$$h.log || { tail -40 build/fuzz/$$h.log; exit 1; }; \
 	    echo "$$h: $$(grep -o 'stat::number_of_executed_units: *[0-9]*' build/fuzz/$$h.log)"; \
 	done
 
 fuzz: deps
-	$(MAKE) test-fuzz FUZZ_SECONDS=600
+	$(MAKE) test-fuzz FUZZ_SECONDS=600 FUZZ_SEED=0 FUZZ_RUNS=-1
 
 # Figures, not verdicts: the logic's start-up work on the fake backend, then the release
 # programs watched from outside beside their yardsticks (docs/performance.md).

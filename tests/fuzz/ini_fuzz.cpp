@@ -162,13 +162,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context += " after [" + shown(after) + "]";
     const auto entries = readNow(section);
     const std::string trimmed(platform::trimmedKey(key));
-    // Without the song names, a line written in the legacy code page whose bytes are valid
-    // UTF-8 as well reads as UTF-8: nothing in the file tells the two apart (the names do, where
-    // the program knows them).
-    const std::string line = trimmed + "=" + value;
-    const auto legacyLine = latin1.fromUtf8(line);
-    if (!namesKnown && legacyLine && *legacyLine != line && ini::isValidUtf8(*legacyLine) &&
-        after.find(*legacyLine) != std::string::npos && after.find(line) == std::string::npos) {
+    // A line written in the legacy code page whose bytes are valid UTF-8 as well reads as
+    // UTF-8: nothing in the file tells the two apart. The song names do for a key they name,
+    // never for a section's name (the program's own sections are ASCII).
+    const auto readsAsUtf8 = [&](const std::string& text) {
+        const auto legacy = latin1.fromUtf8(text);
+        return legacy && *legacy != text && ini::isValidUtf8(*legacy) &&
+               after.find(*legacy) != std::string::npos && after.find(text) == std::string::npos;
+    };
+    const auto legacyKey = latin1.fromUtf8(trimmed);
+    const bool keyTells = namesKnown && legacyKey && *legacyKey != trimmed;
+    if (readsAsUtf8("[" + section + "]") || (!keyTells && readsAsUtf8(trimmed + "=" + value))) {
         return 0;
     }
     check(ini::valueOf(entries, trimmed, match) == value, "K reads V");

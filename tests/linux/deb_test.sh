@@ -49,7 +49,8 @@ config=$(mktemp -d)
     XDG_CONFIG_HOME=$1 melodane >/dev/null 2>&1 &
     pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
-    for i in $(seq 100); do
+    # Beside the other stages of make test a start can take seconds.
+    for i in $(seq 300); do
         xdotool search --onlyvisible --name "选择歌曲文件夹" >/dev/null 2>&1 && exit 0
         sleep 0.1
     done

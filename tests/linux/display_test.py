@@ -110,8 +110,12 @@ def main(pid, main_window, probe_window):
         time.sleep(0.002)
     if stopped_at is None:
         fail(f"the chain did not end; changes {[t for _, t in changes]}")
+    # A state that stood less than 30 ms is a song's estimated length that its walk set right
+    # at once after the hand-over: not what the operator sees.
+    stood = [(at, texts) for (at, texts), (then, _) in zip(changes, changes[1:] + [(now, None)])
+             if then - at >= 0.03]
     chains = []
-    for at, texts in changes:
+    for at, texts in stood:
         if not chains or chains[-1][1] != texts[3]:
             chains.append((at, texts[3]))
     expected = [f"连播剩余：00:0{n}" for n in range(8, -1, -1)]
