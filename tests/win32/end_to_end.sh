@@ -589,7 +589,6 @@ wait "$parec_pid" 2>/dev/null || true
 parec_pid=
 recorded_file=$work/handover.raw
 stopped_ms=$(tr -d '\r' <"$work/between.txt" | sed -n 's/^ms=//p')
-cp "$work/fade.raw" /tmp/winfade/fade.raw; echo "key_at_ms=$key_at_ms between=$(cat "$work/between.txt")"
 read -r _ fall _ worst _ from < <(probe fall "$(winepath -w "$work/fade.raw")") ||
     fail "no fade in the recording"
 silent_after=$((from + fall - key_at_ms))
