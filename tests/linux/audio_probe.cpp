@@ -20,31 +20,22 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/linux/linux_player.h"
+#include "tests/recording_fall.h"
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kMsSamples = kRate / 1000;  // one window of the analysis
-constexpr double kSilence = 0.01 * 32768;
+using melodane::recording::kMsSamples;  // one window of the analysis
+using melodane::recording::kRate;
+using melodane::recording::kSilence;
 
 std::vector<std::int16_t> readRecording(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                               (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    }
-    return samples;
+    return melodane::recording::readRaw(path);
 }
 
 struct Window {
@@ -112,46 +103,12 @@ int onset(const char* path) {
     return 0;
 }
 
-// A fade in the recording: the level in 10 ms windows; the fall from the steady level to
-// silence, how long it took, how far it strays from a straight line and where in the recording
-// it began. Prints "fall MS worst PERCENT from MS". The line is the one through the points at
-// 90 % and 10 % of the steady level, carried to the steady level and to nothing: where a ramp
-// begins and ends the level is too near either for a threshold to place it, and such a
-// threshold would shorten every fall by the same few percent.
+// Prints "fall MS worst PERCENT from MS" for the fade in the recording.
 int fall(const char* path) {
-    const auto s = readRecording(path);
-    constexpr size_t kWindow = size_t{10} * kMsSamples;
-    std::vector<double> level;
-    for (size_t start = 0; start + kWindow <= s.size(); start += kWindow) {
-        double energy = 0;
-        for (size_t i = start; i < start + kWindow; ++i) energy += static_cast<double>(s[i]) * s[i];
-        level.push_back(std::sqrt(energy / kWindow));
-    }
-    size_t first = 0;
-    while (first < level.size() && level[first] < kSilence) ++first;
-    if (first + 20 >= level.size()) return 1;
-    const double steady = level[first + 10];
-    // The fall ends in silence, and begins where the level leaves the steady one for good.
-    size_t end = first;
-    while (end < level.size() && level[end] >= kSilence) ++end;
-    size_t begin = end;
-    while (begin > first && level[begin - 1] < 0.97 * steady) --begin;
-    if (end <= begin + 2) return 1;
-    // Each crossing at the middle of the first window below it, in windows.
-    const auto crossing = [&](double part) {
-        size_t i = begin;
-        while (i < end && level[i] >= part * steady) ++i;
-        return static_cast<double>(i) + 0.5;
-    };
-    const double length = (crossing(0.1) - crossing(0.9)) / 0.8;
-    if (length <= 0) return 1;
-    const double from = crossing(0.9) - 0.1 * length;
-    double worst = 0;
-    for (size_t i = begin; i < end; ++i) {
-        const double along = std::clamp((static_cast<double>(i) + 0.5 - from) / length, 0.0, 1.0);
-        worst = std::max(worst, std::abs(level[i] - steady * (1.0 - along)) / steady);
-    }
-    std::printf("fall %.0f worst %.0f from %.0f\n", length * 10, worst * 100, from * 10);
+    const auto measured = melodane::recording::measureFall(readRecording(path));
+    if (!measured) return 1;
+    std::printf("fall %.0f worst %.0f from %.0f\n", measured->ms, measured->worstPercent,
+                measured->fromMs);
     return 0;
 }
 

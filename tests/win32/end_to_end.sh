@@ -21,11 +21,13 @@ exe=$1 probe=$2 fixtures=$3
 work=$(mktemp -d)
 app_pid=
 probe_pid=
+after_pid=
 parec_pid=
 dpi_key='HKCU\Control Panel\Desktop'
 cleanup() {
     [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
     [[ -n $probe_pid ]] && kill "$probe_pid" 2>/dev/null || true
+    [[ -n $after_pid ]] && kill "$after_pid" 2>/dev/null || true
     [[ -n $parec_pid ]] && kill "$parec_pid" 2>/dev/null || true
     wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 || true
     rm -rf "$work"
@@ -534,8 +536,7 @@ probe wait-gone 10 >/dev/null || fail "the window did not close after the chain"
 stop_and_expect_clean_exit
 
 # ---------------------------------------------------------------- the operator's settings
-# KeyPlayStop=F9, FadeOut=2: F9 plays and stops (at once where the player cannot fade yet),
-# Right does nothing. Then the dialog from the menu's last item takes F10 pressed in its key
+# KeyPlayStop=F9, FadeOut=2: F9 plays and fades out, Right does nothing. Then the dialog from the menu's last item takes F10 pressed in its key
 # field, and OK writes it into the file and takes it at once.
 keys=$work/keys
 mkdir -p "$keys"
@@ -552,10 +553,55 @@ xdotool key Right
 probe wait-label "正在播放：" 2 >/dev/null && fail "Right played although KeyPlayStop names F9"
 xdotool key F9
 report=$(probe wait-label "正在播放：1 a.mp3   00:4" 15) || fail "F9 did not play: $report"
-report=$(probe wait-label "正在播放：1 a.mp3   00:43" 15) || fail "no tick after F9: $report"
+# The stop by F9, recorded: the level falls steadily to silence over the 2 s set, silence comes
+# 2 s after the key, and only then does the status line say stopped; each within a tenth. The
+# key goes at a tick that two probes watch for, one to say when, one to time the status line.
+parec -d melodane.monitor --latency-msec=20 --raw --format=s16le --rate=44100 --channels=1 \
+    >"$work/fade.raw" 2>"$pulse/parec.log" &
+parec_pid=$!
+recorded_file=$work/fade.raw
+wait_for_bytes 8820 || fail "parec records nothing: $(cat "$pulse/parec.log")"
+key_tick="正在播放：1 a.mp3   00:40"
+wine "$probe" after-label "$key_tick" 0 30 >"$work/after.txt" &
+after_pid=$!
+wine "$probe" time-between "$key_tick" "状态:停止" 40 >"$work/between.txt" &
+probe_pid=$!
+for _ in $(seq 1 600); do
+    probe_says watching && grep -q '^watching' "$work/between.txt" && break
+    sleep 0.1
+done
+probe_says watching && grep -q '^watching' "$work/between.txt" || fail "the probes did not start"
+for _ in $(seq 1 3000); do
+    probe_says now && break
+    sleep 0.01
+done
+probe_says now || fail "no tick $key_tick: $(probe wait-label "" 1)"
+key_at_ms=$(($(recorded_bytes) * 10 / 882))
 xdotool key F9
+wait "$after_pid" || true
+after_pid=
+wait "$probe_pid" || { probe_pid= && fail "F9 again did not stop: $(cat "$work/between.txt")"; }
+probe_pid=
 report=$(probe wait-label "状态:停止" 10) || fail "F9 again did not stop: $report"
-echo "F9 plays and stops; Right does nothing"
+wait_for_bytes $(($(recorded_bytes) + 44100 * 2 * 3 / 10)) || fail "the recording stopped"
+kill "$parec_pid" 2>/dev/null || true
+wait "$parec_pid" 2>/dev/null || true
+parec_pid=
+recorded_file=$work/handover.raw
+stopped_ms=$(tr -d '\r' <"$work/between.txt" | sed -n 's/^ms=//p')
+read -r _ fall _ worst _ from < <(probe fall "$(winepath -w "$work/fade.raw")") ||
+    fail "no fade in the recording"
+silent_after=$((from + fall - key_at_ms))
+echo "fade figures (recorded from the sink): fell to silence in $fall ms of 2000, at most" \
+    "$worst % off a straight line; silence $silent_after ms after F9; the status line said" \
+    "stopped $stopped_ms ms after the tick F9 was pressed at"
+((fall >= 1800 && fall <= 2200)) || fail "the fade took $fall ms, not 2000"
+((worst <= 10)) || fail "the fade strays $worst % from a steady fall"
+((silent_after >= 1800 && silent_after <= 2200)) || fail "silence came $silent_after ms after F9"
+((stopped_ms >= 1800)) || fail "the status line said stopped $stopped_ms ms after F9, before the fade ended"
+# Counted from the tick, it holds the shell's reaction to the probe's "now" too.
+((stopped_ms <= 2400)) || fail "the status line said stopped only $stopped_ms ms after F9"
+echo "F9 plays and fades the song out over 2 s; Right does nothing"
 
 settings_item=$(field menu-item "$(probe menu-item last)")
 [[ $settings_item == *,* ]] || fail "the menu's last item could not be measured"

@@ -26,11 +26,15 @@
 //   probe after-label PREFIX MS SECONDS  "now" MS milliseconds after the status line first
 //                                     began with PREFIX, for a key to be pressed then;
 //                                     "watching" first, once it looks
+//   probe fall FILE.raw               the fade in a recording (44.1 kHz mono s16le), as the
+//                                     Linux audio probe measures it: "fall MS worst PERCENT
+//                                     from MS"; exit code 1 when there is none
 #include <windows.h>
 
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/win32/api_pointers.h"
@@ -39,6 +43,7 @@
 #include "platform/win32/settings_dialog.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/window_controls.h"
+#include "tests/recording_fall.h"
 
 using namespace melodane;
 using namespace melodane::win32;
@@ -191,6 +196,16 @@ int afterLabel(const std::wstring& prefix, int ms, int seconds) {
     }
     print("now=never");
     return 1;
+}
+
+int fall(const wchar_t* path) {
+    const auto measured = melodane::recording::measureFall(melodane::recording::readRaw(path));
+    if (!measured) return 1;
+    char line[96];
+    std::snprintf(line, sizeof line, "fall %.0f worst %.0f from %.0f", measured->ms,
+                  measured->worstPercent, measured->fromMs);
+    print(line);
+    return 0;
 }
 
 int waitGone(int seconds) {
@@ -397,6 +412,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"after-label" && argc == 5) {
         return afterLabel(argv[2], _wtoi(argv[3]), _wtoi(argv[4]));
     }
+    if (command == L"fall" && argc == 3) return fall(argv[2]);
     if (command == L"close" && argc == 2) {
         HWND window = mainWindow();
         return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
@@ -405,6 +421,6 @@ int wmain(int argc, wchar_t** argv) {
         "usage: probe wait-label PREFIX SECONDS | close-at-sight SECONDS | wait-gone SECONDS |"
         " close | windows | time-between A B SECONDS | after-label PREFIX MS SECONDS |"
         " menu-item INDEX|last | menu-item-of CAPTION | display | watch-display SECONDS |"
-        " settings-text ROLE [ROW] | settings-click ROLE [ROW]");
+        " settings-text ROLE [ROW] | settings-click ROLE [ROW] | fall FILE.raw");
     return 2;
 }

@@ -1,0 +1,81 @@
+// How a recorded fade falls: shared by the Linux audio probe and the Win32 probe, so that both
+// programs' stops are judged by one measure. The recording is 44.1 kHz mono s16le.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+namespace melodane::recording {
+
+constexpr int kRate = 44100;
+constexpr int kMsSamples = kRate / 1000;
+constexpr double kSilence = 0.01 * 32768;
+
+inline std::vector<std::int16_t> readRaw(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                               (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return samples;
+}
+
+struct Fall {
+    double ms;            // from the steady level to silence
+    double worstPercent;  // the farthest the level strays from a straight line, of the steady one
+    double fromMs;        // where in the recording it began
+};
+
+// The level in 10 ms windows; the fall from the steady level to silence, how long it took, how
+// far it strays from a straight line and where in the recording it began. The line is the one
+// through the points at 90 % and 10 % of the steady level, carried to the steady level and to
+// nothing: where a ramp begins and ends the level is too near either for a threshold to place
+// it, and such a threshold would shorten every fall by the same few percent.
+inline std::optional<Fall> measureFall(const std::vector<std::int16_t>& s) {
+    constexpr size_t kWindow = size_t{10} * kMsSamples;
+    std::vector<double> level;
+    for (size_t start = 0; start + kWindow <= s.size(); start += kWindow) {
+        double energy = 0;
+        for (size_t i = start; i < start + kWindow; ++i) energy += static_cast<double>(s[i]) * s[i];
+        level.push_back(std::sqrt(energy / kWindow));
+    }
+    size_t first = 0;
+    while (first < level.size() && level[first] < kSilence) ++first;
+    if (first + 20 >= level.size()) return std::nullopt;
+    const double steady = level[first + 10];
+    // The fall ends in the silence that lasts, and begins where the level leaves the steady one
+    // for good. A dropout before it (Wine's path to the sound server loses a few milliseconds on
+    // a busy machine) is no end; one within it strays from the line.
+    size_t end = level.size();
+    while (end > first && level[end - 1] < kSilence) --end;
+    size_t begin = end;
+    while (begin > first && level[begin - 1] < 0.97 * steady) --begin;
+    if (end <= begin + 2) return std::nullopt;
+    // Each crossing at the middle of the first window below it, in windows.
+    const auto crossing = [&](double part) {
+        size_t i = begin;
+        while (i < end && level[i] >= part * steady) ++i;
+        return static_cast<double>(i) + 0.5;
+    };
+    const double length = (crossing(0.1) - crossing(0.9)) / 0.8;
+    if (length <= 0) return std::nullopt;
+    const double from = crossing(0.9) - 0.1 * length;
+    double worst = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const double along = std::clamp((static_cast<double>(i) + 0.5 - from) / length, 0.0, 1.0);
+        worst = std::max(worst, std::abs(level[i] - steady * (1.0 - along)) / steady);
+    }
+    return Fall{length * 10, worst * 100, from * 10};
+}
+
+}  // namespace melodane::recording
