@@ -243,6 +243,8 @@ public:
         track->estimateMs = file->estimatedLengthMs();
         track->file = std::move(file);
         track_ = std::move(track);
+        // The walk starts with the play, or on the window thread's next pass if none comes.
+        if (options_.threads) wake();
         return true;
     }
 
@@ -322,6 +324,7 @@ public:
 
     void deliver() {
         wakePending_ = false;
+        startWalk();
         const std::uint64_t play = play_;
         if (track_ && track_->walked.load() && !lengthAnnounced_) {
             lengthAnnounced_ = true;
@@ -397,8 +400,8 @@ private:
         return true;
     }
 
-    // The walk for the exact length, begun with the first play rather than at the open: a new
-    // thread costs a start a moment it need not wait for.
+    // The walk for the exact length, begun once the output has been asked to play (or after
+    // an open that no play followed): a new thread costs a start a moment it need not wait for.
     void startWalk() {
         if (!options_.threads || !track_ || track_->walker.joinable()) return;
         Track* raw = track_.get();
