@@ -233,6 +233,8 @@ public:
         resumeFrame_ = 0;
         lost_ = false;
         lengthAnnounced_ = false;
+        // The device's side of a start begins while the file is opened and decoded.
+        output_.prepare(device_);
         std::unique_ptr<SoundFile> file = files_->open(path);
         problem_ = file ? Problem::None : Problem::CannotOpen;
         if (!file) return false;
@@ -240,14 +242,9 @@ public:
         track->format = file->format();
         track->estimateMs = file->estimatedLengthMs();
         track->file = std::move(file);
-        if (options_.threads) {
-            Track* raw = track.get();
-            track->walker = std::thread([this, raw] {
-                raw->walk();
-                wake();
-            });
-        }
         track_ = std::move(track);
+        // The walk starts with the play, or on the window thread's next pass if none comes.
+        if (options_.threads) wake();
         return true;
     }
 
@@ -327,6 +324,7 @@ public:
 
     void deliver() {
         wakePending_ = false;
+        startWalk();
         const std::uint64_t play = play_;
         if (track_ && track_->walked.load() && !lengthAnnounced_) {
             lengthAnnounced_ = true;
@@ -392,12 +390,25 @@ private:
         prefill(*session);
         publish(session);
         if (options_.threads) requestFeed();
-        if (!output_.open(device_, track_->format, *session, paused)) {
+        const bool opened = output_.open(device_, track_->format, *session, paused);
+        startWalk();
+        if (!opened) {
             publish(nullptr);
             return false;
         }
         session_ = std::move(session);
         return true;
+    }
+
+    // The walk for the exact length, begun once the output has been asked to play (or after
+    // an open that no play followed): a new thread costs a start a moment it need not wait for.
+    void startWalk() {
+        if (!options_.threads || !track_ || track_->walker.joinable()) return;
+        Track* raw = track_.get();
+        track_->walker = std::thread([this, raw] {
+            raw->walk();
+            wake();
+        });
     }
 
     // The first frames at once, so that the device's first pull finds sound rather than

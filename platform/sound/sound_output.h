@@ -66,6 +66,11 @@ public:
     virtual bool open(const std::string& device, SampleFormat format, Listener& listener,
                       bool paused = false) = 0;
 
+    // A hint that an open of this device is coming soon: an output whose open takes a while
+    // (a new client at the device) may get one ready meanwhile, on its own thread, and lets it
+    // go again if no open follows. Returns at once; no callback comes of it.
+    virtual void prepare(const std::string& /*device*/) {}
+
     // Holds the device where it is (true) or lets it go on (false): framesPlayed() stands still
     // while held, and no sample pulled before is dropped or heard twice. Returns at once.
     virtual void pause(bool paused) = 0;

@@ -472,6 +472,10 @@ bool WasapiOutput::open(const std::string& device, sound::SampleFormat format, L
     return true;
 }
 
+void WasapiOutput::prepare(const std::string& device) {
+    post({Command::Prepare, 0, device, {}, false});
+}
+
 void WasapiOutput::pause(bool paused) {
     post({paused ? Command::Pause : Command::Resume, generation_.load(), {}, {}, false});
 }
@@ -576,6 +580,15 @@ void WasapiOutput::run() {
 void WasapiOutput::apply(const Command& command) {
     switch (command.kind) {
         case Command::Open: openStream(command); break;
+        case Command::Prepare:
+            // Only while no open holds the client: one that plays is never replaced.
+            if (stream_ && !releasing_) break;
+            streamFor(command.device);
+            if (stream_) {
+                releasing_ = true;
+                closedAt_ = GetTickCount();
+            }
+            break;
         case Command::Pause:
         case Command::Resume:
             if (command.generation != streamGeneration_ || !stream_) break;
@@ -603,15 +616,7 @@ void WasapiOutput::openStream(const Command& command) {
     streamGeneration_ = command.generation;
     paused_ = false;
     drained_ = false;
-    std::wstring wanted;
-    for (const auto& device : deviceList_) {
-        if (!command.device.empty() && device.name == command.device) wanted = device.id;
-    }
-    const bool reusable =
-        stream_ && (wanted.empty() ? stream_->followsDefault() && stream_->deviceId() == defaultId_
-                                   : stream_->deviceId() == wanted);
-    if (!reusable) stream_.reset();
-    if (!stream_ && enumerator_ != nullptr) stream_ = Stream::open(*enumerator_, wanted);
+    streamFor(command.device);
     if (!stream_ || !stream_->begin(command.format, command.paused)) {
         lose();
         return;
@@ -625,6 +630,18 @@ void WasapiOutput::openStream(const Command& command) {
         }
         lastEvent_ = GetTickCount();
     }
+}
+
+void WasapiOutput::streamFor(const std::string& device) {
+    std::wstring wanted;
+    for (const auto& entry : deviceList_) {
+        if (!device.empty() && entry.name == device) wanted = entry.id;
+    }
+    const bool reusable =
+        stream_ && (wanted.empty() ? stream_->followsDefault() && stream_->deviceId() == defaultId_
+                                   : stream_->deviceId() == wanted);
+    if (!reusable) stream_.reset();
+    if (!stream_ && enumerator_ != nullptr) stream_ = Stream::open(*enumerator_, wanted);
 }
 
 void WasapiOutput::feed() {

@@ -40,6 +40,8 @@ public:
     // that plays at once knows as well.
     bool open(const std::string& device, sound::SampleFormat format, Listener& listener,
               bool paused) override;
+    // Gets a client of that device ready on the output's thread, let go if no open comes.
+    void prepare(const std::string& device) override;
     void pause(bool paused) override;
     // Waits for a callback under way (a pull copies from memory), never for the device.
     void close() override;
@@ -47,7 +49,7 @@ public:
 
 private:
     struct Command {
-        enum Kind { Open, Pause, Resume, Close, Quit } kind;
+        enum Kind { Open, Prepare, Pause, Resume, Close, Quit } kind;
         std::uint64_t generation = 0;
         std::string device;
         sound::SampleFormat format;
@@ -68,6 +70,9 @@ private:
     void run();
     void apply(const Command& command);
     void openStream(const Command& command);
+    // The client for an open of this device (by name; empty for the default): the one kept if
+    // it fits, or a new one; none when the device cannot be had.
+    void streamFor(const std::string& device);
     void feed();
     void lose();
     void refreshDevices();

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sound/sound_file.h"
@@ -91,6 +92,8 @@ public:
         paused_ = paused;
         return true;
     }
+    // Each hint as (the device, how many opens had come before it).
+    void prepare(const std::string& device) override { prepared.emplace_back(device, opens); }
     void pause(bool paused) override { paused_ = paused; }
     void close() override {
         listener_ = nullptr;
@@ -133,6 +136,7 @@ public:
 
     std::vector<std::int16_t> heard;
     int opens = 0;
+    std::vector<std::pair<std::string, int>> prepared;
 
 private:
     void pullBlock() {

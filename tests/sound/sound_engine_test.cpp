@@ -331,6 +331,9 @@ TEST_F(SoundEngineTest, DevicesByNameAndTheDefaultFollowed) {
     engine.setOutput("Headphones");
     openAndPlay("a");
     EXPECT_EQ(device.device(), "Headphones");
+    // The device is told at the file's open, so that it gets ready while the file is decoded.
+    const std::vector<std::pair<std::string, int>> hints = {{"Headphones", 0}};
+    EXPECT_EQ(device.prepared, hints);
     run(1'000);
     device.moveDefault();
     settle();
