@@ -9,6 +9,7 @@
 #include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/window_binding.h"
 #include "window/progress_values.h"
 
 namespace melodane::win32 {
@@ -146,22 +147,8 @@ void DisplayWindow::show(const platform::DisplayContent& content) {
 }
 
 LRESULT CALLBACK DisplayWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    DisplayWindow* self = nullptr;
-    if (message == WM_NCCREATE) {
-        self =
-            static_cast<DisplayWindow*>(pointerFrom<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->window_.reset(hwnd);
-    } else {
-        self = pointerFrom<DisplayWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        if (self->window_.get() == hwnd) (void)self->window_.release();
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return self->handle(message, wParam, lParam);
+    return routeToOwner(hwnd, message, wParam, lParam, &DisplayWindow::window_,
+                        &DisplayWindow::handle);
 }
 
 LRESULT DisplayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -9,6 +9,7 @@
 #include "platform/win32/remote_control.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/window_binding.h"
 
 namespace melodane::win32 {
 
@@ -116,21 +117,7 @@ bool MainWindow::processPendingMessages() {
 }
 
 LRESULT CALLBACK MainWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    MainWindow* self = nullptr;
-    if (message == WM_NCCREATE) {
-        self = static_cast<MainWindow*>(pointerFrom<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->window_.reset(hwnd);
-    } else {
-        self = pointerFrom<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        (void)self->window_.release();  // gone already
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return self->handle(message, wParam, lParam);
+    return routeToOwner(hwnd, message, wParam, lParam, &MainWindow::window_, &MainWindow::handle);
 }
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,6 +3,7 @@
 #include "platform/win32/api_pointers.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/win32_hot_keys.h"
+#include "platform/win32/window_binding.h"
 #include "window/texts.h"
 
 namespace melodane::win32 {
@@ -132,22 +133,8 @@ HWND SettingsDialog::control(DialogRole role, int row) const {
 }
 
 LRESULT CALLBACK SettingsDialog::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    SettingsDialog* self = nullptr;
-    if (message == WM_NCCREATE) {
-        self =
-            static_cast<SettingsDialog*>(pointerFrom<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->window_.reset(hwnd);
-    } else {
-        self = pointerFrom<SettingsDialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        (void)self->window_.release();  // gone already
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return self->handle(message, wParam, lParam);
+    return routeToOwner(hwnd, message, wParam, lParam, &SettingsDialog::window_,
+                        &SettingsDialog::handle);
 }
 
 LRESULT SettingsDialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
