@@ -12,9 +12,9 @@
 //       sends _NET_WM_PING to the shown window of process PID every 10 ms for SECONDS, each
 //       once the last was answered, and prints "ping MAX MEDIAN COUNT" (ms); with "press" it
 //       first presses Right and prints "pressed T" (CLOCK_MONOTONIC seconds)
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -24,7 +24,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -154,8 +153,7 @@ xcb_window_t windowOf(const Display& d, std::uint32_t pid) {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         const std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> owner(xcb_get_property_reply(
-            d.c, xcb_get_property(d.c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-            nullptr));
+            d.c, xcb_get_property(d.c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
         if (!owner || xcb_get_property_value_length(owner.get()) != 4) continue;
         std::uint32_t value = 0;
         std::memcpy(&value, xcb_get_property_value(owner.get()), 4);
@@ -172,7 +170,7 @@ xcb_window_t windowOf(const Display& d, std::uint32_t pid) {
 bool answered(const Display& d, xcb_atom_t ping, std::uint32_t sequence, double until) {
     for (;;) {
         while (const std::unique_ptr<xcb_generic_event_t, FreeDeleter> event{
-                   xcb_poll_for_event(d.c)}) {
+            xcb_poll_for_event(d.c)}) {
             if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) continue;
             const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
             if (message->window == d.root && message->data.data32[0] == ping &&
@@ -193,8 +191,7 @@ int pings(double seconds, std::uint32_t pid, bool pressFirst) {
     const xcb_atom_t protocols = atom(d, "WM_PROTOCOLS");
     const xcb_atom_t ping = atom(d, "_NET_WM_PING");
     // Toolkits answer with either mask (Qt: structure notify with substructure redirect).
-    const std::uint32_t mask =
-        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(d.c, d.root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(d.c);
     if (pressFirst) {
@@ -243,7 +240,8 @@ int main(int argc, char** argv) {
     if (mode == "ping" && argc > 3)
         return pings(std::atof(argv[2]), static_cast<std::uint32_t>(std::atol(argv[3])),
                      argc > 4 && std::string(argv[4]) == "press");
-    std::fprintf(stderr, "usage: x11_bench_probe ready SECONDS PROGRAM [ARGS...] | held | keys | "
+    std::fprintf(stderr,
+                 "usage: x11_bench_probe ready SECONDS PROGRAM [ARGS...] | held | keys | "
                  "ping SECONDS PID [press]\n");
     return 2;
 }
