@@ -112,7 +112,7 @@ bench: deps bench-build bench-build-win32
 # Part of `make test`: every figure once, on tiny folders and short songs.
 bench-smoke: bench-build
 	build/bench/bench/core_bench --benchmark_min_time=0.01
-	bench/run --build build/bench-linux --smoke --only ready,sound
+	bench/run --build build/bench-linux --smoke --only ready,sound,slow,memory
 
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')

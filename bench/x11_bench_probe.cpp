@@ -6,7 +6,13 @@
 //       exit 0 when another client holds the Down key, else 1
 //   x11_bench_probe keys
 //       presses Right through XTest for every line read from stdin, and prints the
-//       CLOCK_MONOTONIC time in seconds at which the press was sent
+//       CLOCK_MONOTONIC time in seconds at which the press was sent; a line that names a key
+//       (Down, Up, Left) presses that one instead
+//   x11_bench_probe ping SECONDS PID [press]
+//       sends _NET_WM_PING to the shown window of process PID every 10 ms for SECONDS, each
+//       once the last was answered, and prints "ping MAX MEDIAN COUNT" (ms); with "press" it
+//       first presses Right and prints "pressed T" (CLOCK_MONOTONIC seconds)
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,6 +23,8 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,17 +116,117 @@ int held() {
     return heldElsewhere(d, d.keycode(XK_Down)) ? 0 : 1;
 }
 
+void press(const Display& d, xcb_keycode_t code) {
+    xcb_test_fake_input(d.c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(d.c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(d.c);
+}
+
 int keys() {
     const Display d;
     const xcb_keycode_t right = d.keycode(XK_Right);
+    const xcb_keycode_t down = d.keycode(XK_Down);
+    const xcb_keycode_t up = d.keycode(XK_Up);
+    const xcb_keycode_t left = d.keycode(XK_Left);
     if (right == 0) return 2;
     for (std::string line; std::getline(std::cin, line);) {
-        xcb_test_fake_input(d.c, XCB_KEY_PRESS, right, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(d.c, XCB_KEY_RELEASE, right, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(d.c);
+        press(d, line == "Down" ? down : line == "Up" ? up : line == "Left" ? left : right);
         std::printf("%.6f\n", monotonicSeconds());
         std::fflush(stdout);
     }
+    return 0;
+}
+
+xcb_atom_t atom(const Display& d, const char* name) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(
+        d.c, xcb_intern_atom(d.c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The viewable top-level window whose _NET_WM_PID is pid.
+xcb_window_t windowOf(const Display& d, std::uint32_t pid) {
+    const xcb_atom_t pidAtom = atom(d, "_NET_WM_PID");
+    const std::unique_ptr<xcb_query_tree_reply_t, FreeDeleter> tree(
+        xcb_query_tree_reply(d.c, xcb_query_tree(d.c, d.root), nullptr));
+    if (!tree) return XCB_NONE;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> owner(xcb_get_property_reply(
+            d.c, xcb_get_property(d.c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        if (!owner || xcb_get_property_value_length(owner.get()) != 4) continue;
+        std::uint32_t value = 0;
+        std::memcpy(&value, xcb_get_property_value(owner.get()), 4);
+        const std::unique_ptr<xcb_get_window_attributes_reply_t, FreeDeleter> attributes(
+            xcb_get_window_attributes_reply(d.c, xcb_get_window_attributes(d.c, children[i]),
+                                            nullptr));
+        if (value == pid && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            return children[i];
+    }
+    return XCB_NONE;
+}
+
+// The window's answer: its toolkit sends the ping back to the root window, which we watch.
+bool answered(const Display& d, xcb_atom_t ping, std::uint32_t sequence, double until) {
+    for (;;) {
+        while (const std::unique_ptr<xcb_generic_event_t, FreeDeleter> event{
+            xcb_poll_for_event(d.c)}) {
+            if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) continue;
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+            if (message->window == d.root && message->data.data32[0] == ping &&
+                message->data.data32[1] == sequence)
+                return true;
+        }
+        const double left = until - monotonicSeconds();
+        if (left <= 0 || xcb_connection_has_error(d.c)) return false;
+        pollfd fd{xcb_get_file_descriptor(d.c), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left * 1000) + 1);
+    }
+}
+
+int pings(double seconds, std::uint32_t pid, bool pressFirst) {
+    const Display d;
+    const xcb_window_t window = windowOf(d, pid);
+    if (window == XCB_NONE) return 2;
+    const xcb_atom_t protocols = atom(d, "WM_PROTOCOLS");
+    const xcb_atom_t ping = atom(d, "_NET_WM_PING");
+    // Toolkits answer with either mask (Qt: structure notify with substructure redirect).
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(d.c, d.root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(d.c);
+    if (pressFirst) {
+        press(d, d.keycode(XK_Right));
+        std::printf("pressed %.6f\n", monotonicSeconds());
+        std::fflush(stdout);
+    }
+    std::vector<double> times;
+    const double end = monotonicSeconds() + seconds;
+    for (std::uint32_t sequence = 1; monotonicSeconds() < end; ++sequence) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols;
+        message.data.data32[0] = ping;
+        message.data.data32[1] = sequence;
+        message.data.data32[2] = window;
+        const double sent = monotonicSeconds();
+        xcb_send_event(d.c, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(d.c);
+        if (!answered(d, ping, sequence, sent + 10.0)) {
+            std::printf("unanswered\n");
+            return 1;
+        }
+        times.push_back((monotonicSeconds() - sent) * 1000.0);
+        const double next = sent + 0.010;
+        const double wait = next - monotonicSeconds();
+        if (wait > 0) usleep(static_cast<useconds_t>(wait * 1e6));
+    }
+    if (times.empty()) return 1;
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("ping %.2f %.2f %zu\n", sorted.back(), sorted[sorted.size() / 2], sorted.size());
     return 0;
 }
 
@@ -129,6 +237,11 @@ int main(int argc, char** argv) {
     if (mode == "ready" && argc > 3) return ready(std::atof(argv[2]), argv + 3);
     if (mode == "held") return held();
     if (mode == "keys") return keys();
-    std::fprintf(stderr, "usage: x11_bench_probe ready SECONDS PROGRAM [ARGS...] | held | keys\n");
+    if (mode == "ping" && argc > 3)
+        return pings(std::atof(argv[2]), static_cast<std::uint32_t>(std::atol(argv[3])),
+                     argc > 4 && std::string(argv[4]) == "press");
+    std::fprintf(stderr,
+                 "usage: x11_bench_probe ready SECONDS PROGRAM [ARGS...] | held | keys | "
+                 "ping SECONDS PID [press]\n");
     return 2;
 }

@@ -76,3 +76,14 @@ screenshot-windows: deps windows
 	    docs/screenshot-windows.png
 	$(WIN32_SESSION) --lang zh_CN.UTF-8 -- scripts/win32-display-screenshot demo/Melodane.exe \
 	    $(WIN32_BUILD)/tests/win32/melodane_probe.exe docs/display-windows.png
+
+# The end-to-end test once with a chain of 2,000 Down and Up presses in place of make test's
+# 300: a long run, so not part of make test. Its log: build/win32-chain/session.log.
+.PHONY: bench-wine-chain
+bench-wine-chain: windows
+	mkdir -p $(WIN32_BUILD)-chain
+	echo 'subdirs("$(CURDIR)/$(WIN32_BUILD)")' >$(WIN32_BUILD)-chain/CTestTestfile.cmake
+	MELODANE_E2E_PRESSES=2000 $(WIN32_SESSION) --lang zh_CN.UTF-8 -- ctest \
+	    --test-dir $(WIN32_BUILD)-chain -R '^win32_end_to_end$$' --output-on-failure -V \
+	    >$(WIN32_BUILD)-chain/session.log 2>&1 || { tail -n 40 $(WIN32_BUILD)-chain/session.log; exit 1; }
+	grep 'chain of' $(WIN32_BUILD)-chain/session.log
