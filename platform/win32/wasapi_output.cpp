@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sound/frame_converter.h"
+#include "platform/win32/audio_guids.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/utf.h"
 
@@ -19,25 +21,9 @@ namespace melodane::win32 {
 
 namespace {
 
-// The documented constants, defined here so that no GUID library decides what links.
-constexpr CLSID kMMDeviceEnumerator = {
-    0xBCDE0395, 0xE52F, 0x467C, {0x8E, 0x3D, 0xC4, 0x57, 0x92, 0x91, 0x69, 0x2E}};
-constexpr IID kIMMDeviceEnumerator = {
-    0xA95664D2, 0x9614, 0x4F35, {0xA7, 0x46, 0xDE, 0x8D, 0xB6, 0x36, 0x17, 0xE6}};
-constexpr IID kIMMNotificationClient = {
-    0x7991EEC9, 0x7E89, 0x4D85, {0x83, 0x90, 0x6C, 0x70, 0x3C, 0xEC, 0x60, 0xC0}};
-constexpr IID kIAudioClient = {
-    0x1CB9AD4C, 0xDBFA, 0x4C32, {0xB1, 0x78, 0xC2, 0xF5, 0x68, 0xA7, 0x03, 0xB2}};
-constexpr IID kIAudioRenderClient = {
-    0xF294ACFC, 0x3146, 0x4483, {0xA7, 0xBF, 0xAD, 0xDC, 0xA7, 0xC2, 0x60, 0xE2}};
-constexpr IID kIAudioClock = {
-    0xCD63314F, 0x3FBA, 0x4A1B, {0x81, 0x2C, 0xEF, 0x96, 0x35, 0x87, 0x28, 0xE7}};
-constexpr GUID kSubtypeFloat = {
-    0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-constexpr GUID kSubtypePcm = {
-    0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-constexpr PROPERTYKEY kFriendlyName = {
-    {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
+constexpr GUID kSubtypeFloat = subtypeOf(WAVE_FORMAT_IEEE_FLOAT);
+constexpr GUID kSubtypePcm = subtypeOf(WAVE_FORMAT_PCM);
+constexpr PROPERTYKEY kFriendlyName = {guidOf("A45C254E-DF1C-4EFD-8020-67D146A850E0"), 14};
 
 // 100 ms asked of the device: what the device holds plays out whatever the program's threads
 // do meanwhile (under Wine on a busy machine 40 ms ran dry now and then). A start, a hand-over
@@ -142,94 +128,6 @@ std::string friendlyName(IMMDevice& device) {
     return name;
 }
 
-// Turns the listener's frames into the device's: its channel count, its sample type and, where
-// the rates differ, its rate (linear interpolation between neighbouring frames).
-class Converter {
-public:
-    Converter(sound::SampleFormat source, unsigned deviceRate)
-        : channels_(static_cast<unsigned>(std::max(source.channels, 1))),
-          step_(static_cast<double>(source.rate) / deviceRate),
-          previous_(channels_, 0.0F),
-          next_(channels_, 0.0F) {}
-
-    // Writes out.size() / deviceChannels device frames, pulling the listener's frames through
-    // `pull`; returns how many carry sound, the rest (after the listener's end) being silence.
-    template <typename Pull>
-    std::size_t convert(std::span<float> out, unsigned deviceChannels, Pull&& pull) {
-        const std::size_t frames = out.size() / deviceChannels;
-        if (!primed_) {
-            primed_ = true;
-            dry_ = !take(previous_, pull);
-            haveNext_ = !dry_ && take(next_, pull);
-        }
-        std::size_t frame = 0;
-        for (; frame < frames && !dry_; ++frame) {
-            float* to = out.data() + frame * deviceChannels;
-            for (unsigned c = 0; c < deviceChannels; ++c) to[c] = sampleFor(c, deviceChannels);
-            phase_ += step_;
-            while (phase_ >= 1.0 && !dry_) {
-                phase_ -= 1.0;
-                if (haveNext_) {
-                    previous_.swap(next_);
-                    haveNext_ = take(next_, pull);
-                } else {
-                    dry_ = true;
-                }
-            }
-        }
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(frame * deviceChannels), out.end(),
-                  0.0F);
-        return frame;
-    }
-    bool dry() const { return dry_; }
-    double step() const { return step_; }
-    std::uint64_t pulled() const { return pulled_; }
-
-private:
-    float at(unsigned c) const {
-        if (!haveNext_) return previous_[c];
-        return previous_[c] + (next_[c] - previous_[c]) * static_cast<float>(phase_);
-    }
-    float sampleFor(unsigned channel, unsigned deviceChannels) const {
-        if (channels_ == deviceChannels) return at(channel);
-        if (channels_ == 1) return channel < 2 ? at(0) : 0.0F;
-        if (deviceChannels == 1) return (at(0) + at(1)) * 0.5F;
-        return channel < 2 ? at(channel) : 0.0F;
-    }
-    template <typename Pull>
-    bool take(std::vector<float>& frame, Pull&& pull) {
-        if (taken_ == inBlock_) {
-            if (ended_) return false;
-            block_.resize(static_cast<std::size_t>(kBlockFrames) * channels_);
-            inBlock_ = std::min<std::size_t>(pull(std::span<std::int16_t>(block_)), kBlockFrames);
-            taken_ = 0;
-            pulled_ += inBlock_;
-            // A short pull is the listener's end: it is asked no more.
-            ended_ = inBlock_ < kBlockFrames;
-            if (inBlock_ == 0) return false;
-        }
-        for (unsigned c = 0; c < channels_; ++c)
-            frame[c] = static_cast<float>(block_[taken_ * channels_ + c]) / 32768.0F;
-        ++taken_;
-        return true;
-    }
-
-    static constexpr std::size_t kBlockFrames = 240;
-    unsigned channels_;
-    double step_;
-    double phase_ = 0.0;
-    bool primed_ = false;
-    bool haveNext_ = false;
-    bool dry_ = false;
-    bool ended_ = false;
-    std::vector<float> previous_;
-    std::vector<float> next_;
-    std::vector<std::int16_t> block_;
-    std::size_t inBlock_ = 0;
-    std::size_t taken_ = 0;
-    std::uint64_t pulled_ = 0;
-};
-
 }  // namespace
 
 // One device's client, from its initialisation to its release; lives on the output's thread.
@@ -308,7 +206,7 @@ public:
             lastPlayed_ = 0;
         }
         used_ = true;
-        converter_ = std::make_unique<Converter>(format, rate_);
+        converter_ = std::make_unique<sound::FrameConverter>(format, rate_);
         drained_ = false;
         base_ = total_;
         soundEnd_ = total_;
@@ -424,7 +322,7 @@ private:
     unsigned rate_ = 0;
     unsigned channels_ = 0;
     UINT32 bufferFrames_ = 0;
-    std::unique_ptr<Converter> converter_;
+    std::unique_ptr<sound::FrameConverter> converter_;
     std::vector<float> scratch_;
     // In device frames since the client started or was last reset: what it was given, where
     // this open's frames begin, and where they end.
