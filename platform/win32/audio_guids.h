@@ -16,12 +16,12 @@ consteval unsigned long hexDigits(const char* text, std::size_t count) {
     unsigned long value = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const char c = text[i];
-        const unsigned long digit = c >= '0' && c <= '9'   ? static_cast<unsigned long>(c - '0')
-                                    : c >= 'A' && c <= 'F' ? static_cast<unsigned long>(c - 'A' + 10)
-                                    : c >= 'a' && c <= 'f'
-                                        ? static_cast<unsigned long>(c - 'a' + 10)
-                                        // Not a hex digit: a compile error where it is constant.
-                                        : throw "not a GUID";
+        const unsigned long digit =
+            c >= '0' && c <= '9'   ? static_cast<unsigned long>(c - '0')
+            : c >= 'A' && c <= 'F' ? static_cast<unsigned long>(c - 'A' + 10)
+            : c >= 'a' && c <= 'f' ? static_cast<unsigned long>(c - 'a' + 10)
+                                   // Not a hex digit: a compile error where it is constant.
+                                   : throw "not a GUID";
         value = value * 16 + digit;
     }
     return value;

@@ -47,10 +47,9 @@ std::vector<float> convertAll(FrameConverter& converter, Song& song, unsigned de
     std::size_t total = 0;
     for (int guard = 0; guard < 10'000; ++guard) {
         std::vector<float> out(chunk * deviceChannels, 99.0F);
-        const std::size_t got = converter.convert(std::span<float>(out), deviceChannels,
-                                                  [&](std::span<std::int16_t> to) {
-                                                      return song.pull(to);
-                                                  });
+        const std::size_t got =
+            converter.convert(std::span<float>(out), deviceChannels,
+                              [&](std::span<std::int16_t> to) { return song.pull(to); });
         total += got;
         all.insert(all.end(), out.begin(), out.end());
         if (got < chunk) break;
@@ -65,8 +64,8 @@ TEST(FrameConverter, SamplesKeepTheirValueAtTheSameRateAndChannels) {
     std::size_t sounded = 0;
     const auto out = convertAll(converter, song, 2, 8, &sounded);
     ASSERT_EQ(sounded, 3U);
-    const std::vector<float> want = {-1.0F, 32767.0F / 32768.0F, 0.0F, 0.5F, -1.0F / 32768.0F,
-                                     1.0F / 32768.0F};
+    const std::vector<float> want = {-1.0F, 32767.0F / 32768.0F, 0.0F,
+                                     0.5F,  -1.0F / 32768.0F,    1.0F / 32768.0F};
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(out[i], want[i]) << i;
     for (std::size_t i = want.size(); i < 16; ++i) EXPECT_EQ(out[i], 0.0F) << "silence after";
     EXPECT_TRUE(converter.dry());
@@ -109,8 +108,8 @@ TEST(FrameConverter, OtherRatesInterpolateAndEveryCallSizeGivesTheSameSound) {
         long songRate;
         unsigned deviceRate;
     };
-    const Case cases[] = {{22'050, 44'100}, {44'100, 48'000}, {48'000, 44'100}, {44'100, 44'100},
-                          {8'000, 48'000}};
+    const Case cases[] = {
+        {22'050, 44'100}, {44'100, 48'000}, {48'000, 44'100}, {44'100, 44'100}, {8'000, 48'000}};
     constexpr std::size_t kFrames = 1'000;  // more than one of the converter's pulls
     constexpr int kStep = 16;
     for (const Case& c : cases) {
