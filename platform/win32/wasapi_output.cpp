@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sound/device_frames.h"
 #include "platform/sound/frame_converter.h"
 #include "platform/win32/audio_guids.h"
 #include "platform/win32/com_ptr.h"
@@ -161,6 +162,7 @@ public:
         stream->channels_ = mix->nChannels;
         if (stream->type_ == SampleType::Unknown || stream->channels_ == 0 || stream->rate_ == 0)
             return nullptr;
+        stream->frames_ = sound::DeviceFrames(stream->rate_);
         stream->bufferEvent_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (!stream->bufferEvent_ ||
             FAILED(stream->client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
@@ -199,17 +201,12 @@ public:
             if (running_ && FAILED(client_->Stop())) return false;
             running_ = false;
             if (FAILED(client_->Reset())) return false;
-            total_ = 0;
-            origin_ = 0;
-            lastPlayed_ = 0;
-            origin_ = devicePlayed();
-            lastPlayed_ = 0;
+            frames_ = sound::DeviceFrames(rate_);
+            frames_.restart(reading());
         }
         used_ = true;
         converter_ = std::make_unique<sound::FrameConverter>(format, rate_);
-        drained_ = false;
-        base_ = total_;
-        soundEnd_ = total_;
+        frames_.begin();
         return true;
     }
 
@@ -232,8 +229,7 @@ public:
         const std::size_t sounded =
             converter_->convert(std::span<float>(scratch_), channels_, pull);
         writeSamples(data);
-        if (!wasDry) soundEnd_ = total_ + sounded;
-        total_ += room;
+        frames_.wrote(room, sounded, !wasDry);
         return SUCCEEDED(
             render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0));
     }
@@ -252,38 +248,34 @@ public:
     // The listener's frames played: the device's count in the listener's rate, all of them
     // once the device has played past the last.
     std::uint64_t played() {
-        const std::uint64_t device = devicePlayed();
-        if (converter_->dry() && device >= soundEnd_) return converter_->pulled();
-        const std::uint64_t ofThisOpen = device > base_ ? device - base_ : 0;
-        const auto frames =
-            static_cast<std::uint64_t>(static_cast<double>(ofThisOpen) * converter_->step());
-        return std::min(frames, converter_->pulled());
+        return frames_.openPlayed(reading(), converter_->dry(), converter_->pulled(),
+                                  converter_->step());
     }
     // The listener ended and every frame it gave has been played.
-    bool drained() {
-        drained_ = drained_ || (converter_->dry() && devicePlayed() >= soundEnd_);
-        return drained_;
+    bool drained() { return frames_.drained(reading(), converter_->dry()); }
+    // After the listener's end, how long until its last frame is played; INFINITE before it
+    // and once drained. The device's next event may come up to a period after that moment,
+    // and the hand-over to the next song waits for the drain.
+    DWORD msToDrain() {
+        if (!converter_) return INFINITE;
+        const long long ms = frames_.msToDrain(reading(), converter_->dry());
+        return ms < 0 ? INFINITE : static_cast<DWORD>(ms);
     }
 
 private:
     Stream() = default;
 
-    // Device frames played since the client started or was last reset.
-    std::uint64_t devicePlayed() {
-        std::uint64_t device = 0;
+    // The device's own count of frames played: its clock's, or what it was given less what
+    // it still holds.
+    std::uint64_t reading() {
         UINT64 position = 0;
         if (clock_ && SUCCEEDED(clock_->GetPosition(&position, nullptr))) {
-            device = static_cast<std::uint64_t>(static_cast<double>(position) * rate_ /
-                                                static_cast<double>(clockFrequency_));
-        } else {
-            UINT32 padding = 0;
-            if (SUCCEEDED(client_->GetCurrentPadding(&padding)))
-                device = total_ - std::min<std::uint64_t>(padding, total_);
+            return static_cast<std::uint64_t>(static_cast<double>(position) * rate_ /
+                                              static_cast<double>(clockFrequency_));
         }
-        // Wine's clock can step back a little when the sound server's latency changes: what
-        // was once played stays played.
-        lastPlayed_ = std::max(lastPlayed_, device > origin_ ? device - origin_ : 0);
-        return lastPlayed_;
+        UINT32 padding = 0;
+        if (FAILED(client_->GetCurrentPadding(&padding))) return 0;
+        return frames_.given() - std::min<std::uint64_t>(padding, frames_.given());
     }
 
     void writeSamples(BYTE* data) const {
@@ -324,14 +316,7 @@ private:
     UINT32 bufferFrames_ = 0;
     std::unique_ptr<sound::FrameConverter> converter_;
     std::vector<float> scratch_;
-    // In device frames since the client started or was last reset: what it was given, where
-    // this open's frames begin, and where they end.
-    std::uint64_t total_ = 0;
-    std::uint64_t base_ = 0;
-    std::uint64_t soundEnd_ = 0;
-    std::uint64_t origin_ = 0;  // the clock's reading at the last reset
-    std::uint64_t lastPlayed_ = 0;
-    bool drained_ = false;  // sticks until the next begin()
+    sound::DeviceFrames frames_{0};
 };
 
 WasapiOutput::WasapiOutput()
@@ -436,6 +421,7 @@ void WasapiOutput::run() {
         if (listening) {
             const DWORD since = now - lastEvent_;
             timeout = since < kStallMs ? kStallMs - since : 0;
+            timeout = std::min(timeout, stream_->msToDrain());
         }
         if (releasing_) {
             const DWORD since = now - closedAt_;
@@ -465,6 +451,8 @@ void WasapiOutput::run() {
                 stream_.reset();
             } else if (listening && GetTickCount() - lastEvent_ >= kStallMs) {
                 lose();  // the device stopped asking for sound: a sound server gone, say
+            } else if (listening) {
+                feed();  // the last frame is due: its drain is told without waiting for an event
             }
         } else {
             Sleep(kStallMs);  // a handle failed: not to spin
