@@ -36,6 +36,12 @@ constexpr DWORD kStallMs = 1'000;
 // How long a closed stream waits for the next open before its device is let go.
 constexpr DWORD kReleaseMs = 200;
 
+long long steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct CoTaskDeleter {
     void operator()(void* memory) const { CoTaskMemFree(memory); }
 };
@@ -230,17 +236,21 @@ public:
             converter_->convert(std::span<float>(scratch_), channels_, pull);
         writeSamples(data);
         frames_.wrote(room, sounded, !wasDry);
+        if (!wasDry && converter_->dry() && running_) frames_.ended(reading(), steadyMs());
         return SUCCEEDED(
             render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0));
     }
 
     bool start() {
-        if (!running_) running_ = SUCCEEDED(client_->Start());
+        if (running_) return true;
+        running_ = SUCCEEDED(client_->Start());
+        if (running_ && converter_ && converter_->dry()) frames_.ended(reading(), steadyMs());
         return running_;
     }
     bool stop() {
         if (running_ && FAILED(client_->Stop())) return false;
         running_ = false;
+        frames_.held();
         return true;
     }
     bool running() const { return running_; }
@@ -252,13 +262,13 @@ public:
                                   converter_->step());
     }
     // The listener ended and every frame it gave has been played.
-    bool drained() { return frames_.drained(reading(), converter_->dry()); }
+    bool drained() { return frames_.drained(reading(), converter_->dry(), steadyMs()); }
     // After the listener's end, how long until its last frame is played; INFINITE before it
     // and once drained. The device's next event may come up to a period after that moment,
     // and the hand-over to the next song waits for the drain.
     DWORD msToDrain() {
         if (!converter_) return INFINITE;
-        const long long ms = frames_.msToDrain(reading(), converter_->dry());
+        const long long ms = frames_.msToDrain(reading(), converter_->dry(), steadyMs());
         return ms < 0 ? INFINITE : static_cast<DWORD>(ms);
     }
 

@@ -48,8 +48,8 @@ TEST(DeviceFrames, ARestartCountsFromTheClocksReadingThen) {
     frames.wrote(4'800, 4'800, true);
     EXPECT_EQ(frames.openPlayed(3'000, false, 4'800, 1.0), 0U);
     EXPECT_EQ(frames.openPlayed(3'500, false, 4'800, 1.0), 500U);
-    EXPECT_FALSE(frames.drained(3'000 + 4'799, true));
-    EXPECT_TRUE(frames.drained(3'000 + 4'800, true));
+    EXPECT_FALSE(frames.drained(3'000 + 4'799, true, 0));
+    EXPECT_TRUE(frames.drained(3'000 + 4'800, true, 0));
 }
 
 TEST(DeviceFrames, TheDrainComesWithTheLastFrameOfSoundNotWithTheSilenceAfterIt) {
@@ -76,8 +76,8 @@ TEST(DeviceFrames, TheDrainComesWithTheLastFrameOfSoundNotWithTheSilenceAfterIt)
         frames.wrote(960, 960, true);
         frames.wrote(480, 40, true);  // the listener's short pull
         frames.wrote(40, 0, false);   // the tail of silence kept queued after it
-        EXPECT_EQ(frames.msToDrain(c.reading, c.dry), c.msToDrain);
-        EXPECT_EQ(frames.drained(c.reading, c.dry), c.drained);
+        EXPECT_EQ(frames.msToDrain(c.reading, c.dry, 0), c.msToDrain);
+        EXPECT_EQ(frames.drained(c.reading, c.dry, 0), c.drained);
         // All it gave once the device is past its end, and not before.
         EXPECT_EQ(frames.openPlayed(c.reading, c.dry, 1'000, 1.0),
                   c.drained ? 1'000U : std::min<std::uint64_t>(c.reading, 1'000));
@@ -88,13 +88,62 @@ TEST(DeviceFrames, TheDrainSticksUntilTheNextOpen) {
     DeviceFrames frames(kRate);
     frames.begin();
     frames.wrote(480, 100, true);
-    EXPECT_TRUE(frames.drained(100, true));
-    EXPECT_TRUE(frames.drained(50, true)) << "a clock stepping back takes no drain back";
+    EXPECT_TRUE(frames.drained(100, true, 0));
+    EXPECT_TRUE(frames.drained(50, true, 0)) << "a clock stepping back takes no drain back";
     frames.begin();
-    EXPECT_FALSE(frames.drained(100, false));
+    EXPECT_FALSE(frames.drained(100, false, 0));
     frames.wrote(480, 480, true);
-    EXPECT_FALSE(frames.drained(480 + 479, true));
-    EXPECT_TRUE(frames.drained(480 + 480, true));
+    EXPECT_FALSE(frames.drained(480 + 479, true, 0));
+    EXPECT_TRUE(frames.drained(480 + 480, true, 0));
+}
+
+// Wine's reading moves in steps and passed the end 20 ms after it was heard: from the moment
+// the end was pulled, the frames ahead of it are played out in their time.
+TEST(DeviceFrames, TheDrainIsDueWhenTheFramesAheadOfTheEndHavePlayedOut) {
+    struct Case {
+        const char* what;
+        long long atMs;         // the clock's time of the look
+        std::uint64_t reading;  // and the device's reading then
+        bool drained;
+        long long msToDrain;
+    };
+    // The end pulled at 1000 ms with the reading at 0: 4800 frames ahead, due at 1100 ms.
+    const Case cases[] = {
+        {"the reading stands, not yet due", 1'050, 0, false, 50},
+        {"the reading moved, due sooner by it", 1'050, 4'320, false, 10},
+        {"due by the clock, the reading behind", 1'100, 2'400, true, -1},
+        {"long after, the reading never moved", 5'000, 0, true, -1},
+        {"the reading is past it before the time", 1'010, 4'800, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceFrames frames(kRate);
+        frames.begin();
+        frames.wrote(4'800, 4'800, true);
+        frames.wrote(480, 0, false);
+        frames.ended(0, 1'000);
+        EXPECT_EQ(frames.msToDrain(c.reading, true, c.atMs), c.msToDrain);
+        EXPECT_EQ(frames.drained(c.reading, true, c.atMs), c.drained);
+        EXPECT_EQ(frames.openPlayed(c.reading, true, 4'800, 1.0), c.drained ? 4'800U : c.reading);
+    }
+}
+
+TEST(DeviceFrames, TheTimeTheDeviceIsHeldPlaysNothingOut) {
+    DeviceFrames frames(kRate);
+    frames.begin();
+    frames.wrote(4'800, 4'800, true);
+    frames.ended(0, 1'000);
+    frames.held();  // paused at once, for ten seconds
+    EXPECT_FALSE(frames.drained(0, true, 11'000));
+    EXPECT_EQ(frames.msToDrain(0, true, 11'000), 100) << "by the reading alone";
+    frames.ended(2'400, 11'000);  // going on: half of it ahead
+    EXPECT_FALSE(frames.drained(2'400, true, 11'049));
+    EXPECT_TRUE(frames.drained(2'400, true, 11'050));
+
+    // A next open knows nothing of the last one's time.
+    frames.begin();
+    frames.wrote(4'800, 4'800, true);
+    EXPECT_FALSE(frames.drained(4'800, true, 99'999));
 }
 
 }  // namespace
