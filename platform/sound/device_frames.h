@@ -37,7 +37,8 @@ public:
     }
     // The listener's end was pulled at `nowMs`: from then on the device plays out what it holds
     // at its rate, so the last frame is due when the frames ahead of it take. Under Wine the
-    // reading moves in steps, and the step past the end came 20 ms after it was heard.
+    // reading moves in steps, and the step past the end came some 20 ms after the frames ahead
+    // of it had had their time.
     void ended(std::uint64_t reading, long long nowMs) {
         dueMs_ = nowMs + msLeft(playedAt(reading));
     }

@@ -97,7 +97,7 @@ TEST(DeviceFrames, TheDrainSticksUntilTheNextOpen) {
     EXPECT_TRUE(frames.drained(480 + 480, true, 0));
 }
 
-// Wine's reading moves in steps and passed the end 20 ms after it was heard: from the moment
+// Wine's reading moves in steps and passed the end some 20 ms after it was due: from the moment
 // the end was pulled, the frames ahead of it are played out in their time.
 TEST(DeviceFrames, TheDrainIsDueWhenTheFramesAheadOfTheEndHavePlayedOut) {
     struct Case {
