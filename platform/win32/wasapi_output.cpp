@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sound/device_frames.h"
+#include "platform/sound/frame_converter.h"
+#include "platform/win32/audio_guids.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/utf.h"
 
@@ -19,25 +22,9 @@ namespace melodane::win32 {
 
 namespace {
 
-// The documented constants, defined here so that no GUID library decides what links.
-constexpr CLSID kMMDeviceEnumerator = {
-    0xBCDE0395, 0xE52F, 0x467C, {0x8E, 0x3D, 0xC4, 0x57, 0x92, 0x91, 0x69, 0x2E}};
-constexpr IID kIMMDeviceEnumerator = {
-    0xA95664D2, 0x9614, 0x4F35, {0xA7, 0x46, 0xDE, 0x8D, 0xB6, 0x36, 0x17, 0xE6}};
-constexpr IID kIMMNotificationClient = {
-    0x7991EEC9, 0x7E89, 0x4D85, {0x83, 0x90, 0x6C, 0x70, 0x3C, 0xEC, 0x60, 0xC0}};
-constexpr IID kIAudioClient = {
-    0x1CB9AD4C, 0xDBFA, 0x4C32, {0xB1, 0x78, 0xC2, 0xF5, 0x68, 0xA7, 0x03, 0xB2}};
-constexpr IID kIAudioRenderClient = {
-    0xF294ACFC, 0x3146, 0x4483, {0xA7, 0xBF, 0xAD, 0xDC, 0xA7, 0xC2, 0x60, 0xE2}};
-constexpr IID kIAudioClock = {
-    0xCD63314F, 0x3FBA, 0x4A1B, {0x81, 0x2C, 0xEF, 0x96, 0x35, 0x87, 0x28, 0xE7}};
-constexpr GUID kSubtypeFloat = {
-    0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-constexpr GUID kSubtypePcm = {
-    0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-constexpr PROPERTYKEY kFriendlyName = {
-    {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
+constexpr GUID kSubtypeFloat = subtypeOf(WAVE_FORMAT_IEEE_FLOAT);
+constexpr GUID kSubtypePcm = subtypeOf(WAVE_FORMAT_PCM);
+constexpr PROPERTYKEY kFriendlyName = {guidOf("A45C254E-DF1C-4EFD-8020-67D146A850E0"), 14};
 
 // 100 ms asked of the device: what the device holds plays out whatever the program's threads
 // do meanwhile (under Wine on a busy machine 40 ms ran dry now and then). A start, a hand-over
@@ -48,6 +35,12 @@ constexpr REFERENCE_TIME kBufferDuration = 1'000'000;
 constexpr DWORD kStallMs = 1'000;
 // How long a closed stream waits for the next open before its device is let go.
 constexpr DWORD kReleaseMs = 200;
+
+long long steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 struct CoTaskDeleter {
     void operator()(void* memory) const { CoTaskMemFree(memory); }
@@ -142,94 +135,6 @@ std::string friendlyName(IMMDevice& device) {
     return name;
 }
 
-// Turns the listener's frames into the device's: its channel count, its sample type and, where
-// the rates differ, its rate (linear interpolation between neighbouring frames).
-class Converter {
-public:
-    Converter(sound::SampleFormat source, unsigned deviceRate)
-        : channels_(static_cast<unsigned>(std::max(source.channels, 1))),
-          step_(static_cast<double>(source.rate) / deviceRate),
-          previous_(channels_, 0.0F),
-          next_(channels_, 0.0F) {}
-
-    // Writes out.size() / deviceChannels device frames, pulling the listener's frames through
-    // `pull`; returns how many carry sound, the rest (after the listener's end) being silence.
-    template <typename Pull>
-    std::size_t convert(std::span<float> out, unsigned deviceChannels, Pull&& pull) {
-        const std::size_t frames = out.size() / deviceChannels;
-        if (!primed_) {
-            primed_ = true;
-            dry_ = !take(previous_, pull);
-            haveNext_ = !dry_ && take(next_, pull);
-        }
-        std::size_t frame = 0;
-        for (; frame < frames && !dry_; ++frame) {
-            float* to = out.data() + frame * deviceChannels;
-            for (unsigned c = 0; c < deviceChannels; ++c) to[c] = sampleFor(c, deviceChannels);
-            phase_ += step_;
-            while (phase_ >= 1.0 && !dry_) {
-                phase_ -= 1.0;
-                if (haveNext_) {
-                    previous_.swap(next_);
-                    haveNext_ = take(next_, pull);
-                } else {
-                    dry_ = true;
-                }
-            }
-        }
-        std::fill(out.begin() + static_cast<std::ptrdiff_t>(frame * deviceChannels), out.end(),
-                  0.0F);
-        return frame;
-    }
-    bool dry() const { return dry_; }
-    double step() const { return step_; }
-    std::uint64_t pulled() const { return pulled_; }
-
-private:
-    float at(unsigned c) const {
-        if (!haveNext_) return previous_[c];
-        return previous_[c] + (next_[c] - previous_[c]) * static_cast<float>(phase_);
-    }
-    float sampleFor(unsigned channel, unsigned deviceChannels) const {
-        if (channels_ == deviceChannels) return at(channel);
-        if (channels_ == 1) return channel < 2 ? at(0) : 0.0F;
-        if (deviceChannels == 1) return (at(0) + at(1)) * 0.5F;
-        return channel < 2 ? at(channel) : 0.0F;
-    }
-    template <typename Pull>
-    bool take(std::vector<float>& frame, Pull&& pull) {
-        if (taken_ == inBlock_) {
-            if (ended_) return false;
-            block_.resize(static_cast<std::size_t>(kBlockFrames) * channels_);
-            inBlock_ = std::min<std::size_t>(pull(std::span<std::int16_t>(block_)), kBlockFrames);
-            taken_ = 0;
-            pulled_ += inBlock_;
-            // A short pull is the listener's end: it is asked no more.
-            ended_ = inBlock_ < kBlockFrames;
-            if (inBlock_ == 0) return false;
-        }
-        for (unsigned c = 0; c < channels_; ++c)
-            frame[c] = static_cast<float>(block_[taken_ * channels_ + c]) / 32768.0F;
-        ++taken_;
-        return true;
-    }
-
-    static constexpr std::size_t kBlockFrames = 240;
-    unsigned channels_;
-    double step_;
-    double phase_ = 0.0;
-    bool primed_ = false;
-    bool haveNext_ = false;
-    bool dry_ = false;
-    bool ended_ = false;
-    std::vector<float> previous_;
-    std::vector<float> next_;
-    std::vector<std::int16_t> block_;
-    std::size_t inBlock_ = 0;
-    std::size_t taken_ = 0;
-    std::uint64_t pulled_ = 0;
-};
-
 }  // namespace
 
 // One device's client, from its initialisation to its release; lives on the output's thread.
@@ -263,6 +168,7 @@ public:
         stream->channels_ = mix->nChannels;
         if (stream->type_ == SampleType::Unknown || stream->channels_ == 0 || stream->rate_ == 0)
             return nullptr;
+        stream->frames_ = sound::DeviceFrames(stream->rate_);
         stream->bufferEvent_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (!stream->bufferEvent_ ||
             FAILED(stream->client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
@@ -301,17 +207,12 @@ public:
             if (running_ && FAILED(client_->Stop())) return false;
             running_ = false;
             if (FAILED(client_->Reset())) return false;
-            total_ = 0;
-            origin_ = 0;
-            lastPlayed_ = 0;
-            origin_ = devicePlayed();
-            lastPlayed_ = 0;
+            frames_ = sound::DeviceFrames(rate_);
+            frames_.restart(reading());
         }
         used_ = true;
-        converter_ = std::make_unique<Converter>(format, rate_);
-        drained_ = false;
-        base_ = total_;
-        soundEnd_ = total_;
+        converter_ = std::make_unique<sound::FrameConverter>(format, rate_);
+        frames_.begin();
         return true;
     }
 
@@ -334,19 +235,22 @@ public:
         const std::size_t sounded =
             converter_->convert(std::span<float>(scratch_), channels_, pull);
         writeSamples(data);
-        if (!wasDry) soundEnd_ = total_ + sounded;
-        total_ += room;
+        frames_.wrote(room, sounded, !wasDry);
+        if (!wasDry && converter_->dry() && running_) frames_.ended(reading(), steadyMs());
         return SUCCEEDED(
             render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0));
     }
 
     bool start() {
-        if (!running_) running_ = SUCCEEDED(client_->Start());
+        if (running_) return true;
+        running_ = SUCCEEDED(client_->Start());
+        if (running_ && converter_ && converter_->dry()) frames_.ended(reading(), steadyMs());
         return running_;
     }
     bool stop() {
         if (running_ && FAILED(client_->Stop())) return false;
         running_ = false;
+        frames_.held();
         return true;
     }
     bool running() const { return running_; }
@@ -354,38 +258,34 @@ public:
     // The listener's frames played: the device's count in the listener's rate, all of them
     // once the device has played past the last.
     std::uint64_t played() {
-        const std::uint64_t device = devicePlayed();
-        if (converter_->dry() && device >= soundEnd_) return converter_->pulled();
-        const std::uint64_t ofThisOpen = device > base_ ? device - base_ : 0;
-        const auto frames =
-            static_cast<std::uint64_t>(static_cast<double>(ofThisOpen) * converter_->step());
-        return std::min(frames, converter_->pulled());
+        return frames_.openPlayed(reading(), converter_->dry(), converter_->pulled(),
+                                  converter_->step());
     }
     // The listener ended and every frame it gave has been played.
-    bool drained() {
-        drained_ = drained_ || (converter_->dry() && devicePlayed() >= soundEnd_);
-        return drained_;
+    bool drained() { return frames_.drained(reading(), converter_->dry(), steadyMs()); }
+    // After the listener's end, how long until its last frame is played; INFINITE before it
+    // and once drained. The device's next event may come up to a period after that moment,
+    // and the hand-over to the next song waits for the drain.
+    DWORD msToDrain() {
+        if (!converter_) return INFINITE;
+        const long long ms = frames_.msToDrain(reading(), converter_->dry(), steadyMs());
+        return ms < 0 ? INFINITE : static_cast<DWORD>(ms);
     }
 
 private:
     Stream() = default;
 
-    // Device frames played since the client started or was last reset.
-    std::uint64_t devicePlayed() {
-        std::uint64_t device = 0;
+    // The device's own count of frames played: its clock's, or what it was given less what
+    // it still holds.
+    std::uint64_t reading() {
         UINT64 position = 0;
         if (clock_ && SUCCEEDED(clock_->GetPosition(&position, nullptr))) {
-            device = static_cast<std::uint64_t>(static_cast<double>(position) * rate_ /
-                                                static_cast<double>(clockFrequency_));
-        } else {
-            UINT32 padding = 0;
-            if (SUCCEEDED(client_->GetCurrentPadding(&padding)))
-                device = total_ - std::min<std::uint64_t>(padding, total_);
+            return static_cast<std::uint64_t>(static_cast<double>(position) * rate_ /
+                                              static_cast<double>(clockFrequency_));
         }
-        // Wine's clock can step back a little when the sound server's latency changes: what
-        // was once played stays played.
-        lastPlayed_ = std::max(lastPlayed_, device > origin_ ? device - origin_ : 0);
-        return lastPlayed_;
+        UINT32 padding = 0;
+        if (FAILED(client_->GetCurrentPadding(&padding))) return 0;
+        return frames_.given() - std::min<std::uint64_t>(padding, frames_.given());
     }
 
     void writeSamples(BYTE* data) const {
@@ -424,16 +324,9 @@ private:
     unsigned rate_ = 0;
     unsigned channels_ = 0;
     UINT32 bufferFrames_ = 0;
-    std::unique_ptr<Converter> converter_;
+    std::unique_ptr<sound::FrameConverter> converter_;
     std::vector<float> scratch_;
-    // In device frames since the client started or was last reset: what it was given, where
-    // this open's frames begin, and where they end.
-    std::uint64_t total_ = 0;
-    std::uint64_t base_ = 0;
-    std::uint64_t soundEnd_ = 0;
-    std::uint64_t origin_ = 0;  // the clock's reading at the last reset
-    std::uint64_t lastPlayed_ = 0;
-    bool drained_ = false;  // sticks until the next begin()
+    sound::DeviceFrames frames_{0};
 };
 
 WasapiOutput::WasapiOutput()
@@ -538,6 +431,7 @@ void WasapiOutput::run() {
         if (listening) {
             const DWORD since = now - lastEvent_;
             timeout = since < kStallMs ? kStallMs - since : 0;
+            timeout = std::min(timeout, stream_->msToDrain());
         }
         if (releasing_) {
             const DWORD since = now - closedAt_;
@@ -567,6 +461,8 @@ void WasapiOutput::run() {
                 stream_.reset();
             } else if (listening && GetTickCount() - lastEvent_ >= kStallMs) {
                 lose();  // the device stopped asking for sound: a sound server gone, say
+            } else if (listening) {
+                feed();  // the last frame is due: its drain is told without waiting for an event
             }
         } else {
             Sleep(kStallMs);  // a handle failed: not to spin
