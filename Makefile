@@ -59,7 +59,7 @@ stage-%:
 test-core:
 	cmake -S . -B build/core -DMELODANE_BACKEND=none -DMELODANE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build/core -j $(JOBS)
-	ctest --test-dir build/core --output-on-failure
+	ctest --test-dir build/core --output-on-failure -j $(JOBS)
 
 # The sound engine's tests, its threads running, under ThreadSanitizer.
 test-sound-tsan:

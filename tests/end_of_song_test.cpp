@@ -184,18 +184,34 @@ TEST_F(EndOfSongTest, APlayerStillPlayingThreeTicksAfterTheCountIsEndedAnyway) {
 }
 
 TEST_F(EndOfSongTest, ALateEndOfTheLastSongDoesNotEndTheNextOne) {
-    start({{"a.mp3", 3'300}, {"b.mp3", 3'500}, {"c.mp3", 5'000}});
-    b.reportsSongEnd = false;
-    play(0);
-    b.advance(4'000);  // a stopped at 3.3 s, the tick at 4 s handed over
-    ASSERT_EQ(b.player.openPath(), "/music/b.mp3");
-    b.app.onSongEnded();  // a's end, delivered only now
-    b.reportsSongEnd = true;
-    b.advance(3'000);
-    EXPECT_EQ(b.player.openPath(), "/music/b.mp3") << "b's last half second still plays";
-    EXPECT_EQ(status(), "正在播放：b.mp3   00:00");
-    b.advance(500);
-    EXPECT_EQ(b.player.openPath(), "/music/c.mp3");
+    struct Case {
+        const char* what;
+        bool pausedMeanwhile;  // b is paused when the notice comes, and continued after it
+    };
+    const Case cases[] = {{"while b plays", false}, {"while b is paused", true}};
+    for (const auto& c : cases) {
+        fake::FakeBackend fresh;
+        fresh.addSong("a.mp3", 3'300);
+        fresh.addSong("b.mp3", 3'500);
+        fresh.addSong("c.mp3", 5'000);
+        fresh.create();
+        fresh.reportsSongEnd = false;
+        fresh.list.setCurrentRow(0);
+        fresh.app.onClicked(Name::playStopButton);
+        fresh.advance(4'000);  // a stopped at 3.3 s, the tick at 4 s handed over
+        ASSERT_EQ(fresh.player.openPath(), "/music/b.mp3") << c.what;
+        if (c.pausedMeanwhile) fresh.app.onClicked(Name::pauseButton);
+        fresh.app.onSongEnded();  // a's end, delivered only now
+        if (c.pausedMeanwhile) fresh.app.onClicked(Name::pauseButton);
+        ASSERT_EQ(fresh.player.state(), MediaPlayer::Playing) << c.what;
+        fresh.reportsSongEnd = true;
+        fresh.advance(3'000);
+        EXPECT_EQ(fresh.player.openPath(), "/music/b.mp3")
+            << c.what << ": b's last half second still plays";
+        EXPECT_EQ(fresh.label.text(), "正在播放：b.mp3   00:00") << c.what;
+        fresh.advance(500);
+        EXPECT_EQ(fresh.player.openPath(), "/music/c.mp3") << c.what;
+    }
 }
 
 TEST_F(EndOfSongTest, StopNextAndPreviousStillCutTheTailAtOnce) {

@@ -37,7 +37,7 @@ build-linux:
 # The tests start their own servers (display, sound server and its sink, buses, compositor,
 # each on a socket or display number of its own), so they run side by side.
 test-linux: build-linux
-	ctest --test-dir build/linux --output-on-failure -j $(JOBS)
+	ctest --test-dir build/linux --output-on-failure -j $(JOBS) -LE case
 
 # Built with Debian's hardening flags (fortify, stack protector, relro and bindnow), as
 # dpkg-buildflags gives them, whether installed from here or from the .deb.

@@ -43,6 +43,20 @@ public:
         return seen;
     }
 
+    // Runs the event loop while the player plays, giving up after `timeoutMs`; the time it ran,
+    // in the same slices.
+    int runWhilePlaying(int timeoutMs) {
+        int waited = 0;
+        for (; player().state() == platform::MediaPlayer::Playing && waited < timeoutMs;
+             waited += 50) {
+            runFor(50);
+        }
+        return waited;
+    }
+    // The window thread does other work for `milliseconds`: no event is taken meanwhile, so
+    // what the player tells in that time waits in the queue until the loop runs again.
+    virtual void holdWindowThread(int milliseconds) = 0;
+
     virtual platform::MediaPlayer& player() = 0;
     virtual MediaFixtures media() = 0;
     // How many end-of-song notices the player has raised so far (App::onSongEnded, as the

@@ -256,14 +256,19 @@ TEST_P(ContractTest, PlayerStopRewindsToTheStart) {
     auto backend = GetParam()();
     auto& player = backend->player();
     ASSERT_TRUE(player.open(backend->media().tone3s));
+    // The whole song's time from play to its end, measured here as the yardstick: the device's
+    // latency and a loaded machine lengthen both plays alike.
     player.play(-1);
+    const int whole = backend->runWhilePlaying(10'000);
+    ASSERT_EQ(player.state(), MediaPlayer::Stopped) << "the song never ended";
+    player.play(0);
     backend->runFor(1500);
     player.stop();
     player.play(-1);
-    // From the start 1 s of the 3.5 s is still to come; without the rewind it would have ended.
-    backend->runFor(2500);
-    EXPECT_EQ(player.state(), MediaPlayer::Playing);
-    player.stop();
+    const int afterStop = backend->runWhilePlaying(10'000);
+    EXPECT_EQ(player.state(), MediaPlayer::Stopped) << "the song never ended";
+    // Without the rewind only the last 2 s of the 3.5 s would play.
+    EXPECT_GT(afterStop, whole - 750) << "the whole song took " << whole << " ms";
 }
 
 TEST_P(ContractTest, PlayerIsStoppedOnceAFileHasPlayedToItsEnd) {
@@ -274,11 +279,7 @@ TEST_P(ContractTest, PlayerIsStoppedOnceAFileHasPlayedToItsEnd) {
     player.play(-1);
     EXPECT_EQ(player.state(), MediaPlayer::Playing);
     // The end comes once the device has played the last sample, which a loaded machine delays.
-    backend->runFor(1000);
-    for (int waited = 1000; player.state() == MediaPlayer::Playing && waited < 10'000;
-         waited += 50) {
-        backend->runFor(50);
-    }
+    backend->runWhilePlaying(10'000);
     EXPECT_EQ(player.state(), MediaPlayer::Stopped);
     player.play(-1);  // still open: plays again, from where it stopped at the end
     player.play(0);
@@ -310,6 +311,9 @@ TEST_P(ContractTest, PlayerReportsTheEndOnlyOfAPlayThatReachesIt) {
         int runMs;
         int endsAfter;  // notices counted once the step has run
         int state;
+        // The window thread is held for runMs instead of running its events: the player plays
+        // on while its notices wait. The state is not read then; it may wait for them too.
+        bool held = false;
     };
     struct Case {
         const char* what;
@@ -332,6 +336,10 @@ TEST_P(ContractTest, PlayerReportsTheEndOnlyOfAPlayThatReachesIt) {
          {{[&] { player.play(-1); }, 1'200, 0, MediaPlayer::Playing},
           {[&] { player.play(0); }, 1'000, 0, MediaPlayer::Playing},
           {nothing, 1'500, 1, MediaPlayer::Stopped}}},
+        {"played again from the start after its end, before the end was seen",
+         {{[&] { player.play(-1); }, 2'500, 0, MediaPlayer::Stopped, true},
+          {[&] { player.play(0); }, 700, 0, MediaPlayer::Playing},
+          {nothing, 1'800, 1, MediaPlayer::Stopped}}},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(player.open(media.short1s)) << c.what;  // 1.5 s
@@ -339,10 +347,16 @@ TEST_P(ContractTest, PlayerReportsTheEndOnlyOfAPlayThatReachesIt) {
         int step = 0;
         for (const auto& s : c.steps) {
             s.command();
-            backend->runFor(s.runMs);
+            if (s.held) {
+                backend->holdWindowThread(s.runMs);
+            } else {
+                backend->runFor(s.runMs);
+            }
             EXPECT_EQ(*backend->songEndsSeen() - before, s.endsAfter)
                 << c.what << ", step " << step;
-            EXPECT_EQ(player.state(), s.state) << c.what << ", step " << step;
+            if (!s.held) {
+                EXPECT_EQ(player.state(), s.state) << c.what << ", step " << step;
+            }
             ++step;
         }
         player.stop();

@@ -1,5 +1,7 @@
 // The fake backend under the contract cases, so that what the unit tests prove on the fake
 // holds for the real backends too.
+#include <utility>
+
 #include "tests/contract/contract_tests.h"
 #include "tests/fake/fake_platform.h"
 
@@ -22,8 +24,19 @@ public:
     platform::Button& button() override { return button_; }
     platform::Timer& timer() override { return timer_; }
     int runFor(int milliseconds) override {
+        // A notice that waited is taken now, unless a command since has made it stale.
+        if (std::exchange(endWaits_, false) && player_.state() == platform::MediaPlayer::Stopped &&
+            player_.positionMs() > 0 && player_.opens() == opensWhenEnded_) {
+            ++ends_;
+        }
         if (player_.advance(milliseconds)) ++ends_;
         return timer_.elapse(milliseconds);
+    }
+    void holdWindowThread(int milliseconds) override {
+        if (player_.advance(milliseconds)) {
+            endWaits_ = true;
+            opensWhenEnded_ = player_.opens();
+        }
     }
     platform::MediaPlayer& player() override { return player_; }
     std::optional<int> songEndsSeen() override { return ends_; }
@@ -73,6 +86,8 @@ private:
     FakeHotKeyService hotKeys_;
     int folders_ = 0;
     int ends_ = 0;
+    bool endWaits_ = false;
+    int opensWhenEnded_ = 0;
 };
 
 }  // namespace

@@ -10,17 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=SCRIPTDIR/lib.sh
 . "$here/lib.sh"
 
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run
-export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
-export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
-start_pulse atspi
-pactl set-default-sink atspi
-# An idle null sink renders two seconds of silence ahead, and the program ends a song once its
-# last sample has played: a listener on the monitor keeps the latency short, as a sound card's.
-parec -d atspi.monitor --latency-msec=20 >/dev/null 2>&1 &
-pids+=($!)
-short_latency() { pactl list sinks | awk '/Latency:/ { exit !($2 < 100000) }'; }
+start_private_sound atspi
 eventually short_latency || fail "the null sink keeps a long latency"
 
 # The program in the folder of its songs; the settings file marks the second one manual.
@@ -31,9 +21,7 @@ cp "$fixtures/vbr4s.mp3" "$app/2 vbr.mp3"
 cp "$fixtures/tone3s.mp3" "$app/10 last.mp3"
 printf '[MP3]\r\n2 vbr.mp3=1\r\n' >"$app/sysmp3.ini"
 cp "$melodane" "$app/melodane"
-(cd / && exec "$app/melodane") >"$work/melodane.log" 2>&1 &
-melodane_pid=$!
-pids+=("$melodane_pid")
+start_melodane
 
 eventually keys_held || fail "the arrow keys were not grabbed: $(cat "$work/melodane.log")"
 pass "arrow keys grabbed"

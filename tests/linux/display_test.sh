@@ -10,18 +10,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=SCRIPTDIR/lib.sh
 . "$here/lib.sh"
 
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run
-export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
-export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
 # The display's place is kept here, not in the user's own configuration.
 export XDG_CONFIG_HOME=$work/config
-start_pulse display
-pactl set-default-sink display
-# A listener on the monitor keeps the null sink's latency short, as a sound card's.
-parec -d display.monitor --latency-msec=20 >/dev/null 2>&1 &
-pids+=($!)
-short_latency() { pactl list sinks | awk '/Latency:/ { exit !($2 < 100000) }'; }
+start_private_sound display
 eventually short_latency || fail "the null sink keeps a long latency"
 
 # Three songs that follow by themselves (3 s, 4 s, 1 s), then one that waits.
@@ -33,9 +24,7 @@ cp "$fixtures/short1s.mp3" "$app/3 short.mp3"
 cp "$fixtures/tone3s.mp3" "$app/4 tone.mp3"
 printf '[MP3]\r\n4 tone.mp3=1\r\n' >"$app/sysmp3.ini"
 cp "$melodane" "$app/melodane"
-(cd / && exec "$app/melodane") >"$work/melodane.log" 2>&1 &
-melodane_pid=$!
-pids+=("$melodane_pid")
+start_melodane
 
 eventually keys_held || fail "the arrow keys were not grabbed: $(cat "$work/melodane.log")"
 eventually main_window || fail "no main window"

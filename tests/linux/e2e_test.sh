@@ -35,9 +35,6 @@ listen() {
     eventually short_latency || fail "the null sink keeps a long latency"
 }
 ms_now() { echo $(($(date +%s%N) / 1000000)); }
-short_latency() {
-    pactl list sinks | awk '/Latency:/ { exit !($2 < 100000) }'
-}
 serve_sound
 listen
 

@@ -75,6 +75,33 @@ start_pulse() {  # sink
     eventually pactl info || fail "pulseaudio did not start: $(cat "$work/pulse.log")"
 }
 
+# A runtime folder of the test's own, and in it such a server whose default sink is the null
+# sink $1, with a listener on its monitor.
+start_private_sound() {  # sink
+    export XDG_RUNTIME_DIR=$work/run
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
+    export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
+    start_pulse "$1"
+    pactl set-default-sink "$1"
+    listen_to "$1"
+}
+# An idle null sink renders two seconds of silence ahead, and the program ends a song once its
+# last sample has played: a listener on the monitor keeps the latency short, as a sound card's.
+listen_to() {  # sink
+    parec -d "$1.monitor" --latency-msec=20 >/dev/null 2>&1 &
+    pids+=($!)
+}
+short_latency() { pactl list sinks | awk '/Latency:/ { exit !($2 < 100000) }'; }
+
+# The program in its folder $app, started in the background from elsewhere: its output goes on
+# in $work/melodane.log, its process id in $melodane_pid.
+start_melodane() {
+    (cd / && exec "$app/melodane") >>"$work/melodane.log" 2>&1 &
+    melodane_pid=$!
+    pids+=("$melodane_pid")
+}
+
 # The RMS amplitude of the next $2 seconds of the null sink $1's monitor, kept in the file $3.
 # The byte count ends parec, so that nothing it still buffers is lost.
 record() {  # sink, seconds, file

@@ -16,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -628,6 +629,30 @@ protected:
     std::optional<FakeMouse> mouse_;
 };
 
+// The presses of one key that reach a widget, the server's auto-repeats among them: a filter
+// installed after the widget's own ones, so that it sees each press before they take it.
+class KeyPressCounter final : public QObject {
+public:
+    KeyPressCounter(QObject& watched, int key) : key_(key) { watched.installEventFilter(this); }
+    int presses() const { return presses_; }
+    int releases() const { return releases_; }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        const auto type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+            static_cast<QKeyEvent*>(event)->key() == key_) {
+            ++(type == QEvent::KeyPress ? presses_ : releases_);
+        }
+        return false;
+    }
+
+private:
+    int key_;
+    int presses_ = 0;
+    int releases_ = 0;
+};
+
 TEST_F(ProgramUnderX, ArrowKeysRunTheirCommandsWhileTheMenuIsOpen) {
     MainWindow& window = backend_->window();
     const int rowHeight = window.tree().visualItemRect(window.tree().topLevelItem(0)).height();
@@ -640,10 +665,13 @@ TEST_F(ProgramUnderX, ArrowKeysRunTheirCommandsWhileTheMenuIsOpen) {
         << "Right plays while the menu has the keyboard";
     keyboard_->tap(XK_Down);
     EXPECT_TRUE(eventually([&] { return window.songList().currentRow() == 1; }));
-    keyboard_->down(XK_Up);  // held past the auto-repeat delay: once
-    runEventLoop(1200);
+    // Held until the server has repeated it: it still moves one song.
+    const KeyPressCounter up(window.menu().root(), Qt::Key_Up);
+    keyboard_->down(XK_Up);
+    EXPECT_TRUE(eventually([&] { return up.presses() >= 3; })) << "the server repeats a held key";
     keyboard_->up(XK_Up);
-    runEventLoop(200);
+    const int releases = up.releases();
+    EXPECT_TRUE(eventually([&] { return up.releases() > releases; }));
     EXPECT_EQ(window.songList().currentRow(), 0) << "a held Up moves one song";
     EXPECT_TRUE(window.menu().root().isVisible()) << "the menu stays open";
     EXPECT_EQ(window.menu().root().activeAction(), nullptr) << "the arrows do not move in it";
@@ -1403,7 +1431,9 @@ TEST(LinuxTimer, TicksStayOnTheScheduleFromArming) {
     constexpr int kTicks = 30;
     armed = Clock::now();
     timer.setInterval(kInterval);
-    while (static_cast<int>(at.size()) < kTicks) runEventLoop(kInterval);
+    ASSERT_TRUE(runEventLoopUntil([&] { return static_cast<int>(at.size()) >= kTicks; },
+                                  kInterval * kTicks * 10))
+        << "the timer stopped after " << at.size() << " ticks";
     timer.setInterval(0);
     for (size_t k = 0; k < at.size(); ++k) {
         EXPECT_GE(at[k], std::chrono::milliseconds(kInterval) * static_cast<int>(k + 1))

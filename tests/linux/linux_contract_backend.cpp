@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <QDBusInterface>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "platform/linux/icu_collator.h"
 #include "platform/linux/linux_backend.h"
@@ -44,6 +46,9 @@ public:
         const int before = ticks_;
         testing::runEventLoop(milliseconds);
         return ticks_ - before;
+    }
+    void holdWindowThread(int milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
     platform::MediaPlayer& player() override { return backend_.player(); }
     std::optional<int> songEndsSeen() override { return ends_; }

@@ -13,23 +13,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=SCRIPTDIR/lib.sh
 . "$here/lib.sh"
 
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
-export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
-start_pulse speakers
-pactl set-default-sink speakers
-# A listener keeps each null sink at a short latency, as a sound card is.
-listen() {  # sink
-    parec -d "$1.monitor" --latency-msec=20 >/dev/null 2>&1 &
-    pids+=($!)
-}
-listen speakers
+start_private_sound speakers
 plug() {  # sink, description
     pactl load-module module-null-sink sink_name="$1" \
         "sink_properties='device.description=\"$2\"'" >/dev/null ||
         fail "cannot load the null sink $1"
-    listen "$1"
+    listen_to "$1"
 }
 
 app=$work/app
@@ -48,9 +37,7 @@ ended() { ! kill -0 "$melodane_pid" 2>/dev/null; }
 
 start_program() {  # the Output line's bytes
     printf '[MP3]\r\n\r\n[Melodane]\r\nOutput=%s\r\n' "$1" >"$app/sysmp3.ini"
-    (cd / && exec "$app/melodane") >>"$work/melodane.log" 2>&1 &
-    melodane_pid=$!
-    pids+=("$melodane_pid")
+    start_melodane
     eventually keys_held || fail "the arrow keys were not grabbed: $(cat "$work/melodane.log")"
 }
 close_program() {

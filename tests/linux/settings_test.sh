@@ -12,15 +12,7 @@ melodane=$1 probe=$2 audio_probe=$3
 # shellcheck source=SCRIPTDIR/lib.sh
 . "$(dirname "$0")/lib.sh"
 
-export XDG_RUNTIME_DIR=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
-export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
-start_pulse keys
-pactl set-default-sink keys
-# A listener keeps the null sink at a short latency, as a sound card is.
-parec -d keys.monitor --latency-msec=20 >/dev/null 2>&1 &
-pids+=($!)
+start_private_sound keys
 
 app=$work/app
 mkdir "$app"
@@ -29,9 +21,7 @@ lame --quiet -b 128 "$work/long.wav" "$app/1 long.mp3"
 printf '[MP3]\r\n\r\n[Melodane]\r\nKeyPlayStop=F9\r\nFadeOut=2\r\n' >"$app/sysmp3.ini"
 cp "$app/sysmp3.ini" "$work/sysmp3.before"
 cp "$melodane" "$app/melodane"
-(cd / && exec "$app/melodane") >"$work/melodane.log" 2>&1 &
-melodane_pid=$!
-pids+=("$melodane_pid")
+start_melodane
 
 eventually main_window || fail "no window titled Melodane"
 f9_held() {

@@ -33,24 +33,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Prints the probe's report, UTF-8 with Windows line ends removed; its exit code is the probe's.
-probe() { wine "$probe" "$@" | tr -d '\r'; }
-field() { sed -n "s/^$1=//p" <<<"$2"; }
-# Until the probe's report has field=value, for up to 10 seconds; the last report in $report.
-wait_for() {  # field value
-    local _
-    for _ in $(seq 100); do
-        report=$(probe wait-label "" 1)
-        [[ $(field "$1" "$report") == "$2" ]] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 start() {  # folder: starts the program copied there, from another current directory
     cp "$exe" "$1/Melodane.exe"

@@ -17,17 +17,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-passed=0
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-pass() {
-    echo "ok: $*"
-    passed=$((passed + 1))
-}
-
-probe() { wine "$probe" "$@" | tr -d '\r'; }
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "$0")/lib.sh"
 windows() { probe windows | grep -c '^label=' || true; }
 # Until the count of Melodane windows is $1, for up to 20 seconds.
 wait_windows() {

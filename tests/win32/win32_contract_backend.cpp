@@ -61,7 +61,7 @@ public:
     Win32ContractBackend() : hotKeys_(host_.hwnd()) {
         // As the main window hosts them: the player tells the window through its messages.
         player_.setEvents(
-            host_.hwnd(), [] {}, [] {});
+            host_.hwnd(), [this] { ++ends_; }, [] {});
         host_.setMessageHook([this](UINT message, WPARAM wParam, LPARAM lParam) {
             return player_.handleMessage(message, wParam, lParam) ||
                    (message == WM_TIMER && hotKeys_.onTimer(wParam));
@@ -80,7 +80,9 @@ public:
     platform::Button& button() override { return host_.controls().button(Name::playStopButton); }
     platform::Timer& timer() override { return host_.controls().timer(); }
     int runFor(int milliseconds) override { return host_.runFor(milliseconds); }
+    void holdWindowThread(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
     platform::MediaPlayer& player() override { return player_; }
+    std::optional<int> songEndsSeen() override { return ends_; }
     contract::MediaFixtures media() override {
         return {fixture("tone3s.mp3"), fixture("vbr4s.mp3"), fixture("short1s.mp3"),
                 fixture("not-an-mp3.mp3"), fixture("missing.mp3")};
@@ -121,6 +123,7 @@ private:
     TempFolders folders_;
     Win32HotKeys hotKeys_;
     std::vector<std::unique_ptr<KeyHolder>> holders_;
+    int ends_ = 0;
 };
 
 std::unique_ptr<contract::Backend> makeWin32Backend() {
