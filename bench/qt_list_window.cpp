@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/icu_collator.h"
+#include "platform/linux/linux_collator.h"
 #include "platform/linux/xcb_hot_keys.h"
 #include "songlist/natural_order.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/ini_settings_store.h"
+#include "platform/linux/linux_settings_store.h"
 
 namespace {
 

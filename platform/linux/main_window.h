@@ -22,7 +22,7 @@
 
 #include "app/app.h"
 #include "platform/controls.h"
-#include "platform/linux/icu_collator.h"
+#include "platform/linux/linux_collator.h"
 #include "platform/linux/settings_dialog.h"
 #include "platform/linux/steady_timer.h"
 #include "window/block_list.h"

@@ -29,7 +29,7 @@
 #include <random>
 #include <thread>
 
-#include "platform/linux/icu_collator.h"
+#include "platform/linux/linux_collator.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/startup.h"
 #include "platform/linux/unique_fd.h"

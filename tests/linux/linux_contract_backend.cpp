@@ -10,7 +10,7 @@
 #include <QDBusInterface>
 #include <optional>
 
-#include "platform/linux/icu_collator.h"
+#include "platform/linux/linux_collator.h"
 #include "platform/linux/linux_backend.h"
 #include "platform/linux/portal_hot_keys.h"
 #include "platform/linux/xcb_hot_keys.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/icu_collator.h"
+#include "platform/linux/linux_collator.h"
 
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>

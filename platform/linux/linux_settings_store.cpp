@@ -1,4 +1,4 @@
-#include "platform/linux/ini_settings_store.h"
+#include "platform/linux/linux_settings_store.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/linux/directory_reader.h"
-#include "platform/linux/posix_file_system.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/unique_fd.h"
 
 namespace melodane::linux_backend {
