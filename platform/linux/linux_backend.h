@@ -2,6 +2,10 @@
 // away: the hot keys and the player before the window.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include "app/app.h"
 #include "platform/lengths/song_length_reader.h"
 #include "platform/linux/display_window.h"
@@ -14,6 +18,9 @@
 #include "platform/platform.h"
 
 namespace melodane::linux_backend {
+
+// "xcb": key grabs; "wayland...": the portal; anything else: none.
+std::unique_ptr<LinuxHotKeys> hotKeysFor(std::string_view qtPlatform);
 
 // Needs a QApplication.
 class LinuxBackend {
