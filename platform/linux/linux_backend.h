@@ -34,8 +34,8 @@ public:
     platform::Platform& platform() { return platform_; }
     MainWindow& window() { return window_; }
     sound::SoundEngine& player() { return player_.engine(); }
-    PosixFileSystem& files() { return files_; }
-    IniSettingsStore& settings() { return settings_; }
+    LinuxFileSystem& files() { return files_; }
+    LinuxSettingsStore& settings() { return settings_; }
     LinuxHotKeys& hotKeys() { return *hotKeys_; }
     DisplayWindow& display() { return display_; }
 
@@ -46,8 +46,8 @@ public:
 private:
     MainWindow window_;
     LinuxPlayer player_;
-    PosixFileSystem files_;
-    IniSettingsStore settings_;
+    LinuxFileSystem files_;
+    LinuxSettingsStore settings_;
     std::unique_ptr<LinuxHotKeys> hotKeys_;
     SteadyClock clock_;
     DisplayWindow display_;

@@ -50,7 +50,7 @@ private:
     void showRowsWhenDue();
 
     QTreeWidget& tree_;
-    IcuCollator collator_;      // the user's order, for every row of this list
+    LinuxCollator collator_;    // the user's order, for every row of this list
     BlockList<SongRow*> rows_;  // owned here while the tree lacks them, by the tree once in it
     mutable bool treeBehind_ = false;
     QTimer showTimer_;

@@ -33,7 +33,7 @@ public:
 
     platform::ListView& list() override { return backend_.window().songList(); }
     std::unique_ptr<platform::Collator> collator(const std::string& locale) override {
-        return std::make_unique<IcuCollator>(locale);
+        return std::make_unique<LinuxCollator>(locale);
     }
     platform::ProgressBar& progress() override { return backend_.window().progress(); }
     platform::PopupMenu& menu() override { return backend_.window().menu(); }
