@@ -9,11 +9,11 @@
 #include "app/app.h"
 #include "platform/lengths/song_length_reader.h"
 #include "platform/linux/display_window.h"
-#include "platform/linux/linux_settings_store.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_hot_keys.h"
 #include "platform/linux/linux_player.h"
+#include "platform/linux/linux_settings_store.h"
 #include "platform/linux/main_window.h"
-#include "platform/linux/linux_file_system.h"
 #include "platform/linux/steady_timer.h"
 #include "platform/platform.h"
 

@@ -12,8 +12,8 @@
 
 #include "platform/controls.h"
 #include "platform/win32/dpi.h"
-#include "platform/win32/steady_timer.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/steady_timer.h"
 #include "platform/win32/win32_collator.h"
 #include "window/layout.h"
 #include "window/progress_values.h"

@@ -29,8 +29,8 @@
 #include <random>
 #include <thread>
 
-#include "platform/linux/linux_collator.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/linux_collator.h"
 #include "platform/linux/startup.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/linux/xcb_hot_keys.h"

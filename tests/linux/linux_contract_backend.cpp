@@ -10,8 +10,8 @@
 #include <QDBusInterface>
 #include <optional>
 
-#include "platform/linux/linux_collator.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/linux_collator.h"
 #include "platform/linux/portal_hot_keys.h"
 #include "platform/linux/xcb_hot_keys.h"
 #include "tests/contract/contract_tests.h"
