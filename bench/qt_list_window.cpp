@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/icu_collator.h"
+#include "platform/linux/linux_collator.h"
 #include "platform/linux/xcb_hot_keys.h"
 #include "songlist/natural_order.h"
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         if (entry.is_regular_file() && ext == ".mp3") names.push_back(entry.path().filename());
     }
     // The program's order, the user's locale's, sorted once.
-    const melodane::linux_backend::IcuCollator collator;
+    const melodane::linux_backend::LinuxCollator collator;
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(names.size());
     for (auto& name : names)

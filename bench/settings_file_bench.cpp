@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/ini_settings_store.h"
+#include "platform/linux/linux_settings_store.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         std::fclose(f);
     }
     std::printf("settings file of %ld MB (%s), %d runs each\n", megabytes, shape.c_str(), runs);
-    melodane::linux_backend::IniSettingsStore store;
+    melodane::linux_backend::LinuxSettingsStore store;
     std::vector<Figure> read, write, plainRead, plainCopy;
     for (int i = 0; i < runs; ++i) {
         plainRead.push_back(measure([&] { (void)readPlain(file); }));

@@ -2,18 +2,25 @@
 // away: the hot keys and the player before the window.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include "app/app.h"
 #include "platform/lengths/song_length_reader.h"
 #include "platform/linux/display_window.h"
-#include "platform/linux/ini_settings_store.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/linux_hot_keys.h"
 #include "platform/linux/linux_player.h"
+#include "platform/linux/linux_settings_store.h"
 #include "platform/linux/main_window.h"
-#include "platform/linux/posix_file_system.h"
 #include "platform/linux/steady_timer.h"
 #include "platform/platform.h"
 
 namespace melodane::linux_backend {
+
+// "xcb": key grabs; "wayland...": the portal; anything else: none.
+std::unique_ptr<LinuxHotKeys> hotKeysFor(std::string_view qtPlatform);
 
 // Needs a QApplication.
 class LinuxBackend {
@@ -27,8 +34,8 @@ public:
     platform::Platform& platform() { return platform_; }
     MainWindow& window() { return window_; }
     sound::SoundEngine& player() { return player_.engine(); }
-    PosixFileSystem& files() { return files_; }
-    IniSettingsStore& settings() { return settings_; }
+    LinuxFileSystem& files() { return files_; }
+    LinuxSettingsStore& settings() { return settings_; }
     LinuxHotKeys& hotKeys() { return *hotKeys_; }
     DisplayWindow& display() { return display_; }
 
@@ -39,8 +46,8 @@ public:
 private:
     MainWindow window_;
     LinuxPlayer player_;
-    PosixFileSystem files_;
-    IniSettingsStore settings_;
+    LinuxFileSystem files_;
+    LinuxSettingsStore settings_;
     std::unique_ptr<LinuxHotKeys> hotKeys_;
     SteadyClock clock_;
     DisplayWindow display_;

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <string_view>
 
 #include "platform/hot_key_service.h"
 
@@ -24,8 +22,5 @@ public:
     bool registerKey(int /*id*/, platform::Key /*key*/) override { return false; }
     void unregisterKey(int /*id*/) override {}
 };
-
-// "xcb": key grabs; "wayland...": the portal; anything else: none.
-std::unique_ptr<LinuxHotKeys> hotKeysFor(std::string_view qtPlatform);
 
 }  // namespace melodane::linux_backend

@@ -14,7 +14,7 @@
 
 #include "app/app.h"
 #include "platform/linux/linux_backend.h"
-#include "platform/linux/posix_file_system.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/remote_control.h"
 #include "platform/linux/startup.h"
 #include "platform/linux/termination_signals.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/linux/posix_file_system.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/unique_fd.h"
 
 namespace melodane::linux_backend {

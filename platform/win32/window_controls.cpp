@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "platform/win32/api_pointers.h"
@@ -14,11 +13,6 @@
 namespace melodane::win32 {
 
 namespace {
-
-long long nowUs() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 std::wstring wideWindowText(HWND window) {
     const int length = GetWindowTextLengthW(window);
@@ -368,39 +362,6 @@ void ProgressControl::draw() const {
     if (!hwnd_) return;
     SendMessageW(hwnd_, PBM_SETRANGE32, 0, values_.shownMaximum());
     SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(values_.shownPosition()), 0);
-}
-
-// ---------------------------------------------------------------- timer
-
-void SteadyTimer::setInterval(int milliseconds) {
-    if (milliseconds <= 0) {
-        if (interval_ > 0) KillTimer(owner_, id_);
-        interval_ = 0;
-        return;
-    }
-    if (milliseconds == interval_) return;
-    interval_ = milliseconds;
-    schedule_.arm(nowUs(), interval_ * 1000LL);
-    armForNextTick();
-}
-
-bool SteadyTimer::onTimerMessage() {
-    if (interval_ <= 0) {
-        KillTimer(owner_, id_);
-        return false;
-    }
-    // SetTimer may fire up to a millisecond before its time; earlier is not yet the tick.
-    const bool tick = schedule_.wake(nowUs() + 1000);
-    armForNextTick();
-    return tick;
-}
-
-void SteadyTimer::armForNextTick() {
-    const long long leftUs = schedule_.dueUs() - nowUs();
-    const long long left = (leftUs + 999) / 1000;  // rounded up; a late one is clamped below
-    const auto delay =
-        static_cast<UINT>(std::clamp<long long>(left, USER_TIMER_MINIMUM, 0x7FFFFFFF));
-    SetTimer(owner_, id_, delay, nullptr);
 }
 
 // ---------------------------------------------------------------- menu

@@ -6,7 +6,6 @@
 #include <commctrl.h>
 
 #include <array>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +13,10 @@
 #include "platform/controls.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/steady_timer.h"
 #include "platform/win32/win32_collator.h"
 #include "window/layout.h"
 #include "window/progress_values.h"
-#include "window/tick_schedule.h"
 
 namespace melodane::win32 {
 
@@ -97,27 +96,6 @@ private:
     void draw() const;
     HWND hwnd_ = nullptr;
     ProgressValues values_;
-};
-
-// A one-shot SetTimer re-armed on every tick for the next whole period since arming, so that
-// the delays of the message queue never add up.
-class SteadyTimer final : public platform::Timer {
-public:
-    void attach(HWND owner, UINT_PTR id) {
-        owner_ = owner;
-        id_ = id;
-    }
-    int interval() const override { return interval_; }
-    void setInterval(int milliseconds) override;
-    // WM_TIMER with this timer's id: true when it is a tick.
-    bool onTimerMessage();
-
-private:
-    void armForNextTick();
-    HWND owner_ = nullptr;
-    UINT_PTR id_ = 0;
-    int interval_ = 0;
-    TickSchedule schedule_;
 };
 
 class ContextMenu final : public platform::PopupMenu {

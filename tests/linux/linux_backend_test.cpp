@@ -30,8 +30,8 @@
 #include <random>
 #include <thread>
 
-#include "platform/linux/icu_collator.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/linux_collator.h"
 #include "platform/linux/startup.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/linux/xcb_hot_keys.h"
@@ -170,7 +170,7 @@ TEST(LinuxProgram, ListsTheNamesInTheOrderOfTheCollationLocale) {
         LocaleVariables::set("LC_ALL", c.all);
         LocaleVariables::set("LC_COLLATE", c.collate);
         LocaleVariables::set("LANG", c.lang);
-        EXPECT_EQ(IcuCollator::userLocale(), c.locale) << c.locale;
+        EXPECT_EQ(LinuxCollator::userLocale(), c.locale) << c.locale;
     }
 
     LocaleVariables::set("LC_ALL", nullptr);
@@ -1128,7 +1128,7 @@ TEST(LinuxPlayer, ASongThatIsNotARegularFileCannotOpenAndNeverBlocks) {
 TEST(LinuxSettings, WritesReplaceTheFileWholeAndKeepWhatItWas) {
     TempFolders folders;
     const std::string dir = folders.make();
-    IniSettingsStore settings;
+    LinuxSettingsStore settings;
 
     const std::string file = dir + "/sysmp3.ini";
     writeRaw(file, "[MP3]\r\na.mp3=1\r\n");
@@ -1153,7 +1153,7 @@ TEST(LinuxSettings, WritesReplaceTheFileWholeAndKeepWhatItWas) {
 TEST(LinuxSettings, AFileThatCannotBeReadOrWrittenIsLeftAlone) {
     TempFolders folders;
     const std::string dir = folders.make();
-    IniSettingsStore settings;
+    LinuxSettingsStore settings;
     struct Case {
         const char* what;
         std::string file;
@@ -1190,8 +1190,8 @@ TEST(LinuxSettings, ALinkToAFileInAnotherFolderIsReadButNeverWritten) {
         {"a relative one", "../" + fs::path(elsewhere).filename().string() + "/victim"},
         {"one to a file yet to be made", elsewhere + "/new.ini"},
     };
-    IniSettingsStore settings;
-    PosixFileSystem files(songs);
+    LinuxSettingsStore settings;
+    LinuxFileSystem files(songs);
     const std::string file = songs + "/sysmp3.ini";
     for (const auto& c : cases) {
         fs::remove(file);
@@ -1280,7 +1280,7 @@ TEST(LinuxSettings, FilesFromAChineseWindowsAreReadAndUpdatedInGbk) {
     const std::string file = folders.make() + "/sysmp3.ini";
     const std::string before = "[MP3]\r\n\xD2\xD2.mp3=1\r\nb.mp3=1\r\n\r\n[\xBC\xD7]\r\nx=1\r\n";
     writeRaw(file, before);
-    IniSettingsStore settings;
+    LinuxSettingsStore settings;
     EXPECT_EQ(settings.read(file, "MP3", "乙.mp3", "?"), "1");
     EXPECT_TRUE(settings.write(file, "MP3", "甲.mp3", "0"));
     EXPECT_TRUE(settings.write(file, "MP3", "乙.mp3", "0"));
@@ -1298,7 +1298,7 @@ TEST(LinuxSettings, AFifoIsNeverOpenedNorWaitedFor) {
     const std::string file = folders.make() + "/sysmp3.ini";
     ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
     auto done = std::async(std::launch::async, [&file] {
-        IniSettingsStore settings;
+        LinuxSettingsStore settings;
         settings.removeLeftovers(file);
         return std::make_tuple(settings.read(file, "MP3", "a.mp3", "fallback"),
                                settings.readSection(file, "MP3").size(),
@@ -1335,8 +1335,8 @@ TEST(LinuxSettings, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
     writeRaw(file, oldText);
     // Kills fall anywhere within a few writes' time.
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(IniSettingsStore().write(file, "MP3", "x.mp3", "1"));
-    ASSERT_TRUE(IniSettingsStore().write(file, "MP3", "x.mp3", "0"));
+    ASSERT_TRUE(LinuxSettingsStore().write(file, "MP3", "x.mp3", "1"));
+    ASSERT_TRUE(LinuxSettingsStore().write(file, "MP3", "x.mp3", "0"));
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
                           std::chrono::steady_clock::now() - started)
                           .count() *
@@ -1344,7 +1344,7 @@ TEST(LinuxSettings, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
     std::mt19937 random(7);
     int sawOld = 0, sawNew = 0;
     for (int round = 0; round < 20; ++round) {
-        IniSettingsStore settings;
+        LinuxSettingsStore settings;
         const pid_t writer = ::fork();
         if (writer == 0) {
             for (int i = 0;; ++i) settings.write(file, "MP3", "x.mp3", i % 2 == 0 ? "1" : "0");
@@ -1361,7 +1361,7 @@ TEST(LinuxSettings, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
         sawOld += isOld, sawNew += isNew;
     }
     std::printf("kills: %d left the old file, %d the new one\n", sawOld, sawNew);
-    IniSettingsStore().removeLeftovers(file);
+    LinuxSettingsStore().removeLeftovers(file);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
         << "the killed writers' new files are gone";
 }
@@ -1401,7 +1401,7 @@ TEST(LinuxFiles, LinksToSongsAreListedBrokenLinksAreNot) {
     writeRaw(dir + "/real.mp3", "x");
     fs::create_symlink(dir + "/real.mp3", dir + "/link.mp3");
     fs::create_symlink(dir + "/gone.mp3", dir + "/broken.mp3");
-    PosixFileSystem files(dir);
+    LinuxFileSystem files(dir);
     auto search = files.find(dir + "/", "*.mp3");
     std::vector<std::string> names;
     for (std::string n = search->next(); !n.empty(); n = search->next()) names.push_back(n);

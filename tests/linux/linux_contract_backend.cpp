@@ -12,8 +12,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/linux/icu_collator.h"
 #include "platform/linux/linux_backend.h"
+#include "platform/linux/linux_collator.h"
 #include "platform/linux/portal_hot_keys.h"
 #include "platform/linux/xcb_hot_keys.h"
 #include "tests/contract/contract_tests.h"
@@ -35,7 +35,7 @@ public:
 
     platform::ListView& list() override { return backend_.window().songList(); }
     std::unique_ptr<platform::Collator> collator(const std::string& locale) override {
-        return std::make_unique<IcuCollator>(locale);
+        return std::make_unique<LinuxCollator>(locale);
     }
     platform::ProgressBar& progress() override { return backend_.window().progress(); }
     platform::PopupMenu& menu() override { return backend_.window().menu(); }

@@ -1,4 +1,4 @@
-#include "platform/linux/icu_collator.h"
+#include "platform/linux/linux_collator.h"
 
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
@@ -9,7 +9,7 @@
 
 namespace melodane::linux_backend {
 
-std::string IcuCollator::userLocale() {
+std::string LinuxCollator::userLocale() {
     for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value == nullptr || *value == '\0') continue;
@@ -21,9 +21,9 @@ std::string IcuCollator::userLocale() {
     return {};
 }
 
-void IcuCollator::Close::operator()(UCollator* collator) const { ucol_close(collator); }
+void LinuxCollator::Close::operator()(UCollator* collator) const { ucol_close(collator); }
 
-IcuCollator::IcuCollator(const std::string& locale) {
+LinuxCollator::LinuxCollator(const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
     collator_.reset(ucol_open(locale.c_str(), &status));
     if (U_FAILURE(status)) {
@@ -34,7 +34,7 @@ IcuCollator::IcuCollator(const std::string& locale) {
     ucol_setStrength(collator_.get(), UCOL_SECONDARY);
 }
 
-std::string IcuCollator::sortKey(std::string_view utf8) const {
+std::string LinuxCollator::sortKey(std::string_view utf8) const {
     // Without ICU's data the bytes keep an order, the code points'.
     if (!collator_) return std::string(utf8);
     std::vector<UChar> text(utf8.size() + 1);

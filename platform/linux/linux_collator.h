@@ -10,13 +10,13 @@ struct UCollator;
 
 namespace melodane::linux_backend {
 
-class IcuCollator final : public platform::Collator {
+class LinuxCollator final : public platform::Collator {
 public:
     // The ICU locale the C library's collation variables name ("zh_CN.UTF-8" -> "zh_CN"): the
     // first of LC_ALL, LC_COLLATE and LANG that is set; "" (ICU's root order) for C or POSIX.
     static std::string userLocale();
 
-    explicit IcuCollator(const std::string& locale = userLocale());
+    explicit LinuxCollator(const std::string& locale = userLocale());
     std::string sortKey(std::string_view utf8) const override;
 
 private:

@@ -1,4 +1,4 @@
-#include "platform/linux/posix_file_system.h"
+#include "platform/linux/linux_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,17 +139,17 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
     return true;
 }
 
-bool PosixFileSystem::fileExists(const std::string& path) const {
+bool LinuxFileSystem::fileExists(const std::string& path) const {
     std::error_code ec;
     return fs::exists(path, ec);
 }
 
-std::unique_ptr<platform::FileSearch> PosixFileSystem::find(const std::string& folder,
+std::unique_ptr<platform::FileSearch> LinuxFileSystem::find(const std::string& folder,
                                                             const std::string& pattern) const {
     return std::make_unique<DirectorySearch>(folder, pattern);
 }
 
-bool PosixFileSystem::writeFile(const std::string& path, const std::string& bytes) {
+bool LinuxFileSystem::writeFile(const std::string& path, const std::string& bytes) {
     return replaceFileAtomically(path, bytes);
 }
 

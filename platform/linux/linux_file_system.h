@@ -30,9 +30,9 @@ std::optional<std::filesystem::path> writeTarget(const std::string& path);
 // followed only within its folder (writeTarget), and an existing file keeps its permissions.
 bool replaceFileAtomically(const std::string& path, std::string_view bytes);
 
-class PosixFileSystem final : public platform::FileSystem {
+class LinuxFileSystem final : public platform::FileSystem {
 public:
-    explicit PosixFileSystem(std::string runDirectory) : runDirectory_(std::move(runDirectory)) {}
+    explicit LinuxFileSystem(std::string runDirectory) : runDirectory_(std::move(runDirectory)) {}
 
     std::string runDirectory() const override { return runDirectory_; }
     std::string separator() const override { return "/"; }

@@ -1,4 +1,4 @@
-#include "platform/linux/ini_settings_store.h"
+#include "platform/linux/linux_settings_store.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/linux/directory_reader.h"
-#include "platform/linux/posix_file_system.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/unique_fd.h"
 
 namespace melodane::linux_backend {
@@ -129,7 +129,7 @@ private:
 
 }  // namespace
 
-ini::FileAccess::Opened PosixSettingsFiles::open(const std::string& path,
+ini::FileAccess::Opened LinuxSettingsFiles::open(const std::string& path,
                                                  std::unique_ptr<ini::ByteSource>& source) {
     // O_NONBLOCK: a FIFO of that name opens at once instead of waiting for a writer.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -140,7 +140,7 @@ ini::FileAccess::Opened PosixSettingsFiles::open(const std::string& path,
     return Opened::Yes;
 }
 
-std::unique_ptr<ini::PendingFile> PosixSettingsFiles::create(const std::string& path) {
+std::unique_ptr<ini::PendingFile> LinuxSettingsFiles::create(const std::string& path) {
     const auto where = writeTarget(path);
     if (!where) return nullptr;
     const fs::path& target = *where;
@@ -175,7 +175,7 @@ std::unique_ptr<ini::PendingFile> PosixSettingsFiles::create(const std::string& 
     return nullptr;
 }
 
-void PosixSettingsFiles::removeLeftovers(const std::string& path) {
+void LinuxSettingsFiles::removeLeftovers(const std::string& path) {
     const auto where = writeTarget(path);
     if (!where) return;
     const fs::path& target = *where;

@@ -29,7 +29,7 @@ private:
     Converter toGbk_;
 };
 
-class PosixSettingsFiles final : public ini::FileAccess {
+class LinuxSettingsFiles final : public ini::FileAccess {
 public:
     Opened open(const std::string& path, std::unique_ptr<ini::ByteSource>& source) override;
     std::unique_ptr<ini::PendingFile> create(const std::string& path) override;
@@ -37,9 +37,9 @@ public:
     void removeLeftovers(const std::string& path) override;
 };
 
-class IniSettingsStore final : public ini::OwningFileStore<PosixSettingsFiles, GbkCodePage> {
+class LinuxSettingsStore final : public ini::OwningFileStore<LinuxSettingsFiles, GbkCodePage> {
 public:
-    IniSettingsStore() : OwningFileStore(ini::Encoding::Utf8) {}
+    LinuxSettingsStore() : OwningFileStore(ini::Encoding::Utf8) {}
 };
 
 }  // namespace melodane::linux_backend

@@ -1,0 +1,32 @@
+// The one-second timer of the main window.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/controls.h"
+#include "window/tick_schedule.h"
+
+namespace melodane::win32 {
+
+// A one-shot SetTimer re-armed on every tick for the next whole period since arming, so that
+// the delays of the message queue never add up.
+class SteadyTimer final : public platform::Timer {
+public:
+    void attach(HWND owner, UINT_PTR id) {
+        owner_ = owner;
+        id_ = id;
+    }
+    int interval() const override { return interval_; }
+    void setInterval(int milliseconds) override;
+    // WM_TIMER with this timer's id: true when it is a tick.
+    bool onTimerMessage();
+
+private:
+    void armForNextTick();
+    HWND owner_ = nullptr;
+    UINT_PTR id_ = 0;
+    int interval_ = 0;
+    TickSchedule schedule_;
+};
+
+}  // namespace melodane::win32
