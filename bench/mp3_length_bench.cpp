@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/mp3_length.h"
+#include "platform/lengths/mp3_length.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "playback/mp3_length.h"
+#include "platform/lengths/mp3_length.h"
 
 #include <gtest/gtest.h>
 

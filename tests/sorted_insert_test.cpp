@@ -1,4 +1,4 @@
-#include "songlist/sorted_insert.h"
+#include "window/sorted_insert.h"
 
 #include <gtest/gtest.h>
 

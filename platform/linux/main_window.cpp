@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/linux/qt_keys.h"
-#include "songlist/sorted_insert.h"
+#include "window/sorted_insert.h"
 #include "window/layout.h"
 
 namespace melodane::linux_backend {

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/linux/unique_fd.h"
-#include "playback/mp3_length.h"
+#include "platform/lengths/mp3_length.h"
 
 namespace melodane::linux_backend {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "playback/mp3_length.h"
+#include "platform/lengths/mp3_length.h"
 
 namespace melodane::sound {
 

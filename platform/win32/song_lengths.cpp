@@ -6,7 +6,7 @@
 
 #include "platform/win32/handles.h"
 #include "platform/win32/utf.h"
-#include "playback/mp3_length.h"
+#include "platform/lengths/mp3_length.h"
 
 namespace melodane::win32 {
 

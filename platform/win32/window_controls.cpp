@@ -9,7 +9,7 @@
 #include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/utf.h"
-#include "songlist/sorted_insert.h"
+#include "window/sorted_insert.h"
 
 namespace melodane::win32 {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ini/ini_encoding.h"
-#include "songlist/sorted_insert.h"
+#include "window/sorted_insert.h"
 
 namespace melodane::contract {
 

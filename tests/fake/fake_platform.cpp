@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/ini/ini_text.h"
-#include "songlist/sorted_insert.h"
+#include "window/sorted_insert.h"
 
 namespace melodane::fake {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "playback/mp3_length.h"
+#include "platform/lengths/mp3_length.h"
 
 namespace {
 
