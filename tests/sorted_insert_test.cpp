@@ -1,5 +1,7 @@
 #include "window/sorted_insert.h"
 
+#include "songlist/natural_order.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,7 @@ std::vector<std::string> inserted(const std::vector<std::string>& names,
     std::vector<std::string> rows;
     for (const auto& name : names) {
         const int at = sortedInsertIndex(static_cast<int>(rows.size()), name,
-                                         [&](int i) -> const std::string& { return rows[i]; });
+                                         [&](int i) -> const std::string& { return rows[i]; }, NaturalOrder{});
         if (indexes) indexes->push_back(at);
         rows.insert(rows.begin() + at, name);
     }
@@ -55,7 +57,7 @@ TEST(SortedInsert, StrictOrderAtEachStep) {
     };
     for (const auto& c : cases) {
         const int at = sortedInsertIndex(static_cast<int>(c.rows.size()), c.name,
-                                         [&](int i) { return c.rows[i]; });
+                                         [&](int i) { return c.rows[i]; }, NaturalOrder{});
         EXPECT_EQ(at, c.index) << c.name << " into " << c.rows.size() << " rows";
     }
 }
@@ -68,7 +70,7 @@ TEST(SortedInsert, ReadsOnlyALogarithmOfTheRows) {
     const int at = sortedInsertIndex(static_cast<int>(rows.size()), "5000.mp3", [&](int i) {
         ++reads;
         return rows[i];
-    });
+    }, NaturalOrder{});
     EXPECT_EQ(at, 5001);
     EXPECT_LE(reads, 15);
 }

@@ -1,38 +1,20 @@
 #pragma once
 
-#include <string_view>
-
-#include "songlist/natural_order.h"
-
 namespace melodane {
 
-// The index at which a row named `name` goes into a list of `count` rows kept in natural
-// order, whose row i is named nameAt(i): below every row that does not sort after it, so a
-// name equal to one already there lands after it. Reads about log2(count) names, which is
-// what lets a list of thousands fill in one pass without asking the control for every row.
-template <typename NameAt>
-int sortedInsertIndex(int count, std::string_view name, NameAt&& nameAt) {
+// The index at which a row named `name` goes into a list of `count` rows kept in the order
+// that `order` gives (order(a, b) < 0 when a sorts before b), whose row i is named nameAt(i):
+// below every row that does not sort after it, so a name equal to one already there lands
+// after it. Reads about log2(count) names, which is what lets a list of thousands fill in one
+// pass without asking the control for every row. The backends pass the song list's order
+// (songlist/natural_order.h's NaturalOrder).
+template <typename Name, typename NameAt, typename Order>
+int sortedInsertIndex(int count, const Name& name, NameAt&& nameAt, Order&& order) {
     int low = 0;
     int high = count;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (naturalCompare(name, nameAt(middle)) < 0) {
-            high = middle;
-        } else {
-            low = middle + 1;
-        }
-    }
-    return low;
-}
-
-// The same for keyed names: keyedAt(i) is row i's KeyedName.
-template <typename KeyedAt>
-int sortedInsertIndex(int count, const KeyedName& name, KeyedAt&& keyedAt) {
-    int low = 0;
-    int high = count;
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (naturalCompare(name, keyedAt(middle)) < 0) {
+        if (order(name, nameAt(middle)) < 0) {
             high = middle;
         } else {
             low = middle + 1;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/linux/qt_keys.h"
-#include "window/sorted_insert.h"
+#include "songlist/natural_order.h"
 #include "window/layout.h"
 
 namespace melodane::linux_backend {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ini/ini_encoding.h"
+#include "songlist/natural_order.h"
 #include "window/sorted_insert.h"
 
 namespace melodane::contract {
@@ -138,7 +139,8 @@ TEST_P(ContractTest, TheLocalesCollationOrdersTheTextBetweenNumbers) {
                                              [&](int row) {
                                                  const auto& r = rows[static_cast<size_t>(row)];
                                                  return KeyedName{r.first, r.second};
-                                             });
+                                             },
+                                             NaturalOrder{});
             rows.insert(rows.begin() + at, {std::move(key), *name});
         }
         std::vector<std::string> order;
@@ -525,7 +527,7 @@ TEST_P(ContractTest, LegacyNamesThatAreValidUtf8StayLegacy) {
     std::optional<std::pair<std::string, std::string>> names;
     for (const auto& [name, second] : candidates) {
         const auto bytes = backend->legacyBytes(name);
-        if (bytes && backend->legacyBytes(second) && ini::isValidUtf8(*bytes) && *bytes != name) {
+        if (bytes && backend->legacyBytes(second) && isValidUtf8(*bytes) && *bytes != name) {
             names = {name, second};
             break;
         }
