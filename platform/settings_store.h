@@ -11,7 +11,8 @@
 namespace melodane::platform {
 
 // How a key finds its entry. Both compare ASCII letters of keys and sections without regard to
-// case (sameIgnoringCase), as the profile functions do, but an entry of exactly the key's spelling always wins.
+// case (sameIgnoringCase), as the profile functions do, but an entry of exactly the key's spelling
+// always wins.
 enum class KeyMatch {
     // The entry spelled exactly as the key, else the first one equal to it without regard to
     // case (a file written where case does not count).

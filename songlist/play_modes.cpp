@@ -20,8 +20,7 @@ std::string settingsFilePath(const platform::FileSystem& files) {
     const auto search = files.find(folder, std::string(text::kSettingsFileName));
     for (std::string name = search->next(); !name.empty(); name = search->next()) {
         // The smallest of several spellings, so that every start takes the same one.
-        if (sameIgnoringCase(name, text::kSettingsFileName) &&
-            (found.empty() || name < found)) {
+        if (sameIgnoringCase(name, text::kSettingsFileName) && (found.empty() || name < found)) {
             found = name;
         }
     }

@@ -19,7 +19,7 @@ TEST(Ascii, OnlyTheTwentySixLettersFold) {
     const Case cases[] = {
         {"MP3", "mp3", true},
         {"Intro.MP3", "intro.mp3", true},
-        {"@[", "`{", false},  // the neighbours of A..Z and a..z
+        {"@[", "`{", false},              // the neighbours of A..Z and a..z
         {"\xC3\x89", "\xC3\xA9", false},  // É and é: UTF-8 is no ASCII letter
         {"\xC3\x89", "\xC3\x89", true},
         {"a", "ab", false},
@@ -58,8 +58,7 @@ TEST(Wildcard, TheCaseRuleIsTheCallers) {
             << c.name << " ~ " << c.pattern;
         const std::wstring wideName(c.name.begin(), c.name.end());
         const std::wstring widePattern(c.pattern.begin(), c.pattern.end());
-        EXPECT_EQ(matchesWildcard(wideName, widePattern, LetterCase::IgnoreAscii),
-                  c.ignoringAscii)
+        EXPECT_EQ(matchesWildcard(wideName, widePattern, LetterCase::IgnoreAscii), c.ignoringAscii)
             << c.name << " ~ " << c.pattern << " as wide characters";
     }
 }
@@ -85,9 +84,11 @@ TEST(Utf8, OnlyWellFormedSequencesAreValid) {
         {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
         {"\xF4\x90\x80\x80", false},  // above it
         {"\xF5\x80\x80\x80", false},
-        {"\x80", false},              // a continuation without a lead
-        {"\xE4\xB9", false},          // cut short
-        {"\xE4\xB9" "a", false},
+        {"\x80", false},      // a continuation without a lead
+        {"\xE4\xB9", false},  // cut short
+        {"\xE4\xB9"
+         "a",
+         false},
         {"\xFF", false},
     };
     for (const auto& c : cases) {

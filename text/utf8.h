@@ -20,8 +20,8 @@ public:
 
 private:
     char32_t codePoint_ = 0;
-    unsigned pending_ = 0;       // continuation bytes still due
-    unsigned char low_ = 0x80;   // the range of the next one
+    unsigned pending_ = 0;      // continuation bytes still due
+    unsigned char low_ = 0x80;  // the range of the next one
     unsigned char high_ = 0xBF;
 };
 

@@ -234,7 +234,8 @@ bool isStorableKey(std::string_view key) {
     return key.find_first_of(std::string_view("=\r\n\0", 4)) == std::string_view::npos;
 }
 
-std::optional<std::vector<SettingsEntry>> readSection(platform::ByteSource& source, const TextCodec& codec,
+std::optional<std::vector<SettingsEntry>> readSection(platform::ByteSource& source,
+                                                      const TextCodec& codec,
                                                       std::string_view section,
                                                       const platform::KnownNames& names) {
     const Layout layout = layoutOf(codec);
@@ -355,8 +356,7 @@ PlanResult plan(platform::ByteSource& source, const TextCodec& read, const TextC
             if (entry.key == key) {
                 exact =
                     Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
-            } else if (!fold && match == KeyMatch::AnyCase &&
-                       sameIgnoringCase(entry.key, key)) {
+            } else if (!fold && match == KeyMatch::AnyCase && sameIgnoringCase(entry.key, key)) {
                 fold =
                     Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
             } else {

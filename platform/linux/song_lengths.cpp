@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/lengths/mp3_length.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/unique_fd.h"
-#include "platform/lengths/mp3_length.h"
 
 namespace melodane::linux_backend {
 

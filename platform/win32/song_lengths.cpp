@@ -4,10 +4,10 @@
 
 #include <utility>
 
+#include "platform/lengths/mp3_length.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/win32_file_system.h"
-#include "platform/lengths/mp3_length.h"
 
 namespace melodane::win32 {
 

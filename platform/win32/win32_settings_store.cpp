@@ -124,7 +124,8 @@ ini::FileAccess::Opened Win32SettingsFiles::open(const std::string& path,
     if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size)) {
         return Opened::Failed;
     }
-    source = std::make_unique<HandleSource>(std::move(file), static_cast<std::uint64_t>(size.QuadPart));
+    source =
+        std::make_unique<HandleSource>(std::move(file), static_cast<std::uint64_t>(size.QuadPart));
     return Opened::Yes;
 }
 

@@ -215,11 +215,13 @@ int SongList::insertRow(int /*position*/, const std::string& caption) {
     std::wstring text = widen(caption);
     std::string shown = narrow(text);  // what cell() will read back
     std::string key = naturalKey(shown, collator_);
-    const int at =
-        sortedInsertIndex(static_cast<int>(names_.size()), KeyedName{key, shown}, [this](int row) {
+    const int at = sortedInsertIndex(
+        static_cast<int>(names_.size()), KeyedName{key, shown},
+        [this](int row) {
             const auto i = static_cast<size_t>(row);
             return KeyedName{keys_[i], names_[i]};
-        }, NaturalOrder{});
+        },
+        NaturalOrder{});
     beginBurst();
     // In place before the control is told, in case it asks for the new row's texts at once.
     std::vector<std::wstring> cells(static_cast<size_t>(columnCount()));

@@ -135,12 +135,13 @@ TEST_P(ContractTest, TheLocalesCollationOrdersTheTextBetweenNumbers) {
         std::vector<std::pair<std::string, std::string>> rows;  // key, name
         for (auto name = c.order.rbegin(); name != c.order.rend(); ++name) {
             std::string key = naturalKey(*name, *collator);
-            const int at = sortedInsertIndex(static_cast<int>(rows.size()), KeyedName{key, *name},
-                                             [&](int row) {
-                                                 const auto& r = rows[static_cast<size_t>(row)];
-                                                 return KeyedName{r.first, r.second};
-                                             },
-                                             NaturalOrder{});
+            const int at = sortedInsertIndex(
+                static_cast<int>(rows.size()), KeyedName{key, *name},
+                [&](int row) {
+                    const auto& r = rows[static_cast<size_t>(row)];
+                    return KeyedName{r.first, r.second};
+                },
+                NaturalOrder{});
             rows.insert(rows.begin() + at, {std::move(key), *name});
         }
         std::vector<std::string> order;

@@ -10,16 +10,17 @@
 
 namespace melodane::fake {
 
-std::string CodePointCollator::sortKey(std::string_view utf8) const {
-    return asciiLowered(utf8);
-}
+std::string CodePointCollator::sortKey(std::string_view utf8) const { return asciiLowered(utf8); }
 
 int FakeListView::insertRow(int /*position*/, const std::string& caption) {
     std::string key = naturalKey(caption, collator());
-    const int index = sortedInsertIndex(rowCount(), KeyedName{key, caption}, [this](int row) {
-        const auto at = static_cast<std::size_t>(row);
-        return KeyedName{keys_[at], rows_[at][0]};
-    }, NaturalOrder{});
+    const int index = sortedInsertIndex(
+        rowCount(), KeyedName{key, caption},
+        [this](int row) {
+            const auto at = static_cast<std::size_t>(row);
+            return KeyedName{keys_[at], rows_[at][0]};
+        },
+        NaturalOrder{});
     rows_.insert(rows_.begin() + index, {caption, "", ""});
     keys_.insert(keys_.begin() + index, std::move(key));
     if (selected_ >= index) ++selected_;
@@ -248,7 +249,8 @@ std::unique_ptr<platform::FileSearch> FakeFileSystem::find(const std::string& fo
         for (const auto& entry : it->second) {
             // Directory searches return "." and ".." whatever the pattern; the caller skips them.
             const bool dots = entry.name == "." || entry.name == "..";
-            if (dots || (!entry.folder && matchesWildcard(entry.name, pattern, LetterCase::IgnoreAscii)))
+            if (dots ||
+                (!entry.folder && matchesWildcard(entry.name, pattern, LetterCase::IgnoreAscii)))
                 names.push_back(entry.name);
         }
     }
