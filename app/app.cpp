@@ -165,7 +165,8 @@ void App::toggleDisplay() {
 
 void App::refreshDisplay() {
     if (running_ > 0 || !p_.display.isOpen()) return;
-    platform::DisplayContent content = displayContent(p_, playback_);
+    platform::DisplayContent content = displayContent(playback_, p_.songList, p_.progressBar,
+                                                      p_.tickTimer, p_.player, p_.songLengths);
     if (shownOnDisplay_ == content) return;
     p_.display.show(content);
     shownOnDisplay_ = std::move(content);
@@ -177,13 +178,18 @@ void App::creationSequence() {
     if (!p_.files.fileExists(settingsFile)) {
         p_.files.writeFile(settingsFile, std::string(text::kNewSettingsFile));
     }
-    if (!scanProgramFolder(p_)) {
+    if (!scanProgramFolder({.files = p_.files,
+                            .clock = p_.clock,
+                            .window = p_.window,
+                            .songList = p_.songList,
+                            .statusLabel = p_.statusLabel})) {
         creationAborted_ = true;
         return;
     }
     // What the operator must know before the first song goes after "就绪！".
     std::vector<std::string> notes;
-    if (!loadPlayModes(p_)) notes.emplace_back(text::kSettingsUnreadable);
+    if (!loadPlayModes(p_.files, p_.settings, p_.songList))
+        notes.emplace_back(text::kSettingsUnreadable);
     const ReadSettings read = readOperatorSettings(p_.settings, settingsFile);
     settings_ = read.settings;
     playback_.setFadeOutMs(settings_.fadeOutMs);

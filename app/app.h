@@ -18,7 +18,18 @@ namespace melodane {
 // hotkeys/ picks a pressed key's.
 class App {
 public:
-    explicit App(platform::Platform& p) : p_(p), playback_(p), hotKeys_(p.hotKeys), marks_(p) {}
+    explicit App(platform::Platform& p)
+        : p_(p),
+          playback_({.player = p.player,
+                     .clock = p.clock,
+                     .songList = p.songList,
+                     .playStopButton = p.playStopButton,
+                     .pauseButton = p.pauseButton,
+                     .statusLabel = p.statusLabel,
+                     .progressBar = p.progressBar,
+                     .tickTimer = p.tickTimer}),
+          hotKeys_(p.hotKeys),
+          marks_(p.songList, p.statusLabel, p.menu, p.files, p.settings) {}
 
     // Runs the operation bound to this event, if any.
     void raise(Name source, Event event);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "window/layout.h"
+#include "window/operations.h"
 
 namespace melodane {
 

@@ -14,6 +14,14 @@ namespace {
 
 using melodane::fake::FakeBackend;
 
+melodane::ScanServices scanning(FakeBackend& b) {
+    return {.files = b.files,
+            .clock = b.clock,
+            .window = b.window,
+            .songList = b.list,
+            .statusLabel = b.label};
+}
+
 std::string songName(int i) {
     // Unsorted on purpose, with numbers that only a natural order puts right.
     return std::to_string((i * 7919) % 100000) + " Lied " + std::to_string(i) + ".mp3";
@@ -26,7 +34,7 @@ void BM_ScanFolder(benchmark::State& state) {
         FakeBackend b;
         for (int i = 0; i < songs; ++i) b.files.addFile("/music", songName(i));
         state.ResumeTiming();
-        melodane::scanProgramFolder(b.platform);
+        melodane::scanProgramFolder(scanning(b));
         benchmark::DoNotOptimize(b.list.rowCount());
     }
     state.SetItemsProcessed(state.iterations() * songs);
@@ -42,9 +50,9 @@ void BM_LoadPlayModes(benchmark::State& state) {
         ini += songName(i) + "=" + (i % 3 == 0 ? "1" : "0") + "\r\n";
     }
     b.files.addFile("/music", "sysmp3.ini", ini);
-    melodane::scanProgramFolder(b.platform);
+    melodane::scanProgramFolder(scanning(b));
     for (auto _ : state) {
-        melodane::loadPlayModes(b.platform);
+        melodane::loadPlayModes(b.files, b.settings, b.list);
         benchmark::DoNotOptimize(b.list.cell(0, 2));
     }
     state.SetItemsProcessed(state.iterations() * songs);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/hot_key_service.h"
-#include "window/layout.h"
+#include "window/operations.h"
 #include "window/texts.h"
 
 namespace melodane {

@@ -59,13 +59,16 @@ std::optional<long long> chainSeconds(const platform::ListView& list,
     return total;
 }
 
-platform::DisplayContent displayContent(const platform::Platform& p, const Playback& playback) {
+platform::DisplayContent displayContent(const Playback& playback, const platform::ListView& list,
+                                        const platform::ProgressBar& progressBar,
+                                        const platform::Timer& tickTimer,
+                                        platform::MediaPlayer& player,
+                                        platform::SongLengths& songLengths) {
     platform::DisplayContent c;
-    const auto& list = p.songList;
-    c.progressMaximum = p.progressBar.maximum();
-    c.progressPosition = p.progressBar.position();
-    const bool counting = p.tickTimer.interval() > 0;
-    const bool paused = !counting && p.player.state() == platform::MediaPlayer::Paused;
+    c.progressMaximum = progressBar.maximum();
+    c.progressPosition = progressBar.position();
+    const bool counting = tickTimer.interval() > 0;
+    const bool paused = !counting && player.state() == platform::MediaPlayer::Paused;
     if (!counting && !paused) {
         // Nothing plays: Play starts the selected row, or row 0, and it waits for the operator.
         c.song = text::kStopped;
@@ -90,7 +93,7 @@ platform::DisplayContent displayContent(const platform::Platform& p, const Playb
     } else {
         c.next = text::kNoNextSong;
     }
-    const auto chain = chainSeconds(list, p.songLengths, next, timeLeft);
+    const auto chain = chainSeconds(list, songLengths, next, timeLeft);
     c.chain = std::string(text::kChainLeft) +
               (chain ? clockText(*chain) : std::string(text::kChainUnknown));
     // A paused song does not run out.

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/controls.h"
+#include "platform/display.h"
+#include "platform/media_player.h"
 #include "playback/playback.h"
 
 namespace melodane {
@@ -31,7 +33,12 @@ std::optional<long long> chainSeconds(const platform::ListView& list,
                                       platform::SongLengths& lengths, std::optional<int> next,
                                       long long timeLeft);
 
-// Everything the large display shows now.
-platform::DisplayContent displayContent(const platform::Platform& p, const Playback& playback);
+// Everything the large display shows now: the song and its time from playback, whether it
+// plays from the timer and the player, and what follows from the list and the lengths read.
+platform::DisplayContent displayContent(const Playback& playback, const platform::ListView& list,
+                                        const platform::ProgressBar& progressBar,
+                                        const platform::Timer& tickTimer,
+                                        platform::MediaPlayer& player,
+                                        platform::SongLengths& songLengths);
 
 }  // namespace melodane

@@ -27,15 +27,15 @@ std::string nowPlayingText(std::string_view name, std::int32_t minutes, std::int
 }
 
 void Playback::playStop() {
-    if (p_.player.state() == platform::MediaPlayer::Playing && !forceStart_) {
-        if (startedAtMs_ && p_.clock.nowMs() - *startedAtMs_ < kDoublePressMs) return;
+    if (s_.player.state() == platform::MediaPlayer::Playing && !forceStart_) {
+        if (startedAtMs_ && s_.clock.nowMs() - *startedAtMs_ < kDoublePressMs) return;
         // The song fades and stops at the fade's end; a second press while it fades is
         // an operator who wants silence now.
-        if (!fading_ && fadeOutMs_ > 0 && p_.player.fadeOut(fadeOutMs_)) {
+        if (!fading_ && fadeOutMs_ > 0 && s_.player.fadeOut(fadeOutMs_)) {
             fading_ = true;
         } else {
             fading_ = false;
-            p_.player.stop();
+            s_.player.stop();
             stopControls();
         }
     } else {
@@ -49,18 +49,18 @@ void Playback::playStop() {
 }
 
 void Playback::stop() {
-    const int state = p_.player.state();
+    const int state = s_.player.state();
     if (state != platform::MediaPlayer::Playing && state != platform::MediaPlayer::Paused) return;
-    p_.player.stop();
+    s_.player.stop();
     fading_ = false;
     stopControls();
     revealCurrentRow();
 }
 
 void Playback::fadeOut() {
-    if (p_.player.state() != platform::MediaPlayer::Playing) return;
+    if (s_.player.state() != platform::MediaPlayer::Playing) return;
     if (fading_) return;
-    if (fadeOutMs_ > 0 && p_.player.fadeOut(fadeOutMs_)) {
+    if (fadeOutMs_ > 0 && s_.player.fadeOut(fadeOutMs_)) {
         fading_ = true;
         return;
     }
@@ -70,20 +70,20 @@ void Playback::fadeOut() {
 void Playback::play() {
     forceStart_ = false;
     fading_ = false;
-    auto& list = p_.songList;
+    auto& list = s_.songList;
     if (list.currentRow() == -1) {
         list.setCurrentRow(0);
         revealCurrentRow();
     }
     playingPath_ = list.cell(list.currentRow(), 1);
-    p_.player.open(playingPath_);
-    p_.player.play(-1);
-    startedAtMs_ = p_.clock.nowMs();
+    s_.player.open(playingPath_);
+    s_.player.play(-1);
+    startedAtMs_ = s_.clock.nowMs();
     forgetEnd();
-    p_.tickTimer.setInterval(1000);
-    const int length = p_.player.lengthSeconds();
-    p_.progressBar.setMaximum(length);
-    p_.progressBar.setPosition(0);
+    s_.tickTimer.setInterval(1000);
+    const int length = s_.player.lengthSeconds();
+    s_.progressBar.setMaximum(length);
+    s_.progressBar.setPosition(0);
     setCountdown(length);
     playingName_ = list.cell(list.currentRow(), 0);
     showPlaying();
@@ -91,28 +91,28 @@ void Playback::play() {
 }
 
 void Playback::pauseContinue() {
-    const int playerState = p_.player.state();
+    const int playerState = s_.player.state();
     // With no file open there is nothing to continue; a countdown started then would end a
     // song that never played.
     if (playerState == platform::MediaPlayer::Other) return;
     fading_ = false;
     if (playerState == platform::MediaPlayer::Playing) {
-        p_.player.pauseToggle();
-        p_.tickTimer.setInterval(0);
-        p_.statusLabel.setText(std::string(text::kPausedStatus));
-        p_.pauseButton.setCaption(std::string(text::kContinue));
+        s_.player.pauseToggle();
+        s_.tickTimer.setInterval(0);
+        s_.statusLabel.setText(std::string(text::kPausedStatus));
+        s_.pauseButton.setCaption(std::string(text::kContinue));
     } else {
-        const int played = p_.progressBar.position();
-        p_.player.play(static_cast<long long>(played) * 1000);
+        const int played = s_.progressBar.position();
+        s_.player.play(static_cast<long long>(played) * 1000);
         startedAtMs_.reset();
         // A new play: its end is still to come, and a tail gets its full grace again.
         soundEnded_ = false;
         tailTicks_ = 0;
-        p_.tickTimer.setInterval(1000);
-        p_.pauseButton.setCaption(std::string(text::kPause));
+        s_.tickTimer.setInterval(1000);
+        s_.pauseButton.setCaption(std::string(text::kPause));
         // After a stop or the end of a song the bar is back at 0, so the song has its whole
         // length to go again; while paused this equals the frozen countdown.
-        setCountdown(std::max(0, p_.player.lengthSeconds() - played));
+        setCountdown(std::max(0, s_.player.lengthSeconds() - played));
         showPlaying();
     }
     showPlayButton();
@@ -123,8 +123,8 @@ void Playback::tick() {
     if (!inTail_) {
         countDown();
         showPlaying();
-        p_.progressBar.setPosition(p_.progressBar.position() + 1);
-        if (p_.progressBar.position() < p_.progressBar.maximum()) return;
+        s_.progressBar.setPosition(s_.progressBar.position() + 1);
+        if (s_.progressBar.position() < s_.progressBar.maximum()) return;
         inTail_ = true;
         tailTicks_ = 0;
     } else {
@@ -133,7 +133,7 @@ void Playback::tick() {
     }
     // The count is full; the song ends once its sound has, or when the player keeps playing
     // past any length a rounding could explain.
-    if (soundEnded_ || p_.player.state() != platform::MediaPlayer::Playing ||
+    if (soundEnded_ || s_.player.state() != platform::MediaPlayer::Playing ||
         tailTicks_ >= kTailTicks) {
         endOfSong();
     }
@@ -141,23 +141,23 @@ void Playback::tick() {
 
 void Playback::songEnded() {
     // A player that plays has not ended: this end is of a file it played before.
-    if (p_.player.state() == platform::MediaPlayer::Playing) return;
+    if (s_.player.state() == platform::MediaPlayer::Playing) return;
     soundEnded_ = true;
-    if (p_.tickTimer.interval() <= 0) return;
+    if (s_.tickTimer.interval() <= 0) return;
     // The count was full already: hand over now, not at the next tick. A sound that ended
     // more than a tick short of the count (a file cut short, a length guessed too long) ends
     // here too rather than counting down over silence; within the last tick, the tick
     // decides, as the whole-second count is short of the sound by a fraction.
-    if (inTail_ || p_.progressBar.position() + 1 < p_.progressBar.maximum()) endOfSong();
+    if (inTail_ || s_.progressBar.position() + 1 < s_.progressBar.maximum()) endOfSong();
 }
 
 void Playback::playerProblem() {
-    if (p_.tickTimer.interval() <= 0) return;
+    if (s_.tickTimer.interval() <= 0) return;
     showPlaying();
     // The file failed while it played and is closed: the chain goes on at the next tick, as
     // after a file that does not open.
-    if (p_.player.problem() == platform::MediaPlayer::Problem::CannotOpen &&
-        p_.player.state() == platform::MediaPlayer::Other) {
+    if (s_.player.problem() == platform::MediaPlayer::Problem::CannotOpen &&
+        s_.player.state() == platform::MediaPlayer::Other) {
         inTail_ = true;
         tailTicks_ = 0;
         soundEnded_ = true;
@@ -165,23 +165,23 @@ void Playback::playerProblem() {
 }
 
 void Playback::lengthKnown() {
-    const int state = p_.player.state();
+    const int state = s_.player.state();
     if (state != platform::MediaPlayer::Playing && state != platform::MediaPlayer::Paused) return;
-    const int length = p_.player.lengthSeconds();
-    p_.progressBar.setMaximum(length);
-    setCountdown(std::max(0, length - p_.progressBar.position()));
+    const int length = s_.player.lengthSeconds();
+    s_.progressBar.setMaximum(length);
+    setCountdown(std::max(0, length - s_.progressBar.position()));
     // A count that was full on a guess too short has more to go now.
-    if (p_.progressBar.position() < length) {
+    if (s_.progressBar.position() < length) {
         inTail_ = false;
         tailTicks_ = 0;
     }
-    if (p_.tickTimer.interval() > 0) showPlaying();
+    if (s_.tickTimer.interval() > 0) showPlaying();
 }
 
 void Playback::fadeEnded() {
     if (!fading_) return;
     fading_ = false;
-    p_.player.stop();
+    s_.player.stop();
     stopControls();
     revealCurrentRow();
 }
@@ -192,10 +192,10 @@ void Playback::endOfSong() {
         fadeEnded();
         return;
     }
-    p_.progressBar.setPosition(0);
-    p_.tickTimer.setInterval(0);
+    s_.progressBar.setPosition(0);
+    s_.tickTimer.setInterval(0);
     forgetEnd();
-    auto& list = p_.songList;
+    auto& list = s_.songList;
     if (list.cell(list.currentRow() + 1, 2) == text::kAutoPlay) {
         list.setCurrentRow(list.currentRow() + 1);
         list.ensureVisible(list.currentRow());
@@ -207,40 +207,40 @@ void Playback::endOfSong() {
     } else {
         // Only a player that outlived its grace still plays here; the display says stopped,
         // so the player must be.
-        if (p_.player.state() == platform::MediaPlayer::Playing) p_.player.stop();
-        p_.statusLabel.setText(std::string(text::kStopped));
-        p_.playStopButton.setCaption(std::string(text::kPlay));
+        if (s_.player.state() == platform::MediaPlayer::Playing) s_.player.stop();
+        s_.statusLabel.setText(std::string(text::kStopped));
+        s_.playStopButton.setCaption(std::string(text::kPlay));
         list.setCurrentRow(list.currentRow() + 1);
         revealCurrentRow();
     }
 }
 
 void Playback::next() {
-    auto& list = p_.songList;
+    auto& list = s_.songList;
     if (list.currentRow() + 1 == list.rowCount()) list.setCurrentRow(-1);
     list.setCurrentRow(list.currentRow() + 1);
-    p_.player.stop();
+    s_.player.stop();
     stopControls();
     forceStart_ = true;
     playStop();
 }
 
 void Playback::previous() {
-    auto& list = p_.songList;
+    auto& list = s_.songList;
     const int row = list.currentRow();
     list.setCurrentRow(row == 0 ? list.rowCount() - 1 : row - 1);
-    p_.player.stop();
+    s_.player.stop();
     stopControls();
     forceStart_ = true;
     playStop();
 }
 
 void Playback::stopControls() {
-    p_.tickTimer.setInterval(0);
+    s_.tickTimer.setInterval(0);
     forgetEnd();
-    p_.statusLabel.setText(std::string(text::kStopped));
-    p_.playStopButton.setCaption(std::string(text::kPlay));
-    p_.progressBar.setPosition(0);
+    s_.statusLabel.setText(std::string(text::kStopped));
+    s_.playStopButton.setCaption(std::string(text::kPlay));
+    s_.progressBar.setPosition(0);
 }
 
 void Playback::forgetEnd() {
@@ -265,7 +265,7 @@ void Playback::setCountdown(int totalSeconds) {
 
 void Playback::showPlaying() {
     std::string shown;
-    switch (p_.player.problem()) {
+    switch (s_.player.problem()) {
         case platform::MediaPlayer::Problem::NoDevice: shown = text::kNoSoundOutput; break;
         case platform::MediaPlayer::Problem::CannotOpen:
             // With no path there was no song to fail: an empty list plays "nothing".
@@ -278,17 +278,17 @@ void Playback::showPlaying() {
             shown = nowPlayingText(playingName_, countdown_.minutesLeft, countdown_.secondsLeft);
             break;
     }
-    p_.statusLabel.setText(shown);
+    s_.statusLabel.setText(shown);
 }
 
 void Playback::showPlayButton() {
-    const bool playing = p_.player.state() == platform::MediaPlayer::Playing;
-    p_.playStopButton.setCaption(std::string(playing ? text::kStop : text::kPlay));
+    const bool playing = s_.player.state() == platform::MediaPlayer::Playing;
+    s_.playStopButton.setCaption(std::string(playing ? text::kStop : text::kPlay));
 }
 
 void Playback::revealCurrentRow() {
-    p_.songList.ensureVisible(p_.songList.currentRow());
-    p_.songList.setFocus();
+    s_.songList.ensureVisible(s_.songList.currentRow());
+    s_.songList.setFocus();
 }
 
 }  // namespace melodane

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/media_player.h"
 
 namespace melodane {
 
@@ -24,11 +26,24 @@ inline constexpr long long kDoublePressMs = 500;
 // How many ticks a song may go on playing after its count is full before it is ended anyway.
 inline constexpr int kTailTicks = 3;
 
+// What playback drives and reads: the player, the clock that tells a double press, and the
+// controls that show the song that plays.
+struct PlaybackServices {
+    platform::MediaPlayer& player;
+    platform::Clock& clock;
+    platform::ListView& songList;
+    platform::Button& playStopButton;
+    platform::Button& pauseButton;
+    platform::Label& statusLabel;
+    platform::ProgressBar& progressBar;
+    platform::Timer& tickTimer;
+};
+
 // Every playback command: play/stop, pause/continue, the one-second tick, next and previous,
 // and what the player reports of its sound.
 class Playback {
 public:
-    explicit Playback(platform::Platform& p) : p_(p) {}
+    explicit Playback(const PlaybackServices& services) : s_(services) {}
 
     void playStop();
     // Stops a playing or paused song; with none, nothing happens.
@@ -70,7 +85,7 @@ private:
     void showPlayButton();
     void revealCurrentRow();
 
-    platform::Platform& p_;
+    PlaybackServices s_;
     Countdown countdown_;
     bool forceStart_ = false;
     // The song the last play started, kept whatever row is selected since.

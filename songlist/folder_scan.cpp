@@ -13,33 +13,33 @@ constexpr long long kPumpEveryMs = 15;
 
 }  // namespace
 
-bool scanFolder(platform::Platform& p, std::string& folder, std::string_view pattern) {
-    const std::string sep = p.files.separator();
+bool scanFolder(const ScanServices& s, std::string& folder, std::string_view pattern) {
+    const std::string sep = s.files.separator();
     if (!folder.ends_with(sep)) folder += sep;
 
-    const auto search = p.files.find(folder, std::string(pattern));
+    const auto search = s.files.find(folder, std::string(pattern));
     bool pumped = false;
     long long lastPump = 0;
     for (std::string name = search->next(); !name.empty(); name = search->next()) {
-        if (!pumped || p.clock.nowMs() - lastPump >= kPumpEveryMs) {
-            if (!p.window.processPendingMessages()) return false;
+        if (!pumped || s.clock.nowMs() - lastPump >= kPumpEveryMs) {
+            if (!s.window.processPendingMessages()) return false;
             pumped = true;
-            lastPump = p.clock.nowMs();
+            lastPump = s.clock.nowMs();
         }
         if (name == "." || name == "..") continue;
-        p.statusLabel.setText(std::string(text::kCurrentFile) + name);
+        s.statusLabel.setText(std::string(text::kCurrentFile) + name);
         // The row lands at its sorted place; its other cells go through the returned index.
-        const int row = p.songList.insertRow(0, name);
-        p.songList.setCell(row, 1, folder + name);
-        p.songList.setCell(row, 2, std::string(text::kNoMode));
+        const int row = s.songList.insertRow(0, name);
+        s.songList.setCell(row, 1, folder + name);
+        s.songList.setCell(row, 2, std::string(text::kNoMode));
     }
     return true;
 }
 
-bool scanProgramFolder(platform::Platform& p) {
-    std::string folder = p.files.runDirectory();
-    if (!scanFolder(p, folder, text::kSongPattern)) return false;
-    p.statusLabel.setText(std::string(text::kReady));
+bool scanProgramFolder(const ScanServices& s) {
+    std::string folder = s.files.runDirectory();
+    if (!scanFolder(s, folder, text::kSongPattern)) return false;
+    s.statusLabel.setText(std::string(text::kReady));
     return true;
 }
 

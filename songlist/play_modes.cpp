@@ -34,17 +34,18 @@ std::string_view modeTextOf(std::string_view storedValue) {
     return text::kUnknownMode;
 }
 
-bool loadPlayModes(platform::Platform& p) {
-    const std::string file = settingsFilePath(p.files);
-    p.settings.removeLeftovers(file);
-    const int rows = p.songList.rowCount();
+bool loadPlayModes(const platform::FileSystem& files, platform::SettingsStore& settings,
+                   platform::ListView& songList) {
+    const std::string file = settingsFilePath(files);
+    settings.removeLeftovers(file);
+    const int rows = songList.rowCount();
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row) names.push_back(p.songList.cell(row, 0));
+    for (int row = 0; row < rows; ++row) names.push_back(songList.cell(row, 0));
 
     // One read of the file; each song then finds its entry here.
-    const auto read = p.settings.readSectionFor(file, std::string(text::kSection),
-                                                platform::KnownNames::all(names));
+    const auto read = settings.readSectionFor(file, std::string(text::kSection),
+                                              platform::KnownNames::all(names));
     const std::vector<platform::SettingsEntry> entries =
         read.value_or(std::vector<platform::SettingsEntry>{});
     std::unordered_map<std::string_view, const std::string*> exact;
@@ -84,44 +85,44 @@ bool loadPlayModes(platform::Platform& p) {
                 stored = *value;
             }
         }
-        p.songList.setCell(row, 2, std::string(modeTextOf(stored)));
+        songList.setCell(row, 2, std::string(modeTextOf(stored)));
     }
     return read.has_value();
 }
 
-void showContextMenu(platform::Platform& p) {
-    const std::string mode = p.songList.cell(p.songList.currentRow(), 2);
-    p.menu.setChecked(Name::autoPlayItem, mode == text::kAutoPlay);
-    p.menu.setChecked(Name::manualPlayItem, mode == text::kManualPlay);
-    p.menu.popupAtCursor();
+void showContextMenu(const platform::ListView& songList, platform::PopupMenu& menu) {
+    const std::string mode = songList.cell(songList.currentRow(), 2);
+    menu.setChecked(Name::autoPlayItem, mode == text::kAutoPlay);
+    menu.setChecked(Name::manualPlayItem, mode == text::kManualPlay);
+    menu.popupAtCursor();
 }
 
 void ModeMarks::showMenu() {
     // Kept before the menu shows: a menu that runs its own loop raises the command inside it.
-    menuRow_ = p_.songList.currentRow();
-    menuName_ = p_.songList.cell(menuRow_, 0);
+    menuRow_ = songList_.currentRow();
+    menuName_ = songList_.cell(menuRow_, 0);
     menuOpen_ = true;
-    showContextMenu(p_);
+    showContextMenu(songList_, menu_);
 }
 
 void ModeMarks::mark(bool manual) {
-    int row = p_.songList.currentRow();
+    int row = songList_.currentRow();
     if (std::exchange(menuOpen_, false)) {
         row = menuRow_;
-        if (row >= 0 && p_.songList.cell(row, 0) != menuName_) row = -1;
+        if (row >= 0 && songList_.cell(row, 0) != menuName_) row = -1;
     }
     if (row < 0) return;
-    const std::string name = p_.songList.cell(row, 0);
+    const std::string name = songList_.cell(row, 0);
     const std::string_view key = platform::trimmedKey(name);
     // Where another song's name differs only in case, each keeps an entry of its own; where it
     // is the same without blanks, the one entry cannot tell them apart.
     auto match = platform::KeyMatch::AnyCase;
     bool shared = false;
-    const int rows = p_.songList.rowCount();
+    const int rows = songList_.rowCount();
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(rows));
     for (int other = 0; other < rows; ++other) {
-        names.push_back(other == row ? name : p_.songList.cell(other, 0));
+        names.push_back(other == row ? name : songList_.cell(other, 0));
         const std::string& otherName = names.back();
         if (otherName == name) continue;
         const std::string_view otherKey = platform::trimmedKey(otherName);
@@ -132,19 +133,19 @@ void ModeMarks::mark(bool manual) {
         }
     }
     const bool saved =
-        !shared && p_.settings.writeFor(settingsFilePath(p_.files), std::string(text::kSection),
-                                        std::string(key),
-                                        std::string(manual ? text::kManualValue : text::kAutoValue),
-                                        match, platform::KnownNames::all(names));
-    p_.songList.setCell(row, 2, std::string(manual ? text::kManualPlay : text::kAutoPlay));
+        !shared &&
+        settings_.writeFor(settingsFilePath(files_), std::string(text::kSection), std::string(key),
+                           std::string(manual ? text::kManualValue : text::kAutoValue), match,
+                           platform::KnownNames::all(names));
+    songList_.setCell(row, 2, std::string(manual ? text::kManualPlay : text::kAutoPlay));
     if (!saved) {
-        if (unsavedText_.empty() || p_.statusLabel.text() != unsavedText_) {
-            shownBefore_ = p_.statusLabel.text();
+        if (unsavedText_.empty() || statusLabel_.text() != unsavedText_) {
+            shownBefore_ = statusLabel_.text();
         }
         unsavedText_ = std::string(text::kModeNotSaved) + name;
-        p_.statusLabel.setText(unsavedText_);
+        statusLabel_.setText(unsavedText_);
     } else if (!unsavedText_.empty()) {
-        if (p_.statusLabel.text() == unsavedText_) p_.statusLabel.setText(shownBefore_);
+        if (statusLabel_.text() == unsavedText_) statusLabel_.setText(shownBefore_);
         unsavedText_.clear();
     }
 }

@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/controls.h"
+#include "platform/file_system.h"
+#include "platform/settings_store.h"
 
 namespace melodane {
 
@@ -20,15 +22,22 @@ std::string_view modeTextOf(std::string_view storedValue);
 // spelled exactly so; else one equal to it without regard to case. Either serves it only where
 // no other listed song bears exactly that spelling. False when the file exists but cannot be
 // read: every row then shows automatic play.
-bool loadPlayModes(platform::Platform& p);
+bool loadPlayModes(const platform::FileSystem& files, platform::SettingsStore& settings,
+                   platform::ListView& songList);
 
 // Checks 自动播放 or 手动播放 by the selected row's mode, then pops up the menu.
-void showContextMenu(platform::Platform& p);
+void showContextMenu(const platform::ListView& songList, platform::PopupMenu& menu);
 
 // The mode commands of the right-click menu.
 class ModeMarks {
 public:
-    explicit ModeMarks(platform::Platform& p) : p_(p) {}
+    ModeMarks(platform::ListView& songList, platform::Label& statusLabel, platform::PopupMenu& menu,
+              const platform::FileSystem& files, platform::SettingsStore& settings)
+        : songList_(songList),
+          statusLabel_(statusLabel),
+          menu_(menu),
+          files_(files),
+          settings_(settings) {}
     // The right click: the menu's mode items will act on the row it selected, even when the
     // selection moves on (an automatic hand-over) while the menu is open.
     void showMenu();
@@ -39,7 +48,11 @@ public:
     void mark(bool manual);
 
 private:
-    platform::Platform& p_;
+    platform::ListView& songList_;
+    platform::Label& statusLabel_;
+    platform::PopupMenu& menu_;
+    const platform::FileSystem& files_;
+    platform::SettingsStore& settings_;
     int menuRow_ = -1;
     std::string menuName_;
     bool menuOpen_ = false;

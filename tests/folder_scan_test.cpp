@@ -7,13 +7,21 @@ namespace {
 
 using testing_support::AppTest;
 
+ScanServices scanning(fake::FakeBackend& b) {
+    return {.files = b.files,
+            .clock = b.clock,
+            .window = b.window,
+            .songList = b.list,
+            .statusLabel = b.label};
+}
+
 class FolderScanTest : public AppTest {};
 
 TEST_F(FolderScanTest, RowsComeInNameOrderWithTheirOwnPathAndStatus) {
     b.clock.setStepPerReading(20);  // each file takes longer than a frame
     for (const char* n : {"b.mp3", "c.mp3", "a.mp3"}) b.files.addFile("/music", n);
     b.files.addDotEntries("/music");
-    ASSERT_TRUE(scanProgramFolder(b.platform));
+    ASSERT_TRUE(scanProgramFolder(scanning(b)));
     EXPECT_EQ(b.list.column(0), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
     EXPECT_EQ(b.list.column(1),
               (std::vector<std::string>{"/music/a.mp3", "/music/b.mp3", "/music/c.mp3"}));
@@ -42,7 +50,7 @@ TEST(FolderScan, AFastScanLetsTheWindowRunAboutEveryFrameAndNamesEveryFile) {
             EXPECT_EQ(run.label.history().size(), run.list.rowCount() * 1u)
                 << "the status line names each file as it is added";
         };
-        ASSERT_TRUE(scanProgramFolder(run.platform));
+        ASSERT_TRUE(scanProgramFolder(scanning(run)));
         EXPECT_EQ(run.list.rowCount(), 300);
         EXPECT_EQ(run.label.history().size(), 301u) << "every name, then 就绪！";
         EXPECT_GE(run.window.pumps(), c.minPumps) << c.msPerReading << " ms per reading";
@@ -58,12 +66,12 @@ TEST_F(FolderScanTest, OnlyMp3FilesAreListedWhateverTheirCase) {
         b.files.addFile("/music", n);
     }
     b.files.addFolder("/music", "x.mp3");
-    scanProgramFolder(b.platform);
+    scanProgramFolder(scanning(b));
     EXPECT_EQ(b.list.column(0), (std::vector<std::string>{"b.Mp3", "SONG.MP3"}));
 }
 
 TEST_F(FolderScanTest, AnEmptyOrMissingFolderGivesAnEmptyListAndReady) {
-    scanProgramFolder(b.platform);
+    scanProgramFolder(scanning(b));
     EXPECT_EQ(b.list.rowCount(), 0);
     EXPECT_EQ(b.label.text(), "就绪！");
 }
@@ -83,7 +91,7 @@ TEST(FolderScan, TheSeparatorIsAddedOnceAndTheCallerSeesIt) {
         fake::FakeBackend b("C:\\Programs", "\\");
         b.files.addFile(c.withSeparator, "a.mp3");
         std::string folder = c.folder;
-        scanFolder(b.platform, folder, "*.mp3");
+        scanFolder(scanning(b), folder, "*.mp3");
         EXPECT_EQ(folder, c.withSeparator);
         EXPECT_EQ(b.list.cell(0, 1), c.path) << c.folder;
     }

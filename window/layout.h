@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "window/names.h"
+#include "window/operations.h"
 
 namespace melodane {
 
@@ -43,29 +44,6 @@ struct MenuEntry {
     MenuEntryKind kind;
     std::string_view caption;
     int depth;  // 0 for the hidden top level, 1 for its items, 2 inside 操作
-};
-
-enum class Event { Created, Destroying, Tick, RightClick, Clicked, Selected };
-
-enum class Operation {
-    CreationSequence,
-    ShutDown,
-    Tick,
-    ShowContextMenu,
-    PlayStop,
-    PauseContinue,
-    NextSong,
-    PreviousSong,
-    MarkAuto,
-    MarkManual,
-    // Stops whatever plays or is paused; never starts a song.
-    Stop,
-    // Fades the playing song out over the operator's fade time, then stops.
-    FadeOut,
-    // Opens the large display, or closes it while it is open.
-    ToggleDisplay,
-    // The operator's settings dialog.
-    OpenSettings,
 };
 
 struct Binding {

@@ -106,8 +106,9 @@ cat "$work/watch.out"
 # or a song's estimated length that its walk set right at once: not what the operator sees.
 chains=$(awk '/^ms=/ {
         ms = substr($1, 4) + 0
-        if (shown != "" && ms - since >= 30) print shown
-        shown = $0; sub(/.*\|chain=/, "", shown); sub(/\|.*/, "", shown); since = ms
+        # The first state is the stopped one checked above, however soon the key followed it.
+        if (shown != "" && (states == 1 || ms - since >= 30)) print shown
+        shown = $0; sub(/.*\|chain=/, "", shown); sub(/\|.*/, "", shown); since = ms; states++
     }
     END { if (shown != "") print shown }' "$work/watch.out" | grep -v '：—$' | uniq | tr '\n' ' ')
 expected="连播剩余：00:00 "
