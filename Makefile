@@ -122,7 +122,7 @@ format-check:
 tidy:
 	cmake -S . -B build/tidy -DMELODANE_BACKEND=linux -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
 	run-clang-tidy-14 -p build/tidy -j $(JOBS) -quiet \
-	    '^$(CURDIR)/(app|window|songlist|playback|hotkeys|platform|tests|bench)/.*\.cpp$$'
+	    '^$(CURDIR)/(app|window|songlist|playback|hotkeys|platform|text|tests|bench)/.*\.cpp$$'
 
 clean:
 	rm -rf build

@@ -69,7 +69,7 @@ ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::str
         const platform::SettingsEntry* found = nullptr;
         for (const auto& e : entries) {
             if (e.key == key) return withoutComment(e.value);
-            if (found == nullptr && platform::sameIgnoringCase(e.key, key)) found = &e;
+            if (found == nullptr && sameIgnoringCase(e.key, key)) found = &e;
         }
         if (found != nullptr) return withoutComment(found->value);
         return std::nullopt;

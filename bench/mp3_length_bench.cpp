@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "playback/mp3_length.h"
+#include "platform/lengths/mp3_length.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileSource final : public melodane::ByteSource {
+class FileSource final : public melodane::platform::ByteSource {
 public:
     explicit FileSource(const fs::path& path)
         : in_(path, std::ios::binary), size_(fs::file_size(path)) {}
     std::uint64_t size() const override { return size_; }
-    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    std::optional<std::size_t> read(std::uint64_t offset, std::span<char> out) override {
         in_.clear();
         in_.seekg(static_cast<std::streamoff>(offset));
-        in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+        in_.read(out.data(), static_cast<std::streamsize>(out.size()));
         return static_cast<std::size_t>(in_.gcount());
     }
 

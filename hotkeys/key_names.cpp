@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/ascii.h"
+
 namespace melodane {
 
 namespace {
@@ -64,20 +66,9 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 std::optional<KeyCode> codeNamed(std::string_view name) {
     for (std::size_t i = 1; i < kNames.size(); ++i) {
-        if (sameName(kNames[i], name)) return static_cast<KeyCode>(i);
+        if (sameIgnoringCase(kNames[i], name)) return static_cast<KeyCode>(i);
     }
     return std::nullopt;
 }
@@ -98,7 +89,7 @@ std::optional<Key> parseKey(std::string_view text) {
         // "Ctrl++" and a lone "+" name no key: a plus sign is not in the vocabulary.
         const ModifierName* found = nullptr;
         for (const auto& m : kModifiers) {
-            if (sameName(m.name, part)) found = &m;
+            if (sameIgnoringCase(m.name, part)) found = &m;
         }
         if (found == nullptr || (modifiers & found->bit) != 0) return std::nullopt;
         modifiers = static_cast<std::uint8_t>(modifiers | found->bit);

@@ -6,10 +6,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "text/ascii.h"
+
 namespace melodane::platform {
 
 // How a key finds its entry. Both compare ASCII letters of keys and sections without regard to
-// case, as the profile functions do, but an entry of exactly the key's spelling always wins.
+// case (sameIgnoringCase), as the profile functions do, but an entry of exactly the key's spelling
+// always wins.
 enum class KeyMatch {
     // The entry spelled exactly as the key, else the first one equal to it without regard to
     // case (a file written where case does not count).
@@ -18,19 +21,6 @@ enum class KeyMatch {
     // case, and each keeps its own entry.
     ExactCase,
 };
-
-// True when the two keys are the same without regard to ASCII case: the dialect's rule.
-inline bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // A key without the blanks at either end, as the profile functions store and look it up.
 inline std::string_view trimmedKey(std::string_view key) {
@@ -57,7 +47,7 @@ public:
     bool complete() const { return complete_; }
     // Only non-ASCII names are kept: an ASCII line reads the same under every decoding.
     bool has(std::string_view key) const {
-        return !names_.empty() && names_.count(folded(trimmedKey(key))) != 0;
+        return !names_.empty() && names_.count(asciiLowered(trimmedKey(key))) != 0;
     }
 
 private:
@@ -66,18 +56,11 @@ private:
             const std::string_view key = trimmedKey(name);
             for (const char c : key) {
                 if (static_cast<unsigned char>(c) >= 0x80) {
-                    names_.insert(folded(key));
+                    names_.insert(asciiLowered(key));
                     break;
                 }
             }
         }
-    }
-    static std::string folded(std::string_view s) {
-        std::string out(s);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
     }
     bool complete_ = false;
     std::unordered_set<std::string> names_;

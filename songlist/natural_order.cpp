@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "text/ascii.h"
+
 namespace melodane {
 
 namespace {
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
@@ -40,8 +40,8 @@ int naturalCompare(std::string_view a, std::string_view b) {
             j = eb;
             continue;
         }
-        const unsigned char fa = fold(ca);
-        const unsigned char fb = fold(cb);
+        const unsigned char fa = asciiLower(ca);
+        const unsigned char fb = asciiLower(cb);
         if (fa != fb) return fa < fb ? -1 : 1;
         if (tieBreak == 0 && ca != cb) tieBreak = ca < cb ? -1 : 1;
         ++i;

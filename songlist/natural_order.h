@@ -33,4 +33,10 @@ struct KeyedName {
 // By the keys; names the locale sees as equal by naturalCompare, so the order stays total.
 int naturalCompare(const KeyedName& a, const KeyedName& b);
 
+// Both orders as one object, for what takes an order (window/sorted_insert.h).
+struct NaturalOrder {
+    int operator()(std::string_view a, std::string_view b) const { return naturalCompare(a, b); }
+    int operator()(const KeyedName& a, const KeyedName& b) const { return naturalCompare(a, b); }
+};
+
 }  // namespace melodane

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "songlist/text_to_number.h"
+#include "text/ascii.h"
 #include "window/texts.h"
 
 namespace melodane {
@@ -19,8 +20,7 @@ std::string settingsFilePath(const platform::FileSystem& files) {
     const auto search = files.find(folder, std::string(text::kSettingsFileName));
     for (std::string name = search->next(); !name.empty(); name = search->next()) {
         // The smallest of several spellings, so that every start takes the same one.
-        if (platform::sameIgnoringCase(name, text::kSettingsFileName) &&
-            (found.empty() || name < found)) {
+        if (sameIgnoringCase(name, text::kSettingsFileName) && (found.empty() || name < found)) {
             found = name;
         }
     }
@@ -33,18 +33,6 @@ std::string_view modeTextOf(std::string_view storedValue) {
     if (mode == 1.0) return text::kManualPlay;
     return text::kUnknownMode;
 }
-
-namespace {
-
-std::string foldCase(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-}  // namespace
 
 bool loadPlayModes(const platform::FileSystem& files, platform::SettingsStore& settings,
                    platform::ListView& songList) {
@@ -74,9 +62,9 @@ bool loadPlayModes(const platform::FileSystem& files, platform::SettingsStore& s
     std::unordered_map<std::string, std::vector<const platform::SettingsEntry*>> folded;
     const auto spelledOtherwise = [&](std::string_view key) -> const std::string* {
         if (folded.empty()) {
-            for (const auto& entry : entries) folded[foldCase(entry.key)].push_back(&entry);
+            for (const auto& entry : entries) folded[asciiLowered(entry.key)].push_back(&entry);
         }
-        const auto same = folded.find(foldCase(key));
+        const auto same = folded.find(asciiLowered(key));
         if (same == folded.end()) return nullptr;
         // An entry spelled otherwise serves this song only when no other song is called so.
         for (const auto* entry : same->second) {
@@ -140,7 +128,7 @@ void ModeMarks::mark(bool manual) {
         const std::string_view otherKey = platform::trimmedKey(otherName);
         if (otherKey == key) {
             shared = true;
-        } else if (platform::sameIgnoringCase(otherKey, key)) {
+        } else if (sameIgnoringCase(otherKey, key)) {
             match = platform::KeyMatch::ExactCase;
         }
     }

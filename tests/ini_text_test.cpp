@@ -59,13 +59,14 @@ TEST(IniText, RefusesKeysThatWouldNotReadBackAsThemselves) {
 
 TEST(IniText, OnePairOfQuotesAroundAValueIsDropped) {
     const std::string text =
-        "[MP3]\r\na=\"1\"\r\nb= \"1\" \r\nc=\"\"1\"\"\r\nd=\"1\r\ne=\"\r\nf=1\"\r\n";
+        "[MP3]\r\na=\"1\"\r\nb= \"1\" \r\nc=\"\"1\"\"\r\nd=\"1\r\ne=\"\r\nf=1\"\r\ng=\"\"\r\n";
     EXPECT_EQ(lookup(text, "MP3", "a"), "1");
     EXPECT_EQ(lookup(text, "MP3", "b"), "1");
     EXPECT_EQ(lookup(text, "MP3", "c"), "\"1\"");
     EXPECT_EQ(lookup(text, "MP3", "d"), "\"1");
     EXPECT_EQ(lookup(text, "MP3", "e"), "\"");
     EXPECT_EQ(lookup(text, "MP3", "f"), "1\"");
+    EXPECT_EQ(lookup(text, "MP3", "g"), "");
     EXPECT_EQ(withValue(text, "MP3", "a", "1"), text) << "the value is already stored";
 }
 
@@ -83,23 +84,20 @@ TEST(IniText, AnExactCaseWriteLeavesAnEntrySpelledOtherwise) {
 }
 
 // Hands out the bytes a few at a time, so that lines and marks straddle the pieces.
-class DribbleSource final : public ByteSource {
+class DribbleSource final : public platform::ByteSource {
 public:
     DribbleSource(std::string_view text, unsigned seed) : text_(text), random_(seed) {}
-    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
-        const std::size_t n = std::min({size, text_.size() - pos_, std::size_t{1} + random_() % 5});
-        std::copy_n(text_.data() + pos_, n, buffer);
-        pos_ += n;
+    std::uint64_t size() const override { return text_.size(); }
+    std::optional<std::size_t> read(std::uint64_t offset, std::span<char> out) override {
+        if (offset >= text_.size()) return 0;
+        const std::size_t n =
+            std::min({out.size(), text_.size() - offset, std::size_t{1} + random_() % 5});
+        std::copy_n(text_.data() + offset, n, out.data());
         return n;
-    }
-    bool rewind() override {
-        pos_ = 0;
-        return true;
     }
 
 private:
     std::string_view text_;
-    std::size_t pos_ = 0;
     std::minstd_rand random_;
 };
 
@@ -116,7 +114,7 @@ TEST(IniText, StreamsGiveWhatTheWholeTextGives) {
         "[MP3]\ra=1\rb=0",
     };
     for (const auto& text : texts) {
-        StringSource whole(text);
+        platform::SpanSource whole(text);
         const auto encoding = detectEncoding(whole);
         ASSERT_TRUE(encoding);
         const TextCodec codec(*encoding, latin1);
@@ -124,7 +122,6 @@ TEST(IniText, StreamsGiveWhatTheWholeTextGives) {
         ASSERT_TRUE(expected);
         EXPECT_FALSE(expected->empty());
         Edit wholeEdit;
-        whole.rewind();
         ASSERT_EQ(planEdit(whole, codec, codec, "MP3", "z.mp3", "1", platform::KeyMatch::AnyCase,
                            wholeEdit),
                   PlanResult::Edit);
@@ -138,7 +135,6 @@ TEST(IniText, StreamsGiveWhatTheWholeTextGives) {
                 EXPECT_EQ((*got)[i].key, (*expected)[i].key);
                 EXPECT_EQ((*got)[i].value, (*expected)[i].value);
             }
-            pieces.rewind();
             Edit edit;
             ASSERT_EQ(planEdit(pieces, codec, codec, "MP3", "z.mp3", "1",
                                platform::KeyMatch::AnyCase, edit),
@@ -178,8 +174,36 @@ TEST(IniEncoding, TheFileSaysWhatItIs) {
         {"\xFE\x40", Encoding::Legacy},  // a GBK character
     };
     for (const auto& c : cases) {
-        StringSource source(c.bytes);
+        platform::SpanSource source(c.bytes);
         EXPECT_EQ(detectEncoding(source), c.encoding) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(IniEncoding, AUtf16LineKeepsACharacterOutsideTheBmpAtItsEnd) {
+    const Latin1CodePage latin1;
+    struct Case {
+        const char* text;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"[MP3]\r\na=\xF0\x9F\x8E\xB5\r\n", "a", "\xF0\x9F\x8E\xB5"},
+        {"[MP3]\r\na=\xF0\x9F\x8E\xB5", "a", "\xF0\x9F\x8E\xB5"},  // the file's last line
+        {"[MP3]\r\n\xF0\x9F\x8E\xB5=1\r\n", "\xF0\x9F\x8E\xB5", "1"},
+    };
+    for (const bool bigEndian : {false, true}) {
+        for (const auto& c : cases) {
+            const auto wide = bigEndian ? utf8ToUtf16Be(c.text) : utf8ToUtf16Le(c.text);
+            ASSERT_TRUE(wide);
+            const std::string bytes = (bigEndian ? "\xFE\xFF" : "\xFF\xFE") + *wide;
+            platform::SpanSource source(bytes);
+            const auto encoding = detectEncoding(source);
+            ASSERT_TRUE(encoding);
+            const auto entries = readSection(source, TextCodec(*encoding, latin1), "MP3");
+            ASSERT_TRUE(entries);
+            EXPECT_EQ(valueOf(*entries, c.key, platform::KeyMatch::AnyCase), c.value)
+                << c.text << (bigEndian ? " in UTF-16BE" : " in UTF-16LE");
+        }
     }
 }
 
@@ -188,18 +212,17 @@ TEST(IniEncoding, AWriteTheEncodingCannotHoldChangesNothing) {
     const TextCodec codec(Encoding::Legacy, latin1);
     const std::string text = "[MP3]\r\nCaf\xE9.mp3=1\r\n";
     Edit edit;
-    StringSource source(text);
+    platform::SpanSource source(text);
     EXPECT_EQ(planEdit(source, codec, codec, "MP3", "\xE4\xB9\x99.mp3", "1",
                        platform::KeyMatch::AnyCase, edit),
               PlanResult::CannotHold);
     // A UTF-16 file cut inside a code unit: nothing appended after it would read back.
     static constexpr char kOdd[] = "\xFF\xFE[\0M\0P\0003\0]\0x";
-    StringSource odd(std::string_view(kOdd, sizeof kOdd - 1));
+    platform::SpanSource odd(std::string_view(kOdd, sizeof kOdd - 1));
     EXPECT_EQ(
         planEdit(odd, TextCodec(Encoding::Utf16Le, latin1), TextCodec(Encoding::Utf16Le, latin1),
                  "MP3", "a.mp3", "1", platform::KeyMatch::AnyCase, edit),
         PlanResult::CannotHold);
-    source.rewind();
     ASSERT_EQ(planEdit(source, codec, codec, "MP3", "Caf\xC3\xA9.mp3", "0",
                        platform::KeyMatch::AnyCase, edit),
               PlanResult::Edit);
@@ -229,7 +252,7 @@ TEST(IniText, AFileWithoutAMarkIsReadLineByLineAsTheNamesTell) {
         {"[MP3]\r\nCaf\xE9.mp3=1\r\n\xC3\xA9t\xC3\xA9.mp3=1\r\n", {}, {"Café.mp3", "Ã©tÃ©.mp3"}},
     };
     for (const auto& c : cases) {
-        StringSource source(c.text);
+        platform::SpanSource source(c.text);
         const auto encoding = detectEncoding(source);
         ASSERT_TRUE(encoding);
         const auto entries =
@@ -318,7 +341,7 @@ TEST(IniText, ANewLineTakesTheEncodingUnderWhichTheKeysNameTheSongs) {
          "[MP3]\r\nsp.mp3=0\r\n"},
     };
     for (const auto& c : cases) {
-        StringSource source(c.before);
+        platform::SpanSource source(c.before);
         const auto encoding = detectEncoding(source);
         ASSERT_TRUE(encoding);
         const KnownNames names =

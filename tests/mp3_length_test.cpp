@@ -1,4 +1,4 @@
-#include "playback/mp3_length.h"
+#include "platform/lengths/mp3_length.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,12 @@ Bytes readFile(const std::filesystem::path& path) {
 }
 
 // Counts the reads, and can claim more bytes than it holds, as a file that shrank would.
-class CountingSource final : public melodane::SpanSource {
+class CountingSource final : public melodane::platform::SpanSource {
 public:
     explicit CountingSource(const Bytes& bytes, std::uint64_t claimed = 0)
         : SpanSource(bytes), claimed_(claimed ? claimed : bytes.size()) {}
     std::uint64_t size() const override { return claimed_; }
-    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    std::optional<std::size_t> read(std::uint64_t offset, std::span<char> out) override {
         ++reads;
         return SpanSource::read(offset, out);
     }

@@ -1,4 +1,6 @@
-#include "songlist/sorted_insert.h"
+#include "window/sorted_insert.h"
+
+#include "songlist/natural_order.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,9 @@ std::vector<std::string> inserted(const std::vector<std::string>& names,
                                   std::vector<int>* indexes = nullptr) {
     std::vector<std::string> rows;
     for (const auto& name : names) {
-        const int at = sortedInsertIndex(static_cast<int>(rows.size()), name,
-                                         [&](int i) -> const std::string& { return rows[i]; });
+        const int at = sortedInsertIndex(
+            static_cast<int>(rows.size()), name,
+            [&](int i) -> const std::string& { return rows[i]; }, NaturalOrder{});
         if (indexes) indexes->push_back(at);
         rows.insert(rows.begin() + at, name);
     }
@@ -54,8 +57,9 @@ TEST(SortedInsert, StrictOrderAtEachStep) {
         {{"1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"}, "3.mp3", 3},
     };
     for (const auto& c : cases) {
-        const int at = sortedInsertIndex(static_cast<int>(c.rows.size()), c.name,
-                                         [&](int i) { return c.rows[i]; });
+        const int at = sortedInsertIndex(
+            static_cast<int>(c.rows.size()), c.name, [&](int i) { return c.rows[i]; },
+            NaturalOrder{});
         EXPECT_EQ(at, c.index) << c.name << " into " << c.rows.size() << " rows";
     }
 }
@@ -65,10 +69,13 @@ TEST(SortedInsert, ReadsOnlyALogarithmOfTheRows) {
     rows.reserve(10000);
     for (int i = 0; i < 10000; ++i) rows.push_back(std::to_string(i) + ".mp3");
     int reads = 0;
-    const int at = sortedInsertIndex(static_cast<int>(rows.size()), "5000.mp3", [&](int i) {
-        ++reads;
-        return rows[i];
-    });
+    const int at = sortedInsertIndex(
+        static_cast<int>(rows.size()), "5000.mp3",
+        [&](int i) {
+            ++reads;
+            return rows[i];
+        },
+        NaturalOrder{});
     EXPECT_EQ(at, 5001);
     EXPECT_LE(reads, 15);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "text/utf8.h"
+
 namespace melodane::ini {
 
 namespace {
@@ -28,50 +30,7 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// The code points of valid UTF-8; false on the first invalid sequence.
-template <typename Each>
-bool forEachCodePoint(std::string_view s, Each each) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            each(static_cast<char32_t>(b));
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t c = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2, c = b & 0x1Fu;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3, c = b & 0x0Fu;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4, c = b & 0x07u;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > s.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto t = static_cast<unsigned char>(s[i + k]);
-            if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF)) return false;
-            c = (c << 6) | (t & 0x3Fu);
-        }
-        each(c);
-        i += length;
-    }
-    return true;
-}
-
 }  // namespace
-
-bool isValidUtf8(std::string_view bytes) {
-    return forEachCodePoint(bytes, [](char32_t) {});
-}
 
 std::optional<std::string> Latin1CodePage::toUtf8(std::string_view bytes) const {
     std::string out;
@@ -127,43 +86,18 @@ void EncodingProbe::checkMarks() {
 void EncodingProbe::validate(std::string_view bytes) {
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        if (pending_ == 0) {
-            if (b < 0x80) continue;
-            sawHighByte_ = true;
-            lead_ = b;
-            secondByte_ = true;
-            if (b >= 0xC2 && b <= 0xDF) {
-                pending_ = 1;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                pending_ = 2;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                pending_ = 3;
-            } else {
-                encoding_ = Encoding::Legacy, decided_ = true;
-                return;
-            }
-            continue;
-        }
-        unsigned char low = 0x80, high = 0xBF;
-        if (secondByte_) {
-            if (lead_ == 0xE0) low = 0xA0;
-            if (lead_ == 0xED) high = 0x9F;
-            if (lead_ == 0xF0) low = 0x90;
-            if (lead_ == 0xF4) high = 0x8F;
-            secondByte_ = false;
-        }
-        if (b < low || b > high) {
+        if (b >= 0x80) sawHighByte_ = true;
+        if (utf8_.feed(b) == Utf8Decoder::Step::Invalid) {
             encoding_ = Encoding::Legacy, decided_ = true;
             return;
         }
-        --pending_;
     }
 }
 
 Encoding EncodingProbe::finish() {
     if (!marksChecked_) checkMarks();
     if (decided_) return encoding_;
-    if (pending_ > 0) return Encoding::Legacy;
+    if (utf8_.inSequence()) return Encoding::Legacy;
     return sawHighByte_ ? Encoding::Utf8 : Encoding::Ascii;
 }
 

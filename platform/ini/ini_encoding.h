@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.h"
+
 namespace melodane::ini {
 
 enum class Encoding {
@@ -56,12 +58,8 @@ private:
     bool decided_ = false;
     Encoding encoding_ = Encoding::Ascii;
     bool sawHighByte_ = false;
-    unsigned pending_ = 0;     // continuation bytes still due
-    unsigned char lead_ = 0;   // lead byte of the pending sequence
-    bool secondByte_ = false;  // the next byte is the sequence's second one
+    Utf8Decoder utf8_;
 };
-
-bool isValidUtf8(std::string_view bytes);
 
 // Converts between a line's bytes in one encoding and UTF-8.
 class TextCodec {

@@ -20,7 +20,7 @@ std::vector<platform::SettingsEntry> IniFileStore::readSection(const std::string
 std::optional<std::vector<platform::SettingsEntry>> IniFileStore::readSectionFor(
     const std::string& file, const std::string& section, const platform::KnownNames& names) {
     if (file.empty() || section.empty()) return std::vector<platform::SettingsEntry>{};
-    std::unique_ptr<ByteSource> source;
+    std::unique_ptr<platform::ByteSource> source;
     switch (files_.open(file, source)) {
         case FileAccess::Opened::Missing: return std::vector<platform::SettingsEntry>{};
         case FileAccess::Opened::Failed: return std::nullopt;
@@ -41,7 +41,7 @@ bool IniFileStore::writeFor(const std::string& file, const std::string& section,
                             const std::string& key, const std::string& value,
                             platform::KeyMatch match, const platform::KnownNames& names) {
     if (file.empty()) return false;
-    std::unique_ptr<ByteSource> source;
+    std::unique_ptr<platform::ByteSource> source;
     const auto opened = files_.open(file, source);
     // A file that exists but cannot be read is left alone rather than replaced by one entry.
     if (opened == FileAccess::Opened::Failed) return false;
@@ -52,8 +52,8 @@ bool IniFileStore::writeFor(const std::string& file, const std::string& section,
         encoding = *detected;
     }
     const TextCodec readCodec(encoding, legacy_);
-    StringSource none("");
-    ByteSource& old = source ? *source : none;
+    platform::SpanSource none(std::string_view{});
+    platform::ByteSource& old = source ? *source : none;
     Edit edit;
     switch (planEdit(old, readCodec, asciiWritesAs_, section, key, value, match, names, edit)) {
         case PlanResult::Unchanged: return true;

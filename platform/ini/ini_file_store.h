@@ -27,7 +27,7 @@ public:
     virtual ~FileAccess() = default;
     enum class Opened { Yes, Missing, Failed };
     // A regular file only, opened without ever waiting (a FIFO or a device is Failed).
-    virtual Opened open(const std::string& path, std::unique_ptr<ByteSource>& source) = 0;
+    virtual Opened open(const std::string& path, std::unique_ptr<platform::ByteSource>& source) = 0;
     // A new file for `path` beside it (at a link's target); nothing when the file could not be
     // written in place (read-only, not a regular file) or the folder takes no new file.
     virtual std::unique_ptr<PendingFile> create(const std::string& path) = 0;

@@ -52,7 +52,7 @@ struct RawLine {
 // more than the current line and one piece of the stream.
 class LineReader {
 public:
-    LineReader(ByteSource& source, Layout layout, std::size_t skip)
+    LineReader(platform::ByteSource& source, Layout layout, std::size_t skip)
         : source_(source), layout_(layout), unit_(layout.unit), skip_(skip) {}
 
     bool next(RawLine& line) {
@@ -116,7 +116,7 @@ private:
         }
         const std::size_t old = buffer_.size();
         buffer_.resize(old + chunk_);
-        const auto n = source_.read(buffer_.data() + old, chunk_);
+        const auto n = source_.read(base_ + old, std::span(buffer_.data() + old, chunk_));
         if (n == chunk_) chunk_ = grown(chunk_);
         buffer_.resize(old + n.value_or(0));
         if (!n) failed_ = true;
@@ -124,7 +124,7 @@ private:
         return n && *n > 0;
     }
 
-    ByteSource& source_;
+    platform::ByteSource& source_;
     Layout layout_;
     std::size_t unit_;
     std::size_t skip_;
@@ -213,24 +213,18 @@ bool isStorableValue(std::string_view value) {
 
 }  // namespace
 
-std::optional<std::size_t> StringSource::read(char* buffer, std::size_t size) {
-    const std::size_t n = std::min(size, text_.size() - pos_);
-    std::copy_n(text_.data() + pos_, n, buffer);
-    pos_ += n;
-    return n;
-}
-
-std::optional<Encoding> detectEncoding(ByteSource& source) {
+std::optional<Encoding> detectEncoding(platform::ByteSource& source) {
     EncodingProbe probe;
     std::string buffer(kFirstChunk, '\0');
+    std::uint64_t offset = 0;
     while (!probe.decided()) {
-        const auto n = source.read(buffer.data(), buffer.size());
+        const auto n = source.read(offset, buffer);
         if (!n) return std::nullopt;
         if (*n == 0) break;
         probe.feed(std::string_view(buffer).substr(0, *n));
+        offset += *n;
         if (*n == buffer.size()) buffer.resize(grown(buffer.size()));
     }
-    if (!source.rewind()) return std::nullopt;
     return probe.finish();
 }
 
@@ -240,7 +234,8 @@ bool isStorableKey(std::string_view key) {
     return key.find_first_of(std::string_view("=\r\n\0", 4)) == std::string_view::npos;
 }
 
-std::optional<std::vector<SettingsEntry>> readSection(ByteSource& source, const TextCodec& codec,
+std::optional<std::vector<SettingsEntry>> readSection(platform::ByteSource& source,
+                                                      const TextCodec& codec,
                                                       std::string_view section,
                                                       const platform::KnownNames& names) {
     const Layout layout = layoutOf(codec);
@@ -256,7 +251,7 @@ std::optional<std::vector<SettingsEntry>> readSection(ByteSource& source, const 
         if (kind == Kind::Header) {
             if (inside) break;  // only the first section of that name counts
             const auto decoded = codec.decode(line.bytes);
-            inside = decoded && platform::sameIgnoringCase(sectionNameOf(*decoded), want);
+            inside = decoded && sameIgnoringCase(sectionNameOf(*decoded), want);
             continue;
         }
         if (!inside) continue;
@@ -275,7 +270,7 @@ std::optional<std::string> valueOf(const std::vector<SettingsEntry>& entries, st
     const SettingsEntry* fold = nullptr;
     for (const auto& entry : entries) {
         if (entry.key == key) return entry.value;
-        if (!fold && match == KeyMatch::AnyCase && platform::sameIgnoringCase(entry.key, key)) {
+        if (!fold && match == KeyMatch::AnyCase && sameIgnoringCase(entry.key, key)) {
             fold = &entry;
         }
     }
@@ -303,7 +298,7 @@ Encoding writeEncoding(const TextCodec& read, Encoding asciiWritesAs, int ownVot
     return own == Encoding::Ascii ? asciiWritesAs : own;
 }
 
-PlanResult plan(ByteSource& source, const TextCodec& read, const TextCodec* forced,
+PlanResult plan(platform::ByteSource& source, const TextCodec& read, const TextCodec* forced,
                 Encoding asciiWritesAs, std::string_view section, std::string_view key,
                 std::string_view value, KeyMatch match, const platform::KnownNames& names,
                 Edit& edit) {
@@ -334,7 +329,7 @@ PlanResult plan(ByteSource& source, const TextCodec& read, const TextCodec* forc
         if (kind == Kind::Header) {
             if (inside) break;
             const auto decoded = read.decode(line.bytes);
-            inside = decoded && platform::sameIgnoringCase(sectionNameOf(*decoded), section);
+            inside = decoded && sameIgnoringCase(sectionNameOf(*decoded), section);
             if (inside) found = true, last = line, last->bytes = {};
             continue;
         }
@@ -361,8 +356,7 @@ PlanResult plan(ByteSource& source, const TextCodec& read, const TextCodec* forc
             if (entry.key == key) {
                 exact =
                     Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
-            } else if (!fold && match == KeyMatch::AnyCase &&
-                       platform::sameIgnoringCase(entry.key, key)) {
+            } else if (!fold && match == KeyMatch::AnyCase && sameIgnoringCase(entry.key, key)) {
                 fold =
                     Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
             } else {
@@ -405,25 +399,24 @@ PlanResult plan(ByteSource& source, const TextCodec& read, const TextCodec* forc
 
 }  // namespace
 
-PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& write,
+PlanResult planEdit(platform::ByteSource& source, const TextCodec& read, const TextCodec& write,
                     std::string_view section, std::string_view key, std::string_view value,
                     KeyMatch match, Edit& edit) {
     return plan(source, read, &write, write.encoding(), section, key, value, match, {}, edit);
 }
 
-PlanResult planEdit(ByteSource& source, const TextCodec& read, Encoding asciiWritesAs,
+PlanResult planEdit(platform::ByteSource& source, const TextCodec& read, Encoding asciiWritesAs,
                     std::string_view section, std::string_view key, std::string_view value,
                     KeyMatch match, const platform::KnownNames& names, Edit& edit) {
     return plan(source, read, nullptr, asciiWritesAs, section, key, value, match, names, edit);
 }
 
-bool copyEdited(ByteSource& source, const Edit& edit, ByteSink& sink) {
-    if (!source.rewind()) return false;
+bool copyEdited(platform::ByteSource& source, const Edit& edit, ByteSink& sink) {
     std::string buffer(kFirstChunk, '\0');
     std::uint64_t offset = 0;
     bool inserted = false;
     for (;;) {
-        const auto n = source.read(buffer.data(), buffer.size());
+        const auto n = source.read(offset, buffer);
         if (!n) return false;
         if (*n == 0) break;
         std::string_view piece(buffer.data(), *n);
@@ -452,7 +445,7 @@ bool copyEdited(ByteSource& source, const Edit& edit, ByteSink& sink) {
 std::optional<std::string> lookup(std::string_view text, std::string_view section,
                                   std::string_view key) {
     const Latin1CodePage unused;
-    StringSource source(text);
+    platform::SpanSource source(text);
     const auto entries = readSection(source, TextCodec(Encoding::Utf8, unused), section);
     if (!entries) return std::nullopt;
     return valueOf(*entries, key, KeyMatch::AnyCase);
@@ -462,7 +455,7 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
                       std::string_view value, KeyMatch match) {
     const Latin1CodePage unused;
     const TextCodec codec(Encoding::Utf8, unused);
-    StringSource source(text);
+    platform::SpanSource source(text);
     Edit edit;
     if (planEdit(source, codec, codec, section, key, value, match, edit) != PlanResult::Edit) {
         return std::string(text);

@@ -10,39 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_source.h"
 #include "platform/ini/ini_encoding.h"
 #include "platform/settings_store.h"
 
 namespace melodane::ini {
 
-// A file's bytes from the start, in pieces.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    // Up to `size` bytes into `buffer`: 0 at the end, nothing when reading failed.
-    virtual std::optional<std::size_t> read(char* buffer, std::size_t size) = 0;
-    // Back to the first byte; false when that failed.
-    virtual bool rewind() = 0;
-};
-
 class ByteSink {
 public:
     virtual ~ByteSink() = default;
     virtual bool write(std::string_view bytes) = 0;
-};
-
-class StringSource final : public ByteSource {
-public:
-    explicit StringSource(std::string_view text) : text_(text) {}
-    std::optional<std::size_t> read(char* buffer, std::size_t size) override;
-    bool rewind() override {
-        pos_ = 0;
-        return true;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
 };
 
 class StringSink final : public ByteSink {
@@ -54,8 +31,8 @@ public:
     std::string text;
 };
 
-// The encoding of the whole stream, which is rewound afterwards; nothing when reading failed.
-std::optional<Encoding> detectEncoding(ByteSource& source);
+// The encoding of the whole file; nothing when reading failed.
+std::optional<Encoding> detectEncoding(platform::ByteSource& source);
 
 // A key, trimmed, that the file can hold as itself and read back as the same key: not empty, not
 // beginning with "[" (it would read as a new section and hide every later key of it), and without
@@ -68,7 +45,7 @@ bool isStorableKey(std::string_view key);
 // only that one's key is one of `names`, or where the file's own does not take it; lines that
 // are text of neither are skipped. Nothing when reading failed.
 std::optional<std::vector<platform::SettingsEntry>> readSection(
-    ByteSource& source, const TextCodec& codec, std::string_view section,
+    platform::ByteSource& source, const TextCodec& codec, std::string_view section,
     const platform::KnownNames& names = {});
 
 // The value an entry list gives `key`: the exactly spelled entry, else (AnyCase) the first one
@@ -94,8 +71,8 @@ enum class PlanResult {
 // last entry of its section, a missing section is appended; new lines end in CR LF. The key is
 // trimmed first. `read` decodes the existing lines (in a file without a byte-order mark, an
 // entry's line matches the key under either decoding); `write` encodes the new ones. The source
-// is read from its start.
-PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& write,
+// is read from its first byte.
+PlanResult planEdit(platform::ByteSource& source, const TextCodec& read, const TextCodec& write,
                     std::string_view section, std::string_view key, std::string_view value,
                     platform::KeyMatch match, Edit& edit);
 // The same, the new line's encoding chosen from the file: its own where it has a byte-order
@@ -103,12 +80,12 @@ PlanResult planEdit(ByteSource& source, const TextCodec& read, const TextCodec& 
 // only the key's own line where not every name is known); where they tell nothing,
 // `asciiWritesAs` for a file that is ASCII so far and the file's own otherwise, so that its
 // other lines read as before. A legacy file is never written in UTF-8 unless its keys say so.
-PlanResult planEdit(ByteSource& source, const TextCodec& read, Encoding asciiWritesAs,
+PlanResult planEdit(platform::ByteSource& source, const TextCodec& read, Encoding asciiWritesAs,
                     std::string_view section, std::string_view key, std::string_view value,
                     platform::KeyMatch match, const platform::KnownNames& names, Edit& edit);
 
 // The source with the edit made, streamed into the sink; false when reading or writing failed.
-bool copyEdited(ByteSource& source, const Edit& edit, ByteSink& sink);
+bool copyEdited(platform::ByteSource& source, const Edit& edit, ByteSink& sink);
 
 // The same on UTF-8 text in memory, for tests and tools.
 std::optional<std::string> lookup(std::string_view text, std::string_view section,

@@ -10,16 +10,16 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/ini/ini_file_store.h"
 #include "platform/linux/directory_reader.h"
 #include "platform/linux/unique_fd.h"
+#include "text/wildcard.h"
 
 namespace melodane::linux_backend {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 class DirectorySearch final : public platform::FileSearch {
 public:
@@ -41,16 +41,6 @@ private:
     DirectoryReader dir_;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string executableFolder() {
@@ -63,25 +53,7 @@ std::string executableFolder() {
 }
 
 bool matchesPattern(std::string_view name, std::string_view pattern) {
-    // Iterative wildcard match with one back-tracking point: linear enough for file names.
-    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
+    return matchesWildcard(name, pattern, LetterCase::IgnoreAscii);
 }
 
 std::optional<fs::path> writeTarget(const std::string& path) {
@@ -104,39 +76,76 @@ std::optional<fs::path> writeTarget(const std::string& path) {
     return resolved;
 }
 
+std::optional<FileReplacement> FileReplacement::begin(const fs::path& target) {
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    // O_EXCL on a name of our own, so that the umask gives a new file its usual mode.
+    const fs::path folder = target.parent_path();
+    const std::string name = target.filename().string();
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string temp =
+            (folder / ini::leftoverName(name, static_cast<unsigned long>(::getpid()), attempt))
+                .string();
+        UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd.valid()) {
+            if (errno == EEXIST) continue;
+            return std::nullopt;
+        }
+        FileReplacement made(std::move(fd), std::move(temp), target);
+        if (existed && ::fchmod(made.fd_.get(), old.st_mode & 07777) != 0) return std::nullopt;
+        return made;
+    }
+    return std::nullopt;
+}
+
+FileReplacement::FileReplacement(UniqueFd fd, std::string temp, fs::path target)
+    : fd_(std::move(fd)), temp_(std::move(temp)), target_(std::move(target)) {}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : fd_(std::move(other.fd_)),
+      temp_(std::exchange(other.temp_, {})),
+      target_(std::move(other.target_)) {}
+
+FileReplacement::~FileReplacement() {
+    if (temp_.empty()) return;
+    fd_.close();
+    ::unlink(temp_.c_str());
+}
+
+bool FileReplacement::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool FileReplacement::commit() {
+    if (::fsync(fd_.get()) != 0 || !fd_.close()) return false;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+    temp_.clear();
+    // The rename itself lasts only once the folder is on disk too.
+    const UniqueFd dir(::open(target_.parent_path().empty() ? "." : target_.parent_path().c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::fsync(dir.get());
+    return true;
+}
+
 bool replaceFileAtomically(const std::string& path, std::string_view bytes) {
     const auto where = writeTarget(path);
     if (!where) return false;
-    const fs::path& target = *where;
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
+    auto file = FileReplacement::begin(*where);
+    return file && file->write(bytes) && file->commit();
+}
 
-    // O_EXCL on a name of our own, so that the umask gives a new file its usual mode.
-    std::string temp;
-    UniqueFd fd;
-    for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
-        temp =
-            target.string() + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd.get() < 0 && errno != EEXIST) return false;
+std::optional<std::size_t> FdSource::read(std::uint64_t offset, std::span<char> out) {
+    for (;;) {
+        const ssize_t got = ::pread(fd_.get(), out.data(), out.size(), static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return std::nullopt;
     }
-    if (fd.get() < 0) return false;
-    const auto discard = [&] {
-        fd.close();
-        ::unlink(temp.c_str());
-        return false;
-    };
-    if (existed && ::fchmod(fd.get(), old.st_mode & 07777) != 0) return discard();
-    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.close()) return discard();
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself lasts only once the folder is on disk too.
-    UniqueFd dir(::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-    return true;
 }
 
 bool LinuxFileSystem::fileExists(const std::string& path) const {

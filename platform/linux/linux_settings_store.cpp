@@ -70,73 +70,27 @@ std::optional<std::string> GbkCodePage::fromUtf8(std::string_view utf8) const {
 
 namespace {
 
-class FdSource final : public ini::ByteSource {
-public:
-    explicit FdSource(UniqueFd fd) : fd_(std::move(fd)) {}
-    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
-        for (;;) {
-            const ssize_t n = ::read(fd_.get(), buffer, size);
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno != EINTR) return std::nullopt;
-        }
-    }
-    bool rewind() override { return ::lseek(fd_.get(), 0, SEEK_SET) == 0; }
-
-private:
-    UniqueFd fd_;
-};
-
+// The shared store's side of the one replacement the Linux backend makes.
 class PendingFile final : public ini::PendingFile {
 public:
-    PendingFile(UniqueFd fd, std::string temp, fs::path target)
-        : fd_(std::move(fd)), temp_(std::move(temp)), target_(std::move(target)) {}
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    ~PendingFile() override {
-        if (committed_) return;
-        fd_.close();
-        ::unlink(temp_.c_str());
-    }
-
-    bool write(std::string_view bytes) override {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;  // a full disk among others
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    bool commit() override {
-        if (::fsync(fd_.get()) != 0 || !fd_.close()) return false;
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) return false;
-        committed_ = true;
-        // The rename itself lasts only once the folder is on disk too.
-        const UniqueFd dir(
-            ::open(target_.parent_path().empty() ? "." : target_.parent_path().c_str(),
-                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.valid()) ::fsync(dir.get());
-        return true;
-    }
+    explicit PendingFile(FileReplacement file) : file_(std::move(file)) {}
+    bool write(std::string_view bytes) override { return file_.write(bytes); }
+    bool commit() override { return file_.commit(); }
 
 private:
-    UniqueFd fd_;
-    std::string temp_;
-    fs::path target_;
-    bool committed_ = false;
+    FileReplacement file_;
 };
 
 }  // namespace
 
 ini::FileAccess::Opened LinuxSettingsFiles::open(const std::string& path,
-                                                 std::unique_ptr<ini::ByteSource>& source) {
+                                                 std::unique_ptr<platform::ByteSource>& source) {
     // O_NONBLOCK: a FIFO of that name opens at once instead of waiting for a writer.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) return errno == ENOENT ? Opened::Missing : Opened::Failed;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Opened::Failed;
-    source = std::make_unique<FdSource>(std::move(fd));
+    source = std::make_unique<FdSource>(std::move(fd), static_cast<std::uint64_t>(st.st_size));
     return Opened::Yes;
 }
 
@@ -153,26 +107,9 @@ std::unique_ptr<ini::PendingFile> LinuxSettingsFiles::create(const std::string& 
         // stays as it is (no write bit counts as read-only for root too).
         if ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return nullptr;
     }
-    // O_EXCL on a name of our own, so that the umask gives a new file its usual mode.
-    const fs::path folder = target.parent_path();
-    const std::string name = target.filename().string();
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp =
-            (folder / ini::leftoverName(name, static_cast<unsigned long>(::getpid()), attempt))
-                .string();
-        UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!fd.valid()) {
-            if (errno == EEXIST) continue;
-            return nullptr;
-        }
-        if (existed && ::fchmod(fd.get(), old.st_mode & 07777) != 0) {
-            fd.close();
-            ::unlink(temp.c_str());
-            return nullptr;
-        }
-        return std::make_unique<PendingFile>(std::move(fd), temp, target);
-    }
-    return nullptr;
+    auto file = FileReplacement::begin(target);
+    if (!file) return nullptr;
+    return std::make_unique<PendingFile>(std::move(*file));
 }
 
 void LinuxSettingsFiles::removeLeftovers(const std::string& path) {

@@ -31,7 +31,7 @@ private:
 
 class LinuxSettingsFiles final : public ini::FileAccess {
 public:
-    Opened open(const std::string& path, std::unique_ptr<ini::ByteSource>& source) override;
+    Opened open(const std::string& path, std::unique_ptr<platform::ByteSource>& source) override;
     std::unique_ptr<ini::PendingFile> create(const std::string& path) override;
     // Only the new files of writers that have ended: a running program's are its own.
     void removeLeftovers(const std::string& path) override;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "songlist/sorted_insert.h"
+#include "songlist/natural_order.h"
 #include "window/layout.h"
 
 namespace melodane::linux_backend {

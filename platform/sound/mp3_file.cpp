@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "playback/mp3_length.h"
+#include "platform/lengths/mp3_length.h"
 
 namespace melodane::sound {
 
@@ -69,17 +69,16 @@ struct HandleDeleter {
 using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
 // The file's bytes for the length walk, on a stream of its own beside the decoder's.
-class StreamBytes final : public ByteSource {
+class StreamBytes final : public platform::ByteSource {
 public:
     StreamBytes(std::ifstream& in, std::uint64_t size, const std::atomic<bool>& cancel)
         : in_(in), size_(size), cancel_(cancel) {}
     std::uint64_t size() const override { return size_; }
-    std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    std::optional<std::size_t> read(std::uint64_t offset, std::span<char> out) override {
         if (cancel_.load(std::memory_order_relaxed)) return 0;
         in_.clear();
         in_.seekg(static_cast<std::streamoff>(offset));
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bytes are bytes
-        in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+        in_.read(out.data(), static_cast<std::streamsize>(out.size()));
         return static_cast<std::size_t>(in_.gcount());
     }
 

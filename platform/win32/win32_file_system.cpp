@@ -1,9 +1,11 @@
 #include "platform/win32/win32_file_system.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win32/handles.h"
 #include "platform/win32/utf.h"
+#include "text/wildcard.h"
 
 namespace melodane::win32 {
 
@@ -33,28 +35,23 @@ bool Win32FileSystem::fileExists(const std::string& path) const {
 }
 
 bool matchesPattern(std::wstring_view name, std::wstring_view pattern) {
+    // Folded by the system's rule for all of Unicode, as the file search compares names.
     std::wstring n(name);
     std::wstring p(pattern);
     if (!n.empty()) CharUpperBuffW(n.data(), static_cast<DWORD>(n.size()));
     if (!p.empty()) CharUpperBuffW(p.data(), static_cast<DWORD>(p.size()));
-    // Greedy wildcard match with one point to come back to after the last "*".
-    size_t i = 0, j = 0, star = std::wstring::npos, resume = 0;
-    while (i < n.size()) {
-        if (j < p.size() && (p[j] == L'?' || p[j] == n[i])) {
-            ++i;
-            ++j;
-        } else if (j < p.size() && p[j] == L'*') {
-            star = j++;
-            resume = i;
-        } else if (star != std::wstring::npos) {
-            j = star + 1;
-            i = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (j < p.size() && p[j] == L'*') ++j;
-    return j == p.size();
+    return matchesWildcard(n, p, LetterCase::Exact);
+}
+
+std::optional<std::size_t> HandleSource::read(std::uint64_t offset, std::span<char> out) {
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(offset);
+    place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const auto ask = static_cast<DWORD>(std::min<std::size_t>(out.size(), 1u << 30));
+    DWORD got = 0;
+    if (ReadFile(file_.get(), out.data(), ask, &got, &place)) return got;
+    // Reading from the end on is no failure, only the end.
+    return GetLastError() == ERROR_HANDLE_EOF ? std::optional<std::size_t>(0) : std::nullopt;
 }
 
 namespace {

@@ -3,11 +3,14 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/byte_source.h"
 #include "platform/file_system.h"
+#include "platform/win32/handles.h"
 
 namespace melodane::win32 {
 
@@ -32,5 +35,17 @@ private:
 // True when `name` matches the wildcard `pattern` (* and ?), letters compared without regard to
 // case: what the file search means, without the matches through short 8.3 names.
 bool matchesPattern(std::wstring_view name, std::wstring_view pattern);
+
+// An open file read by offset, as the song lengths and the settings file read it.
+class HandleSource final : public platform::ByteSource {
+public:
+    HandleSource(UniqueFile file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    std::optional<std::size_t> read(std::uint64_t offset, std::span<char> out) override;
+
+private:
+    UniqueFile file_;
+    std::uint64_t size_;
+};
 
 }  // namespace melodane::win32

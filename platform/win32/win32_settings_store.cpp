@@ -3,6 +3,7 @@
 #include "platform/ini/ini_text.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/win32_file_system.h"
 
 namespace melodane::win32 {
 
@@ -45,24 +46,6 @@ bool isProfileKey(const std::string& key) {
 // ---------------------------------------------------------------- files
 
 namespace {
-
-class HandleSource final : public ini::ByteSource {
-public:
-    explicit HandleSource(UniqueFile file) : file_(std::move(file)) {}
-    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
-        DWORD got = 0;
-        const auto ask = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        if (!ReadFile(file_.get(), buffer, ask, &got, nullptr)) return std::nullopt;
-        return got;
-    }
-    bool rewind() override {
-        LARGE_INTEGER zero{};
-        return SetFilePointerEx(file_.get(), zero, nullptr, FILE_BEGIN) != 0;
-    }
-
-private:
-    UniqueFile file_;
-};
 
 class PendingFile final : public ini::PendingFile {
 public:
@@ -123,7 +106,7 @@ std::wstring nameOf(const std::wstring& path) {
 }  // namespace
 
 ini::FileAccess::Opened Win32SettingsFiles::open(const std::string& path,
-                                                 std::unique_ptr<ini::ByteSource>& source) {
+                                                 std::unique_ptr<platform::ByteSource>& source) {
     const std::wstring wide = widen(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -137,8 +120,12 @@ ini::FileAccess::Opened Win32SettingsFiles::open(const std::string& path,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr)));
     if (!file) return Opened::Failed;
     // A pipe or a device under that name is no settings file.
-    if (GetFileType(file.get()) != FILE_TYPE_DISK) return Opened::Failed;
-    source = std::make_unique<HandleSource>(std::move(file));
+    LARGE_INTEGER size{};
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size)) {
+        return Opened::Failed;
+    }
+    source =
+        std::make_unique<HandleSource>(std::move(file), static_cast<std::uint64_t>(size.QuadPart));
     return Opened::Yes;
 }
 

@@ -21,7 +21,7 @@ public:
 
 class Win32SettingsFiles final : public ini::FileAccess {
 public:
-    Opened open(const std::string& path, std::unique_ptr<ini::ByteSource>& source) override;
+    Opened open(const std::string& path, std::unique_ptr<platform::ByteSource>& source) override;
     std::unique_ptr<ini::PendingFile> create(const std::string& path) override;
     // A writer that still runs holds its new file open, and it is not removed.
     void removeLeftovers(const std::string& path) override;

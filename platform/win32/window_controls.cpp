@@ -8,7 +8,8 @@
 #include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
 #include "platform/win32/utf.h"
-#include "songlist/sorted_insert.h"
+#include "songlist/natural_order.h"
+#include "window/sorted_insert.h"
 
 namespace melodane::win32 {
 
@@ -208,11 +209,13 @@ int SongList::insertRow(int /*position*/, const std::string& caption) {
     std::wstring text = widen(caption);
     std::string shown = narrow(text);  // what cell() will read back
     std::string key = naturalKey(shown, collator_);
-    const int at =
-        sortedInsertIndex(static_cast<int>(names_.size()), KeyedName{key, shown}, [this](int row) {
+    const int at = sortedInsertIndex(
+        static_cast<int>(names_.size()), KeyedName{key, shown},
+        [this](int row) {
             const auto i = static_cast<size_t>(row);
             return KeyedName{keys_[i], names_[i]};
-        });
+        },
+        NaturalOrder{});
     beginBurst();
     // In place before the control is told, in case it asks for the new row's texts at once.
     std::vector<std::wstring> cells(static_cast<size_t>(columnCount()));

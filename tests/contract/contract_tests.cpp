@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/ini/ini_encoding.h"
-#include "songlist/sorted_insert.h"
+#include "songlist/natural_order.h"
+#include "window/sorted_insert.h"
 
 namespace melodane::contract {
 
@@ -134,11 +135,13 @@ TEST_P(ContractTest, TheLocalesCollationOrdersTheTextBetweenNumbers) {
         std::vector<std::pair<std::string, std::string>> rows;  // key, name
         for (auto name = c.order.rbegin(); name != c.order.rend(); ++name) {
             std::string key = naturalKey(*name, *collator);
-            const int at = sortedInsertIndex(static_cast<int>(rows.size()), KeyedName{key, *name},
-                                             [&](int row) {
-                                                 const auto& r = rows[static_cast<size_t>(row)];
-                                                 return KeyedName{r.first, r.second};
-                                             });
+            const int at = sortedInsertIndex(
+                static_cast<int>(rows.size()), KeyedName{key, *name},
+                [&](int row) {
+                    const auto& r = rows[static_cast<size_t>(row)];
+                    return KeyedName{r.first, r.second};
+                },
+                NaturalOrder{});
             rows.insert(rows.begin() + at, {std::move(key), *name});
         }
         std::vector<std::string> order;
@@ -539,7 +542,7 @@ TEST_P(ContractTest, LegacyNamesThatAreValidUtf8StayLegacy) {
     std::optional<std::pair<std::string, std::string>> names;
     for (const auto& [name, second] : candidates) {
         const auto bytes = backend->legacyBytes(name);
-        if (bytes && backend->legacyBytes(second) && ini::isValidUtf8(*bytes) && *bytes != name) {
+        if (bytes && backend->legacyBytes(second) && isValidUtf8(*bytes) && *bytes != name) {
             names = {name, second};
             break;
         }

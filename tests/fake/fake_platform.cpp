@@ -1,27 +1,26 @@
 #include "tests/fake/fake_platform.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/ini/ini_text.h"
-#include "songlist/sorted_insert.h"
+#include "songlist/natural_order.h"
+#include "text/ascii.h"
+#include "text/wildcard.h"
+#include "window/sorted_insert.h"
 
 namespace melodane::fake {
 
-std::string CodePointCollator::sortKey(std::string_view utf8) const {
-    std::string key(utf8);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
-}
+std::string CodePointCollator::sortKey(std::string_view utf8) const { return asciiLowered(utf8); }
 
 int FakeListView::insertRow(int /*position*/, const std::string& caption) {
     std::string key = naturalKey(caption, collator());
-    const int index = sortedInsertIndex(rowCount(), KeyedName{key, caption}, [this](int row) {
-        const auto at = static_cast<std::size_t>(row);
-        return KeyedName{keys_[at], rows_[at][0]};
-    });
+    const int index = sortedInsertIndex(
+        rowCount(), KeyedName{key, caption},
+        [this](int row) {
+            const auto at = static_cast<std::size_t>(row);
+            return KeyedName{keys_[at], rows_[at][0]};
+        },
+        NaturalOrder{});
     rows_.insert(rows_.begin() + index, {caption, "", ""});
     keys_.insert(keys_.begin() + index, std::move(key));
     if (selected_ >= index) ++selected_;
@@ -202,19 +201,6 @@ int FakeMediaPlayer::lengthSeconds() {
 
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-// "*.ext" and "*" are the only patterns the program uses; anything else matches by name.
-bool matches(const std::string& name, const std::string& pattern) {
-    if (pattern == "*") return true;
-    if (pattern.starts_with("*")) return lower(name).ends_with(lower(pattern.substr(1)));
-    return lower(name) == lower(pattern);
-}
-
 class ListSearch final : public platform::FileSearch {
 public:
     explicit ListSearch(std::vector<std::string> names) : names_(std::move(names)) {}
@@ -263,7 +249,8 @@ std::unique_ptr<platform::FileSearch> FakeFileSystem::find(const std::string& fo
         for (const auto& entry : it->second) {
             // Directory searches return "." and ".." whatever the pattern; the caller skips them.
             const bool dots = entry.name == "." || entry.name == "..";
-            if (dots || (!entry.folder && matches(entry.name, pattern)))
+            if (dots ||
+                (!entry.folder && matchesWildcard(entry.name, pattern, LetterCase::IgnoreAscii)))
                 names.push_back(entry.name);
         }
     }
@@ -315,17 +302,18 @@ std::vector<std::string> FakeFileSystem::namesIn(const std::string& folder) cons
 
 namespace {
 
-class FakeSource final : public ini::ByteSource {
+// A copy of the file as it was when opened.
+class FakeSource final : public platform::ByteSource {
 public:
     explicit FakeSource(std::string bytes) : bytes_(std::move(bytes)), source_(bytes_) {}
-    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
-        return source_.read(buffer, size);
+    std::uint64_t size() const override { return source_.size(); }
+    std::optional<std::size_t> read(std::uint64_t offset, std::span<char> out) override {
+        return source_.read(offset, out);
     }
-    bool rewind() override { return source_.rewind(); }
 
 private:
     std::string bytes_;
-    ini::StringSource source_;
+    platform::SpanSource source_;
 };
 
 class FakePending final : public ini::PendingFile {
@@ -346,7 +334,7 @@ private:
 }  // namespace
 
 ini::FileAccess::Opened FakeFileAccess::open(const std::string& path,
-                                             std::unique_ptr<ini::ByteSource>& source) {
+                                             std::unique_ptr<platform::ByteSource>& source) {
     if (files_.unreadable(path) || files_.isFolder(path)) return Opened::Failed;
     auto bytes = files_.contents(path);
     if (!bytes) return Opened::Missing;

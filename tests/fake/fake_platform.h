@@ -353,7 +353,7 @@ private:
 class FakeFileAccess final : public ini::FileAccess {
 public:
     explicit FakeFileAccess(FakeFileSystem& files) : files_(files) {}
-    Opened open(const std::string& path, std::unique_ptr<ini::ByteSource>& source) override;
+    Opened open(const std::string& path, std::unique_ptr<platform::ByteSource>& source) override;
     std::unique_ptr<ini::PendingFile> create(const std::string& path) override;
     void removeLeftovers(const std::string& path) override;
 

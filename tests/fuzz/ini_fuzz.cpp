@@ -19,24 +19,21 @@ namespace {
 
 using namespace melodane;
 
-class PieceSource final : public ini::ByteSource {
+// Hands out at most `piece` bytes a read.
+class PieceSource final : public platform::ByteSource {
 public:
     PieceSource(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
-    std::optional<std::size_t> read(char* buffer, std::size_t size) override {
-        const std::size_t n = std::min({size, piece_, bytes_.size() - pos_});
-        std::copy_n(bytes_.data() + pos_, n, buffer);
-        pos_ += n;
+    std::uint64_t size() const override { return bytes_.size(); }
+    std::optional<std::size_t> read(std::uint64_t offset, std::span<char> out) override {
+        if (offset >= bytes_.size()) return 0;
+        const std::size_t n = std::min({out.size(), piece_, bytes_.size() - offset});
+        std::copy_n(bytes_.data() + offset, n, out.data());
         return n;
-    }
-    bool rewind() override {
-        pos_ = 0;
-        return true;
     }
 
 private:
     std::string bytes_;
     std::size_t piece_;
-    std::size_t pos_ = 0;
 };
 
 class MemoryFiles final : public ini::FileAccess {
@@ -59,7 +56,7 @@ public:
         std::string text_;
     };
 
-    Opened open(const std::string&, std::unique_ptr<ini::ByteSource>& source) override {
+    Opened open(const std::string&, std::unique_ptr<platform::ByteSource>& source) override {
         if (!exists) return Opened::Missing;
         source = std::make_unique<PieceSource>(bytes, pieceSize);
         return Opened::Yes;
@@ -167,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // never for a section's name (the program's own sections are ASCII).
     const auto readsAsUtf8 = [&](const std::string& text) {
         const auto legacy = latin1.fromUtf8(text);
-        return legacy && *legacy != text && ini::isValidUtf8(*legacy) &&
+        return legacy && *legacy != text && isValidUtf8(*legacy) &&
                after.find(*legacy) != std::string::npos && after.find(text) == std::string::npos;
     };
     const auto legacyKey = latin1.fromUtf8(trimmed);
@@ -180,9 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "K reads V through read()");
     for (const auto& name : sections) {
         const auto now = readNow(name);
-        const bool same = platform::sameIgnoringCase(name, section);
+        const bool same = sameIgnoringCase(name, section);
         for (const auto& entry : was[name]) {
-            if (same && platform::sameIgnoringCase(entry.key, trimmed)) continue;
+            if (same && sameIgnoringCase(entry.key, trimmed)) continue;
             check(ini::valueOf(now, entry.key, platform::KeyMatch::AnyCase) ==
                       ini::valueOf(was[name], entry.key, platform::KeyMatch::AnyCase),
                   "another key kept its value");

@@ -8,12 +8,12 @@
 #include <optional>
 #include <span>
 
-#include "playback/mp3_length.h"
+#include "platform/lengths/mp3_length.h"
 
 namespace {
 
 // Says it is longer than it is, as a file that shrank after its size was taken.
-class ShrunkSource final : public melodane::SpanSource {
+class ShrunkSource final : public melodane::platform::SpanSource {
 public:
     ShrunkSource(std::span<const std::uint8_t> bytes, std::uint64_t claimed)
         : SpanSource(bytes), claimed_(claimed) {}

@@ -1,4 +1,4 @@
-#include "playback/mp3_length.h"
+#include "platform/lengths/mp3_length.h"
 
 #include <algorithm>
 #include <array>
@@ -87,7 +87,7 @@ std::uint32_t le32(const std::uint8_t* p) {
 // A window of the file, refilled in large blocks so that a walk never reads per frame.
 class Reader {
 public:
-    explicit Reader(ByteSource& s)
+    explicit Reader(platform::ByteSource& s)
         : source_(s),
           size_(s.size()),
           buffer_(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_))) {}
@@ -97,21 +97,34 @@ public:
     // n bytes at offset, or null when the file holds fewer.
     const std::uint8_t* at(std::uint64_t offset, std::size_t n) {
         if (offset >= start_ && offset - start_ + n <= filled_) {
-            return buffer_.data() + (offset - start_);
+            return bytes() + (offset - start_);
         }
         if (offset > size_ || n > size_ - offset) return nullptr;
         start_ = offset;
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - offset));
-        filled_ = std::min(source_.read(offset, std::span(buffer_.data(), want)), want);
+        filled_ = 0;
+        while (filled_ < want) {
+            // A read that fails ends the file there.
+            const std::size_t got =
+                source_.read(offset + filled_, std::span(buffer_.data() + filled_, want - filled_))
+                    .value_or(0);
+            if (got == 0) break;
+            filled_ += std::min(got, want - filled_);
+        }
         if (filled_ < want) size_ = offset + filled_;  // it ends sooner than it said
-        return n <= filled_ ? buffer_.data() : nullptr;
+        return n <= filled_ ? bytes() : nullptr;
     }
 
 private:
-    ByteSource& source_;
+    const std::uint8_t* bytes() const {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bytes are bytes
+        return reinterpret_cast<const std::uint8_t*>(buffer_.data());
+    }
+
+    platform::ByteSource& source_;
     std::uint64_t size_;
-    std::vector<std::uint8_t> buffer_;
+    std::vector<char> buffer_;
     std::uint64_t start_ = 0;
     std::size_t filled_ = 0;
 };
@@ -249,14 +262,7 @@ long long toMs(std::uint64_t ticks) {
 
 }  // namespace
 
-std::size_t SpanSource::read(std::uint64_t offset, std::span<std::uint8_t> out) {
-    if (offset >= bytes_.size()) return 0;
-    const std::size_t n = std::min<std::size_t>(out.size(), bytes_.size() - offset);
-    std::memcpy(out.data(), bytes_.data() + offset, n);
-    return n;
-}
-
-std::optional<long long> mp3LengthMs(ByteSource& source) {
+std::optional<long long> mp3LengthMs(platform::ByteSource& source) {
     Reader r(source);
     std::uint64_t begin = 0;
     while (const std::uint64_t tag = id3v2Size(r, begin)) {
@@ -313,7 +319,7 @@ std::optional<long long> mp3LengthMs(ByteSource& source) {
 }
 
 std::optional<long long> mp3LengthMs(std::span<const std::uint8_t> bytes) {
-    SpanSource source(bytes);
+    platform::SpanSource source(bytes);
     return mp3LengthMs(source);
 }
 
