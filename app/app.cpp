@@ -200,6 +200,7 @@ void App::creationSequence() {
         const auto present = p_.player.outputs();
         if (std::find(present.begin(), present.end(), settings_.output) == present.end()) {
             notes.emplace_back(text::kOutputMissing);
+            logFailure(p_.log, "output not found, playing on the default", settings_.output);
         }
     }
     if (!notes.empty()) {
@@ -244,7 +245,11 @@ void App::onSettingsAccepted(const OperatorSettings& settings) {
     registerKeys();
     std::vector<std::string> notes;
     if (const std::string keys = keyNotes(); !keys.empty()) notes.push_back(keys);
-    if (!saved) notes.emplace_back(text::kSettingsNotSaved);
+    if (!saved) {
+        notes.emplace_back(text::kSettingsNotSaved);
+        logFailure(p_.log, "settings not written", settingsFilePath(p_.files),
+                   p_.settings.failureReason());
+    }
     if (!notes.empty()) p_.statusLabel.setText(joined(notes));
 }
 

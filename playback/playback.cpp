@@ -77,7 +77,7 @@ void Playback::play() {
     }
     playingPath_ = list.cell(list.currentRow(), 1);
     p_.player.open(playingPath_);
-    p_.player.play(-1);
+    if (!p_.player.play(-1) && !playingPath_.empty()) logPlayerProblem(false);
     startedAtMs_ = p_.clock.nowMs();
     forgetEnd();
     p_.tickTimer.setInterval(1000);
@@ -152,6 +152,7 @@ void Playback::songEnded() {
 }
 
 void Playback::playerProblem() {
+    logPlayerProblem(true);
     if (p_.tickTimer.interval() <= 0) return;
     showPlaying();
     // The file failed while it played and is closed: the chain goes on at the next tick, as
@@ -279,6 +280,23 @@ void Playback::showPlaying() {
             break;
     }
     p_.statusLabel.setText(shown);
+}
+
+void Playback::logPlayerProblem(bool changed) {
+    std::string_view what;
+    switch (p_.player.problem()) {
+        case platform::MediaPlayer::Problem::NoDevice:
+            what = changed ? "sound output lost" : "no sound output";
+            break;
+        case platform::MediaPlayer::Problem::CannotOpen:
+            what = changed ? "file failed while playing" : "cannot open";
+            break;
+        case platform::MediaPlayer::Problem::None:
+            // A change to no problem is the output that was lost coming back.
+            what = changed ? "sound output back" : "cannot play";
+            break;
+    }
+    logFailure(p_.log, what, playingPath_, p_.player.failureReason());
 }
 
 void Playback::showPlayButton() {

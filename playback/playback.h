@@ -67,6 +67,8 @@ private:
     void countDown();
     void setCountdown(int totalSeconds);
     void showPlaying();
+    // The player's problem after a play that failed, or after it reported a change.
+    void logPlayerProblem(bool changed);
     void showPlayButton();
     void revealCurrentRow();
 

@@ -154,6 +154,8 @@ void ModeMarks::mark(bool manual) {
             shownBefore_ = p_.statusLabel.text();
         }
         unsavedText_ = std::string(text::kModeNotSaved) + name;
+        logFailure(p_.log, "play mode not written", settingsFilePath(p_.files) + ": " + name,
+                   shared ? "another song has the same key" : p_.settings.failureReason());
         p_.statusLabel.setText(unsavedText_);
     } else if (!unsavedText_.empty()) {
         if (p_.statusLabel.text() == unsavedText_) p_.statusLabel.setText(shownBefore_);
