@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <cstdlib>
 
 #include "platform/linux/song_lengths.h"
 
@@ -22,6 +23,7 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                        },
                        Qt::QueuedConnection);
                }),
+      log_(platform::logWanted(std::getenv("MELODANE_LOG"))),
       platform_{window_,
                 window_.songList(),
                 window_.button(Name::playStopButton),
@@ -36,7 +38,9 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                 *hotKeys_,
                 clock_,
                 display_,
-                lengths_} {
+                lengths_,
+                log_} {
+    display_.log = &log_;
     // The countdown keeps to the sound while a song plays.
     window_.timer().audioClock = [this]() -> std::optional<AudioPosition> {
         const auto played = player_.engine().played();

@@ -2,6 +2,9 @@
 // away: the hot keys and the player before the window.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 #include "app/app.h"
 #include "platform/lengths/song_length_reader.h"
 #include "platform/linux/display_window.h"
@@ -14,6 +17,17 @@
 #include "platform/platform.h"
 
 namespace melodane::linux_backend {
+
+// The log on stderr, where a terminal or a journal keeps it.
+class StderrLog final : public platform::Log {
+public:
+    explicit StderrLog(bool enabled) : enabled_(enabled) {}
+    bool enabled() const override { return enabled_; }
+    void writeLine(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+private:
+    bool enabled_;
+};
 
 // Needs a QApplication.
 class LinuxBackend {
@@ -47,6 +61,7 @@ private:
     // Before the display goes: the worker's wake-ups are queued on it.
     lengths::SongLengthReader lengths_;
     App* app_ = nullptr;
+    StderrLog log_;
     platform::Platform platform_;
 };
 

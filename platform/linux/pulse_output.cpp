@@ -406,6 +406,13 @@ void PulseOutput::onTiming(pa_stream* s, int /*success*/, void* self) {
     if (s == o.stream_) o.checkDrained();
 }
 
+std::string PulseOutput::failureReason() const {
+    const Lock lock(loop_);
+    if (context_ == nullptr) return "no sound server";
+    const int error = pa_context_errno(context_);
+    return error == PA_OK ? std::string() : std::string(pa_strerror(error));
+}
+
 void PulseOutput::lose() {
     if (listener_ == nullptr || lostSent_) return;
     played_ = playedLocked();
