@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -230,6 +231,20 @@ private:
     std::uint64_t pulled_ = 0;
 };
 
+// FAILED(hr), keeping hr for the log.
+bool failedAs(HRESULT hr, HRESULT& failure) {
+    if (SUCCEEDED(hr)) return false;
+    failure = hr;
+    return true;
+}
+
+std::string hresultText(HRESULT hr) {
+    std::array<char, 24> text{};
+    std::snprintf(text.data(), text.size(), "HRESULT 0x%08lX",
+                  static_cast<unsigned long>(static_cast<ULONG>(hr)));
+    return text.data();
+}
+
 }  // namespace
 
 // One device's client, from its initialisation to its release; lives on the output's thread.
@@ -237,8 +252,9 @@ private:
 // without initialising a new client, which keeps the hand-over between songs short.
 class WasapiOutput::Stream {
 public:
+    // `failure`: the call's HRESULT when it gives none.
     static std::unique_ptr<Stream> open(IMMDeviceEnumerator& enumerator,
-                                        const std::wstring& wantedId) {
+                                        const std::wstring& wantedId, HRESULT& failure) {
         auto stream = std::unique_ptr<Stream>(new Stream());  // NOLINT: private constructor
         ComPtr<IMMDevice> device;
         if (!wantedId.empty() && SUCCEEDED(enumerator.GetDevice(wantedId.c_str(), device.put()))) {
@@ -247,16 +263,19 @@ public:
         }
         if (!device) {
             stream->followsDefault_ = true;
-            if (FAILED(enumerator.GetDefaultAudioEndpoint(eRender, eConsole, device.put())))
+            if (failedAs(enumerator.GetDefaultAudioEndpoint(eRender, eConsole, device.put()),
+                         failure))
                 return nullptr;
         }
         stream->deviceId_ = idOf(*device);
-        if (FAILED(
-                device->Activate(kIAudioClient, CLSCTX_ALL, nullptr, stream->client_.putVoid()))) {
+        if (failedAs(
+                device->Activate(kIAudioClient, CLSCTX_ALL, nullptr, stream->client_.putVoid()),
+                failure)) {
             return nullptr;
         }
         WAVEFORMATEX* mix = nullptr;
-        if (FAILED(stream->client_->GetMixFormat(&mix)) || mix == nullptr) return nullptr;
+        if (failedAs(stream->client_->GetMixFormat(&mix), failure) || mix == nullptr)
+            return nullptr;
         const std::unique_ptr<WAVEFORMATEX, CoTaskDeleter> mixFormat(mix);
         stream->type_ = sampleTypeOf(*mix);
         stream->rate_ = mix->nSamplesPerSec;
@@ -265,12 +284,14 @@ public:
             return nullptr;
         stream->bufferEvent_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (!stream->bufferEvent_ ||
-            FAILED(stream->client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
-                                               AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kBufferDuration,
-                                               0, mix, nullptr)) ||
-            FAILED(stream->client_->SetEventHandle(stream->bufferEvent_.get())) ||
-            FAILED(stream->client_->GetBufferSize(&stream->bufferFrames_)) ||
-            FAILED(stream->client_->GetService(kIAudioRenderClient, stream->render_.putVoid()))) {
+            failedAs(stream->client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
+                                                 AUDCLNT_STREAMFLAGS_EVENTCALLBACK,
+                                                 kBufferDuration, 0, mix, nullptr),
+                     failure) ||
+            failedAs(stream->client_->SetEventHandle(stream->bufferEvent_.get()), failure) ||
+            failedAs(stream->client_->GetBufferSize(&stream->bufferFrames_), failure) ||
+            failedAs(stream->client_->GetService(kIAudioRenderClient, stream->render_.putVoid()),
+                     failure)) {
             return nullptr;
         }
         // Without a clock the padding tells what was played.
@@ -291,6 +312,8 @@ public:
     HANDLE bufferEvent() const { return bufferEvent_.get(); }
     const std::wstring& deviceId() const { return deviceId_; }
     bool followsDefault() const { return followsDefault_; }
+    // The HRESULT of the last call that failed in begin(), feed(), start() or stop().
+    HRESULT failure() const { return failure_; }
 
     // Ready for the frames of one open (`held`: to start paused). A device still playing the
     // silence after an earlier open's last frame goes on, and the new frames follow that silence at
@@ -298,9 +321,9 @@ public:
     bool begin(sound::SampleFormat format, bool held) {
         const bool goOn = !held && running_ && converter_ && drained();
         if (used_ && !goOn) {
-            if (running_ && FAILED(client_->Stop())) return false;
+            if (running_ && failedAs(client_->Stop(), failure_)) return false;
             running_ = false;
-            if (FAILED(client_->Reset())) return false;
+            if (failedAs(client_->Reset(), failure_)) return false;
             total_ = 0;
             origin_ = 0;
             lastPlayed_ = 0;
@@ -320,7 +343,7 @@ public:
     template <typename Pull>
     bool feed(Pull&& pull) {
         UINT32 padding = 0;
-        if (FAILED(client_->GetCurrentPadding(&padding))) return false;
+        if (failedAs(client_->GetCurrentPadding(&padding), failure_)) return false;
         UINT32 room = bufferFrames_ - std::min(padding, bufferFrames_);
         if (converter_->dry()) {
             const UINT32 tail = rate_ / 100;
@@ -328,7 +351,7 @@ public:
         }
         if (room == 0) return true;
         BYTE* data = nullptr;
-        if (FAILED(render_->GetBuffer(room, &data))) return false;
+        if (failedAs(render_->GetBuffer(room, &data), failure_)) return false;
         const bool wasDry = converter_->dry();
         scratch_.resize(static_cast<std::size_t>(room) * channels_);
         const std::size_t sounded =
@@ -336,16 +359,16 @@ public:
         writeSamples(data);
         if (!wasDry) soundEnd_ = total_ + sounded;
         total_ += room;
-        return SUCCEEDED(
-            render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0));
+        return !failedAs(
+            render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0), failure_);
     }
 
     bool start() {
-        if (!running_) running_ = SUCCEEDED(client_->Start());
+        if (!running_) running_ = !failedAs(client_->Start(), failure_);
         return running_;
     }
     bool stop() {
-        if (running_ && FAILED(client_->Stop())) return false;
+        if (running_ && failedAs(client_->Stop(), failure_)) return false;
         running_ = false;
         return true;
     }
@@ -420,6 +443,7 @@ private:
     bool followsDefault_ = false;
     bool used_ = false;
     bool running_ = false;
+    HRESULT failure_ = S_OK;
     SampleType type_ = SampleType::Unknown;
     unsigned rate_ = 0;
     unsigned channels_ = 0;
@@ -460,7 +484,10 @@ bool WasapiOutput::open(const std::string& device, sound::SampleFormat format, L
         std::unique_lock lock(mutex_);
         devicesSeen_.wait_until(lock, created_ + std::chrono::milliseconds(250),
                                 [&] { return devicesKnown_; });
-        if (devicesKnown_ && deviceNames_.empty()) return false;
+        if (devicesKnown_ && deviceNames_.empty()) {
+            failure_ = "no sound device";
+            return false;
+        }
     }
     std::uint64_t generation = 0;
     {
@@ -566,7 +593,8 @@ void WasapiOutput::run() {
                 releasing_ = false;
                 stream_.reset();
             } else if (listening && GetTickCount() - lastEvent_ >= kStallMs) {
-                lose();  // the device stopped asking for sound: a sound server gone, say
+                // A sound server gone, say.
+                lose("the device stopped asking for sound");
             }
         } else {
             Sleep(kStallMs);  // a handle failed: not to spin
@@ -583,7 +611,7 @@ void WasapiOutput::apply(const Command& command) {
         case Command::Prepare:
             // Only while no open holds the client: one that plays is never replaced.
             if (stream_ && !releasing_) break;
-            streamFor(command.device);
+            (void)streamFor(command.device);
             if (stream_) {
                 releasing_ = true;
                 closedAt_ = GetTickCount();
@@ -594,7 +622,7 @@ void WasapiOutput::apply(const Command& command) {
             if (command.generation != streamGeneration_ || !stream_) break;
             paused_ = command.kind == Command::Pause;
             if (paused_ ? !stream_->stop() : !stream_->start()) {
-                lose();
+                lose(hresultText(stream_->failure()));
             } else {
                 lastEvent_ = GetTickCount();
             }
@@ -616,23 +644,27 @@ void WasapiOutput::openStream(const Command& command) {
     streamGeneration_ = command.generation;
     paused_ = false;
     drained_ = false;
-    streamFor(command.device);
-    if (!stream_ || !stream_->begin(command.format, command.paused)) {
-        lose();
+    const HRESULT opened = streamFor(command.device);
+    if (!stream_) {
+        lose(hresultText(opened));
+        return;
+    }
+    if (!stream_->begin(command.format, command.paused)) {
+        lose(hresultText(stream_->failure()));
         return;
     }
     feed();
     paused_ = command.paused;  // an open to hold starts the device only on pause(false)
     if (!paused_) {
         if (!stream_ || !stream_->start()) {
-            lose();
+            lose(stream_ ? hresultText(stream_->failure()) : std::string());
             return;
         }
         lastEvent_ = GetTickCount();
     }
 }
 
-void WasapiOutput::streamFor(const std::string& device) {
+HRESULT WasapiOutput::streamFor(const std::string& device) {
     std::wstring wanted;
     for (const auto& entry : deviceList_) {
         if (!device.empty() && entry.name == device) wanted = entry.id;
@@ -641,7 +673,9 @@ void WasapiOutput::streamFor(const std::string& device) {
         stream_ && (wanted.empty() ? stream_->followsDefault() && stream_->deviceId() == defaultId_
                                    : stream_->deviceId() == wanted);
     if (!reusable) stream_.reset();
-    if (!stream_ && enumerator_ != nullptr) stream_ = Stream::open(*enumerator_, wanted);
+    HRESULT failure = enumerator_ != nullptr ? S_OK : REGDB_E_CLASSNOTREG;
+    if (!stream_ && enumerator_ != nullptr) stream_ = Stream::open(*enumerator_, wanted, failure);
+    return failure;
 }
 
 void WasapiOutput::feed() {
@@ -653,7 +687,7 @@ void WasapiOutput::feed() {
         return given;
     });
     if (!ok) {
-        lose();
+        lose(hresultText(stream_->failure()));
         return;
     }
     publishPlayed(stream_->played());
@@ -663,7 +697,16 @@ void WasapiOutput::feed() {
     }
 }
 
-void WasapiOutput::lose() {
+std::string WasapiOutput::failureReason() const {
+    const std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+void WasapiOutput::lose(std::string reason) {
+    {
+        const std::lock_guard lock(mutex_);
+        failure_ = std::move(reason);
+    }
     stream_.reset();
     releasing_ = false;
     withListener(streamGeneration_, [](Listener& listener) { listener.lost(); });
@@ -704,13 +747,13 @@ void WasapiOutput::refreshDevices() {
     if (!stream_) return;
     if (stream_->followsDefault()) {
         if (defaultId_.empty()) {
-            lose();
+            lose("no default device");
         } else if (defaultId_ != stream_->deviceId() && defaultId_ != oldDefault) {
             withListener(streamGeneration_, [](Listener& listener) { listener.defaultChanged(); });
         }
     } else if (std::none_of(deviceList_.begin(), deviceList_.end(),
                             [&](const DeviceEntry& d) { return d.id == stream_->deviceId(); })) {
-        lose();  // the chosen device was removed
+        lose("the device was removed");
     }
 }
 

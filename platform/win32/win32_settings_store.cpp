@@ -148,7 +148,10 @@ std::unique_ptr<ini::PendingFile> Win32SettingsFiles::create(const std::string& 
     const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
     if (!existed && GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
     // A read-only file is one the user could not write in place: it stays as it is.
-    if (existed && (attributes & (kNotAFile | FILE_ATTRIBUTE_READONLY))) return nullptr;
+    if (existed && (attributes & (kNotAFile | FILE_ATTRIBUTE_READONLY))) {
+        SetLastError(ERROR_ACCESS_DENIED);  // for the log
+        return nullptr;
+    }
     const DWORD kept =
         existed
             ? attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE)
@@ -166,6 +169,15 @@ std::unique_ptr<ini::PendingFile> Win32SettingsFiles::create(const std::string& 
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
     }
     return nullptr;
+}
+
+void Win32SettingsFiles::clearSystemError() { SetLastError(ERROR_SUCCESS); }
+
+std::string Win32SettingsFiles::systemError() const {
+    // A missing file is what the read before a first write meets: no reason of a failure.
+    const DWORD error = GetLastError();
+    if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND) return {};
+    return systemErrorText(error);
 }
 
 void Win32SettingsFiles::removeLeftovers(const std::string& path) {

@@ -29,6 +29,7 @@
 #include "platform/win32/utf.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_hot_keys.h"
+#include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_player.h"
 #include "platform/win32/win32_settings_store.h"
 #include "tests/win32/test_host.h"
@@ -1278,6 +1279,100 @@ TEST(Win32Resources, ProgramIconLoadsAtTheSystemsSizes) {
         DeleteObject(info.hbmColor);
         DeleteObject(info.hbmMask);
     }
+}
+
+}  // namespace melodane::win32::test
+
+namespace melodane::win32::test {
+
+namespace {
+
+// What OutputDebugString hands a debugger, caught without one: it raises an exception that a
+// vectored handler sees first and passes on to the function's own handler. Wine 8.0 raises
+// only the ANSI form; Windows 10 raises the UTF-16 form first.
+class DebugStringCatcher {
+public:
+    DebugStringCatcher() : handler_(AddVectoredExceptionHandler(1, &DebugStringCatcher::seen)) {
+        caught() = {};
+    }
+    ~DebugStringCatcher() { RemoveVectoredExceptionHandler(handler_); }
+    DebugStringCatcher(const DebugStringCatcher&) = delete;
+    DebugStringCatcher& operator=(const DebugStringCatcher&) = delete;
+
+    struct Caught {
+        std::vector<std::wstring> wide;
+        std::vector<std::string> ansi;
+    };
+    static Caught& caught() {
+        static Caught strings;
+        return strings;
+    }
+
+private:
+    static constexpr DWORD kPrintWide = 0x4001000A;  // DBG_PRINTEXCEPTION_WIDE_C
+    static LONG CALLBACK seen(EXCEPTION_POINTERS* pointers) {
+        const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+        if (record.NumberParameters >= 2 && record.ExceptionInformation[0] > 0) {
+            const auto length = static_cast<std::size_t>(record.ExceptionInformation[0] - 1);
+            if (record.ExceptionCode == kPrintWide) {
+                caught().wide.emplace_back(
+                    reinterpret_cast<const wchar_t*>(record.ExceptionInformation[1]), length);
+            } else if (record.ExceptionCode == DBG_PRINTEXCEPTION_C) {
+                caught().ansi.emplace_back(
+                    reinterpret_cast<const char*>(record.ExceptionInformation[1]), length);
+            }
+        }
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    void* handler_;
+};
+
+// The line in the system's code page, as the ANSI form of OutputDebugString carries it.
+std::string ansiOf(const std::wstring& text) {
+    const int size = static_cast<int>(text.size());
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), size, ansi.data(), length, nullptr, nullptr);
+    return ansi;
+}
+
+}  // namespace
+
+TEST(Win32Log, ALineReachesOutputDebugStringWholeAndNothingWhileOff) {
+    const std::string line = platform::logLine("cannot open", "C:\\歌\\a\x1b.mp3", "bad");
+    const std::wstring expected = L"melodane: cannot open: C:\\歌\\a\\x1b.mp3: bad\n";
+    {
+        const DebugStringCatcher catcher;
+        DebugStringLog off(false);
+        platform::logFailure(off, "cannot open", "C:\\a.mp3");
+        EXPECT_TRUE(DebugStringCatcher::caught().wide.empty());
+        EXPECT_TRUE(DebugStringCatcher::caught().ansi.empty());
+
+        DebugStringLog on(true);
+        on.writeLine(line);
+        const auto& caught = DebugStringCatcher::caught();
+        ASSERT_FALSE(caught.wide.empty() && caught.ansi.empty()) << "nothing reached a debugger";
+        if (!caught.wide.empty()) {
+            EXPECT_EQ(caught.wide.front(), expected);
+        }
+        if (!caught.ansi.empty()) {
+            EXPECT_EQ(caught.ansi.front(), ansiOf(expected));
+        }
+    }
+}
+
+TEST(Win32Log, OnlyTheValueOneOfTheEnvironmentTurnsItOn) {
+    const struct {
+        const wchar_t* value;
+        bool on;
+    } cases[] = {{nullptr, false}, {L"1", true}, {L"0", false}, {L"", false}, {L"1 ", false},
+                 {L"11", false}};
+    for (const auto& c : cases) {
+        SetEnvironmentVariableW(L"MELODANE_LOG", c.value);
+        EXPECT_EQ(logWantedByEnvironment(), c.on) << narrow(c.value ? c.value : L"(unset)");
+    }
+    SetEnvironmentVariableW(L"MELODANE_LOG", nullptr);
 }
 
 }  // namespace melodane::win32::test
