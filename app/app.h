@@ -18,7 +18,8 @@ namespace melodane {
 // hotkeys/ picks a pressed key's.
 class App {
 public:
-    explicit App(platform::Platform& p) : p_(p), playback_(p), hotKeys_(p.hotKeys, &p.log), marks_(p) {}
+    explicit App(platform::Platform& p)
+        : p_(p), playback_(p), hotKeys_(p.hotKeys, &p.log), marks_(p) {}
 
     // Runs the operation bound to this event, if any.
     void raise(Name source, Event event);

@@ -82,6 +82,8 @@ inline void logFailure(Log& log, std::string_view what, std::string_view name,
 }
 
 // Only "1" turns the log on: an unset variable, "0" or "yes" leave it off.
-inline bool logWanted(const char* value) { return value != nullptr && std::string_view(value) == "1"; }
+inline bool logWanted(const char* value) {
+    return value != nullptr && std::string_view(value) == "1";
+}
 
 }  // namespace melodane::platform

@@ -36,13 +36,15 @@ const std::vector<Failure>& failures() {
          [](fake::FakeBackend& b) { b.files.addFile("/music", "b\x1b[2J\n.mp3"); },
          [](fake::FakeBackend& b) { playRow(b, 1); },
          {"melodane: cannot open: /music/b\\x1b[2J\\x0a.mp3: cannot be decoded"}},
-        {"no sound output at the play", [](fake::FakeBackend&) {},
+        {"no sound output at the play",
+         [](fake::FakeBackend&) {},
          [](fake::FakeBackend& b) {
              b.loseDevice();
              playRow(b, 0);
          },
          {"melodane: no sound output: /music/a.mp3: no sound server"}},
-        {"the output lost while a song plays, and back", [](fake::FakeBackend&) {},
+        {"the output lost while a song plays, and back",
+         [](fake::FakeBackend&) {},
          [](fake::FakeBackend& b) {
              playRow(b, 0);
              b.advance(1'000);
@@ -51,7 +53,8 @@ const std::vector<Failure>& failures() {
          },
          {"melodane: sound output lost: /music/a.mp3: no sound server",
           "melodane: sound output back: /music/a.mp3"}},
-        {"a file failing while it plays", [](fake::FakeBackend&) {},
+        {"a file failing while it plays",
+         [](fake::FakeBackend&) {},
          [](fake::FakeBackend& b) {
              playRow(b, 0);
              b.advance(1'000);
@@ -65,14 +68,16 @@ const std::vector<Failure>& failures() {
          },
          [](fake::FakeBackend&) {},
          {"melodane: output not found, playing on the default: USB Audio"}},
-        {"the operator's settings not written", [](fake::FakeBackend&) {},
+        {"the operator's settings not written",
+         [](fake::FakeBackend&) {},
          [](fake::FakeBackend& b) {
              b.files.makeReadOnly("/music/sysmp3.ini");
              b.app.run(Operation::OpenSettings);
              b.app.onSettingsAccepted(b.app.settings());
          },
          {"melodane: settings not written: /music/sysmp3.ini: Read-only file system"}},
-        {"a play mode not written", [](fake::FakeBackend&) {},
+        {"a play mode not written",
+         [](fake::FakeBackend&) {},
          [](fake::FakeBackend& b) {
              b.files.makeReadOnly("/music/sysmp3.ini");
              b.list.setCurrentRow(0);
@@ -128,7 +133,7 @@ TEST(Log, OnlyTheValueOneTurnsItOn) {
     const struct {
         const char* value;
         bool on;
-    } cases[] = {{nullptr, false}, {"1", true}, {"", false}, {"0", false},
+    } cases[] = {{nullptr, false}, {"1", true},   {"", false},  {"0", false},
                  {"yes", false},   {"11", false}, {"1 ", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(platform::logWanted(c.value), c.on) << (c.value ? c.value : "(unset)");
@@ -146,7 +151,10 @@ TEST(Log, NamesAreEscapedWhereTheyCouldActOnATerminal) {
         {"a backslash as it is", "C:\\Musik\\a.mp3", "C:\\Musik\\a.mp3"},
         {"line breaks and tabs", "a\r\n\tb", "a\\x0d\\x0a\\x09b"},
         {"escape and DEL", "\x1b]0;x\x07\x7f", "\\x1b]0;x\\x07\\x7f"},
-        {"a C1 control (CSI)", "a\xc2\x9b" "31m", "a\\xc2\\x9b31m"},
+        {"a C1 control (CSI)",
+         "a\xc2\x9b"
+         "31m",
+         "a\\xc2\\x9b31m"},
         {"U+00A0 is no control", "a\xc2\xa0z", "a\xc2\xa0z"},
         {"a byte that is no UTF-8", "a\xff.mp3", "a\\xff.mp3"},
         {"a sequence cut short", "\xe4\xb8", "\\xe4\\xb8"},

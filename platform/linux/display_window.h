@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "platform/display.h"
-#include "platform/log.h"
 #include "platform/linux/main_window.h"
+#include "platform/log.h"
 #include "window/display_layout.h"
 
 namespace melodane::linux_backend {

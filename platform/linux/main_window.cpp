@@ -29,7 +29,7 @@ QString qt(std::string_view utf8) {
 
 // The exact bytes of a cell are what the row keeps: a file name need not be valid UTF-8, and
 // the logic opens the path it reads back; the tree is shown their text. Writing a cell does
-// not go through Qt's item data, whose change signal looks the row up among all rows (a
+// not go through Qt 6.4's item data, whose change signal looks the row up among all rows (a
 // linear search once rows have been inserted above it), which made filling thousands of rows
 // quadratic. Nothing of the tree depends on the texts but the painting.
 class SongRow final : public QTreeWidgetItem {
@@ -414,7 +414,7 @@ bool MainWindow::menuKeyFilter(QEvent* event) {
         if (!press->isAutoRepeat()) menuKeysHeld_.erase(*key);
         return true;
     }
-    // A held key runs once. Qt marks a repeat only when it finds the repeat's release and
+    // A held key runs once. Qt 6.4 marks a repeat only when it finds the repeat's release and
     // press queued together, so presses are also counted here against a repeat it misses.
     if (press->isAutoRepeat() || !menuKeysHeld_.insert(*key).second) return true;
     app_->onHotKey(app_->hotKeys().idOfKey(*key));

@@ -215,8 +215,9 @@ void PulseOutput::pause(bool paused) {
 void PulseOutput::close() {
     const Lock lock(loop_);
     // A song heard to its end leaves its stream open a while, for the next song to follow on:
-    // closed, the sink would go back to its longest latency at once (an idle sink renders up
-    // to two seconds ahead) and the next stream would wait behind that silence.
+    // closed, the sink would go back to its longest latency at once (an idle sink of
+    // PulseAudio 16.1 renders up to two seconds ahead) and the next stream would wait behind that
+    // silence.
     if (listener_ != nullptr && stream_ != nullptr && drainedSent_ && !lostSent_ && !paused_ &&
         pa_stream_get_state(stream_) == PA_STREAM_READY) {
         listener_ = nullptr;

@@ -60,8 +60,8 @@ private:
     std::atomic<std::size_t> tail_{0};
 };
 
-// The feeder thread's wake-up. MinGW-w64's libstdc++ (GCC 12) builds std::binary_semaphore on
-// a spinning wait that under Wine was seen to miss a release and never return; a condition
+// The feeder thread's wake-up. MinGW-w64 10's libstdc++ (GCC 12) builds std::binary_semaphore on
+// a spinning wait that under Wine 8.0 was seen to miss a release and never return; a condition
 // variable behaves the same on every system.
 class Signal {
 public:

@@ -41,11 +41,11 @@ constexpr PROPERTYKEY kFriendlyName = {
     {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
 
 // 100 ms asked of the device: what the device holds plays out whatever the program's threads
-// do meanwhile (under Wine on a busy machine 40 ms ran dry now and then). A start, a hand-over
+// do meanwhile (under Wine 8.0 on a busy machine 40 ms ran dry now and then). A start, a hand-over
 // and a continue do not wait for it: the first frames are at its front.
 constexpr REFERENCE_TIME kBufferDuration = 1'000'000;
 // A device that stops asking for sound this long is taken for lost (a sound server that went
-// away under Wine may simply stop signalling).
+// away under Wine 8.0 may simply stop signalling).
 constexpr DWORD kStallMs = 1'000;
 // How long a closed stream waits for the next open before its device is let go.
 constexpr DWORD kReleaseMs = 200;
@@ -285,8 +285,8 @@ public:
         stream->bufferEvent_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (!stream->bufferEvent_ ||
             failedAs(stream->client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
-                                                 AUDCLNT_STREAMFLAGS_EVENTCALLBACK,
-                                                 kBufferDuration, 0, mix, nullptr),
+                                                 AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kBufferDuration,
+                                                 0, mix, nullptr),
                      failure) ||
             failedAs(stream->client_->SetEventHandle(stream->bufferEvent_.get()), failure) ||
             failedAs(stream->client_->GetBufferSize(&stream->bufferFrames_), failure) ||
@@ -405,7 +405,7 @@ private:
             if (SUCCEEDED(client_->GetCurrentPadding(&padding)))
                 device = total_ - std::min<std::uint64_t>(padding, total_);
         }
-        // Wine's clock can step back a little when the sound server's latency changes: what
+        // Wine 8.0's clock can step back a little when the sound server's latency changes: what
         // was once played stays played.
         lastPlayed_ = std::max(lastPlayed_, device > origin_ ? device - origin_ : 0);
         return lastPlayed_;

@@ -1,6 +1,6 @@
 // The engine's sound output on Windows: WASAPI in shared mode, event driven (Windows 7 SP1 and
 // later). Every call that can wait on a device (activating, initialising, starting, stopping,
-// releasing a client, even listing the endpoints, which under Wine asks the sound server) runs
+// releasing a client, even listing the endpoints, which under Wine 8.0 asks the sound server) runs
 // on the output's own thread; the methods here hand a request over and return. The device
 // list is kept on that thread too and refreshed whenever the endpoints change.
 #pragma once

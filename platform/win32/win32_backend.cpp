@@ -13,8 +13,8 @@ void DebugStringLog::writeLine(const std::string& line) {
 
 bool logWantedByEnvironment() {
     std::array<wchar_t, 4> value{};
-    const DWORD length = GetEnvironmentVariableW(L"MELODANE_LOG", value.data(),
-                                                 static_cast<DWORD>(value.size()));
+    const DWORD length =
+        GetEnvironmentVariableW(L"MELODANE_LOG", value.data(), static_cast<DWORD>(value.size()));
     return length == 1 && value[0] == L'1';
 }
 

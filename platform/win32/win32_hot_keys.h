@@ -16,7 +16,7 @@ UINT virtualKeyOf(platform::KeyCode code);
 // RegisterHotKey's MOD_* flags of a key's modifiers.
 UINT hotKeyModifiersOf(std::uint8_t modifiers);
 
-// A key held down runs its command once, also where MOD_NOREPEAT is not honoured (Wine repeats
+// A key held down runs its command once, also where MOD_NOREPEAT is not honoured (Wine 8.0 repeats
 // the hot key with the keyboard): after a press the key's id is held until the key is seen up,
 // by a press that finds it up or by the release watch's timer. A press that finds the key down
 // before any of them saw it up counts as a repeat.

@@ -92,7 +92,7 @@ public:
         if (!FlushFileBuffers(file_.get())) return false;
         file_.reset();
         // One rename swaps the file. ReplaceFileW would keep more of the old file, but under
-        // Wine a kill inside it left no file at all; the new file has the old one's attributes.
+        // Wine 8.0 a kill inside it left no file at all; the new file has the old one's attributes.
         if (!MoveFileExW(temp_.c_str(), target_.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return false;

@@ -474,10 +474,9 @@ struct FakeBackend {
     FakeDisplayWindow display;
     FakeSongLengths songLengths{player};
     FakeLog log;
-    platform::Platform platform{window,      list,      playStopButton, pauseButton, label,
-                                progressBar, tickTimer, menu,           player,      files,
-                                settings,    hotKeys,   clock,          display,     songLengths,
-                                log};
+    platform::Platform platform{
+        window, list,  playStopButton, pauseButton, label, progressBar, tickTimer,   menu,
+        player, files, settings,       hotKeys,     clock, display,     songLengths, log};
     App app{platform};
     bool destroyed = false;
 };

@@ -27,9 +27,9 @@
 #include "platform/win32/settings_dialog.h"
 #include "platform/win32/tick_clock.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_hot_keys.h"
-#include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_player.h"
 #include "platform/win32/win32_settings_store.h"
 #include "tests/win32/test_host.h"
@@ -953,7 +953,7 @@ TEST(Win32Player, NamesNearDeviceNamesAndLongPathsOpen) {
     }
 }
 
-// A file gone after it played: the next play needs a fresh device (Wine's player asks for one
+// A file gone after it played: the next play needs a fresh device (Wine 8.0's player asks for one
 // after an end), cannot open it, and the change is told once, after the play has returned.
 TEST(Win32Player, ProblemThatComesWhileAFileIsOpenIsToldOnce) {
     TempFolders folders;
@@ -1047,7 +1047,7 @@ TEST(Win32SongList, OrdersNamesByTheUsersLocale) {
 
 // ---------------------------------------------------------------- hot keys
 
-// Wine repeats a held hot key with the keyboard, MOD_NOREPEAT or not.
+// Wine 8.0 repeats a held hot key with the keyboard, MOD_NOREPEAT or not.
 TEST(Win32HotKeys, HeldKeyRunsItsCommandOnceUntilItIsReleased) {
     ControlHost host;
     Win32HotKeys keys(host.hwnd());
@@ -1230,7 +1230,8 @@ TEST(Win32Settings, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        // Under load Wine now and then fails to start a process; the start is not what is tested.
+        // Under load Wine 8.0 now and then fails to start a process; the start is not what is
+        // tested.
         bool launched = false;
         for (int attempt = 0; attempt < 5 && !launched; ++attempt) {
             launched = CreateProcessW(writer.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
@@ -1366,8 +1367,8 @@ TEST(Win32Log, OnlyTheValueOneOfTheEnvironmentTurnsItOn) {
     const struct {
         const wchar_t* value;
         bool on;
-    } cases[] = {{nullptr, false}, {L"1", true}, {L"0", false}, {L"", false}, {L"1 ", false},
-                 {L"11", false}};
+    } cases[] = {{nullptr, false}, {L"1", true},   {L"0", false},
+                 {L"", false},     {L"1 ", false}, {L"11", false}};
     for (const auto& c : cases) {
         SetEnvironmentVariableW(L"MELODANE_LOG", c.value);
         EXPECT_EQ(logWantedByEnvironment(), c.on) << narrow(c.value ? c.value : L"(unset)");
