@@ -174,8 +174,9 @@ void App::refreshDisplay() {
 void App::creationSequence() {
     p_.window.setTitle(std::string(text::kTitle));
     const std::string settingsFile = settingsFilePath(p_.files);
-    if (!p_.files.fileExists(settingsFile)) {
-        p_.files.writeFile(settingsFile, std::string(text::kNewSettingsFile));
+    if (!p_.files.fileExists(settingsFile) &&
+        !p_.files.writeFile(settingsFile, std::string(text::kNewSettingsFile))) {
+        logFailure(p_.log, "settings not written", settingsFile);
     }
     if (!scanProgramFolder(p_)) {
         creationAborted_ = true;

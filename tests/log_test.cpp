@@ -68,6 +68,10 @@ const std::vector<Failure>& failures() {
          },
          [](fake::FakeBackend&) {},
          {"melodane: output not found, playing on the default: USB Audio"}},
+        {"a new settings file not written",
+         [](fake::FakeBackend& b) { b.files.failWrites(true); },
+         [](fake::FakeBackend&) {},
+         {"melodane: settings not written: /music/sysmp3.ini"}},
         {"the operator's settings not written",
          [](fake::FakeBackend&) {},
          [](fake::FakeBackend& b) {
