@@ -238,7 +238,9 @@ bool failedAs(HRESULT hr, HRESULT& failure) {
     return true;
 }
 
+// "" for a success: the failure was another (a mix format the output cannot write).
 std::string hresultText(HRESULT hr) {
+    if (SUCCEEDED(hr)) return {};
     std::array<char, 24> text{};
     std::snprintf(text.data(), text.size(), "HRESULT 0x%08lX",
                   static_cast<unsigned long>(static_cast<ULONG>(hr)));
