@@ -1315,12 +1315,13 @@ private:
         const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
         if (record.NumberParameters >= 2 && record.ExceptionInformation[0] > 0) {
             const auto length = static_cast<std::size_t>(record.ExceptionInformation[0] - 1);
+            // The exception carries the string's address as a number.
+            // NOLINTNEXTLINE(performance-no-int-to-ptr)
+            const auto* text = reinterpret_cast<const void*>(record.ExceptionInformation[1]);
             if (record.ExceptionCode == kPrintWide) {
-                caught().wide.emplace_back(
-                    reinterpret_cast<const wchar_t*>(record.ExceptionInformation[1]), length);
+                caught().wide.emplace_back(static_cast<const wchar_t*>(text), length);
             } else if (record.ExceptionCode == DBG_PRINTEXCEPTION_C) {
-                caught().ansi.emplace_back(
-                    reinterpret_cast<const char*>(record.ExceptionInformation[1]), length);
+                caught().ansi.emplace_back(static_cast<const char*>(text), length);
             }
         }
         return EXCEPTION_CONTINUE_SEARCH;
