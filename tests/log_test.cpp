@@ -96,26 +96,24 @@ const std::vector<Failure>& failures() {
     return table;
 }
 
+// The lines the failure wrote, over a folder with a.mp3.
+std::vector<std::string> linesOf(const Failure& f, bool logOn) {
+    fake::FakeBackend b;
+    if (logOn) b.log.turnOn();
+    b.addSong("a.mp3", 5'000);
+    f.before(b);
+    b.create();
+    f.then(b);
+    return b.log.lines();
+}
+
 TEST(Log, EachFailureIsOneLineWithItsNameAndReason) {
-    for (const Failure& f : failures()) {
-        fake::FakeBackend b;
-        b.log.turnOn();
-        b.addSong("a.mp3", 5'000);
-        f.before(b);
-        b.create();
-        f.then(b);
-        EXPECT_EQ(b.log.lines(), f.lines) << f.what;
-    }
+    for (const Failure& f : failures()) EXPECT_EQ(linesOf(f, true), f.lines) << f.what;
 }
 
 TEST(Log, NothingIsWrittenWhileTheLogIsOff) {
     for (const Failure& f : failures()) {
-        fake::FakeBackend b;
-        b.addSong("a.mp3", 5'000);
-        f.before(b);
-        b.create();
-        f.then(b);
-        EXPECT_EQ(b.log.lines(), std::vector<std::string>{}) << f.what;
+        EXPECT_EQ(linesOf(f, false), std::vector<std::string>{}) << f.what;
     }
 }
 
