@@ -175,8 +175,9 @@ void App::refreshDisplay() {
 void App::creationSequence() {
     p_.window.setTitle(std::string(text::kTitle));
     const std::string settingsFile = settingsFilePath(p_.files);
-    if (!p_.files.fileExists(settingsFile)) {
-        p_.files.writeFile(settingsFile, std::string(text::kNewSettingsFile));
+    if (!p_.files.fileExists(settingsFile) &&
+        !p_.files.writeFile(settingsFile, std::string(text::kNewSettingsFile))) {
+        logFailure(p_.log, "settings not written", settingsFile);
     }
     if (!scanProgramFolder({.files = p_.files,
                             .clock = p_.clock,
@@ -206,6 +207,7 @@ void App::creationSequence() {
         const auto present = p_.player.outputs();
         if (std::find(present.begin(), present.end(), settings_.output) == present.end()) {
             notes.emplace_back(text::kOutputMissing);
+            logFailure(p_.log, "output not found, playing on the default", settings_.output);
         }
     }
     if (!notes.empty()) {
@@ -250,7 +252,11 @@ void App::onSettingsAccepted(const OperatorSettings& settings) {
     registerKeys();
     std::vector<std::string> notes;
     if (const std::string keys = keyNotes(); !keys.empty()) notes.push_back(keys);
-    if (!saved) notes.emplace_back(text::kSettingsNotSaved);
+    if (!saved) {
+        notes.emplace_back(text::kSettingsNotSaved);
+        logFailure(p_.log, "settings not written", settingsFilePath(p_.files),
+                   p_.settings.failureReason());
+    }
     if (!notes.empty()) p_.statusLabel.setText(joined(notes));
 }
 

@@ -27,9 +27,10 @@ public:
                      .pauseButton = p.pauseButton,
                      .statusLabel = p.statusLabel,
                      .progressBar = p.progressBar,
-                     .tickTimer = p.tickTimer}),
-          hotKeys_(p.hotKeys),
-          marks_(p.songList, p.statusLabel, p.menu, p.files, p.settings) {}
+                     .tickTimer = p.tickTimer,
+                     .log = p.log}),
+          hotKeys_(p.hotKeys, &p.log),
+          marks_(p.songList, p.statusLabel, p.menu, p.files, p.settings, p.log) {}
 
     // Runs the operation bound to this event, if any.
     void raise(Name source, Event event);

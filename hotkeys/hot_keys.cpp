@@ -28,6 +28,10 @@ void HotKeys::registerAll() {
             ids_[i] = id;
         } else {
             failed_[i] = true;
+            if (log_ != nullptr) {
+                logFailure(*log_, "hot key not registered", formatKey(keys_[i]),
+                           service_.failureReason());
+            }
         }
     }
 }

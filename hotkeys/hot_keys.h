@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/hot_key_service.h"
+#include "platform/log.h"
 #include "window/operations.h"
 #include "window/texts.h"
 
@@ -47,7 +48,9 @@ inline constexpr int kFirstHotKeyId = 33001;
 // old id runs nothing.
 class HotKeys {
 public:
-    explicit HotKeys(platform::HotKeyService& service) : service_(service), keys_(defaultKeys()) {}
+    // `log`, where given, hears of every key that could not be registered.
+    explicit HotKeys(platform::HotKeyService& service, platform::Log* log = nullptr)
+        : service_(service), log_(log), keys_(defaultKeys()) {}
 
     // The keys of the next registerAll.
     void setKeys(const KeySet& keys) { keys_ = keys; }
@@ -67,6 +70,7 @@ public:
 
 private:
     platform::HotKeyService& service_;
+    platform::Log* log_;
     KeySet keys_;
     std::array<int, kKeyCommands.size()> ids_{};
     std::array<bool, kKeyCommands.size()> failed_{};

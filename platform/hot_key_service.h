@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace melodane::platform {
@@ -71,6 +72,8 @@ public:
     // Registers `key` with its modifiers under `id`; false when another program holds the
     // key, when this keyboard has no such key, or for Key{} (no key).
     virtual bool registerKey(int id, Key key) = 0;
+    // Why the last registerKey failed, in the system's words where it gives any, for the log.
+    virtual std::string failureReason() const { return {}; }
     // Releases the key; an id that is not registered does nothing.
     virtual void unregisterKey(int id) = 0;
 };

@@ -50,6 +50,9 @@ public:
     virtual int lengthSeconds() = 0;
     // Why the open file makes no sound, or None.
     virtual Problem problem() const = 0;
+    // The system's words for the failure problem() reports (the decoder's error, the sound
+    // server's), for the log; empty when none is known.
+    virtual std::string failureReason() const { return {}; }
     // Ramps the playing song's gain to silence over `ms` milliseconds, sample by sample; the
     // song goes on silently until App::onFadeEnded() comes, and the state stays Playing until
     // then. Any other command (open, play, pauseToggle, stop) ends the fade with no notice.

@@ -6,6 +6,7 @@
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/hot_key_service.h"
+#include "platform/log.h"
 #include "platform/media_player.h"
 #include "platform/settings_store.h"
 
@@ -27,6 +28,7 @@ struct Platform {
     Clock& clock;
     DisplayWindow& display;  // the large display
     SongLengths& songLengths;
+    Log& log;  // the failures the program survives, when the user asked for them
 };
 
 }  // namespace melodane::platform

@@ -107,6 +107,8 @@ public:
     virtual bool writeFor(const std::string& file, const std::string& section,
                           const std::string& key, const std::string& value, KeyMatch match,
                           const KnownNames& names) = 0;
+    // The system's words for why the last write failed, for the log; empty when none is known.
+    virtual std::string failureReason() const { return {}; }
     // Removes what writes cut short by a kill left beside the file.
     virtual void removeLeftovers(const std::string& file) = 0;
 };

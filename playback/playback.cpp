@@ -77,7 +77,7 @@ void Playback::play() {
     }
     playingPath_ = list.cell(list.currentRow(), 1);
     s_.player.open(playingPath_);
-    s_.player.play(-1);
+    if (!s_.player.play(-1) && !playingPath_.empty()) logPlayerProblem(false);
     startedAtMs_ = s_.clock.nowMs();
     forgetEnd();
     s_.tickTimer.setInterval(1000);
@@ -152,6 +152,7 @@ void Playback::songEnded() {
 }
 
 void Playback::playerProblem() {
+    logPlayerProblem(true);
     if (s_.tickTimer.interval() <= 0) return;
     showPlaying();
     // The file failed while it played and is closed: the chain goes on at the next tick, as
@@ -279,6 +280,23 @@ void Playback::showPlaying() {
             break;
     }
     s_.statusLabel.setText(shown);
+}
+
+void Playback::logPlayerProblem(bool changed) {
+    std::string_view what;
+    switch (s_.player.problem()) {
+        case platform::MediaPlayer::Problem::NoDevice:
+            what = changed ? "sound output lost" : "no sound output";
+            break;
+        case platform::MediaPlayer::Problem::CannotOpen:
+            what = changed ? "file failed while playing" : "cannot open";
+            break;
+        case platform::MediaPlayer::Problem::None:
+            // A change to no problem is the output that was lost coming back.
+            what = changed ? "sound output back" : "cannot play";
+            break;
+    }
+    logFailure(s_.log, what, playingPath_, s_.player.failureReason());
 }
 
 void Playback::showPlayButton() {

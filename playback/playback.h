@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/controls.h"
+#include "platform/log.h"
 #include "platform/media_player.h"
 
 namespace melodane {
@@ -37,6 +38,7 @@ struct PlaybackServices {
     platform::Label& statusLabel;
     platform::ProgressBar& progressBar;
     platform::Timer& tickTimer;
+    platform::Log& log;
 };
 
 // Every playback command: play/stop, pause/continue, the one-second tick, next and previous,
@@ -82,6 +84,8 @@ private:
     void countDown();
     void setCountdown(int totalSeconds);
     void showPlaying();
+    // The player's problem after a play that failed, or after it reported a change.
+    void logPlayerProblem(bool changed);
     void showPlayButton();
     void revealCurrentRow();
 

@@ -143,6 +143,8 @@ void ModeMarks::mark(bool manual) {
             shownBefore_ = statusLabel_.text();
         }
         unsavedText_ = std::string(text::kModeNotSaved) + name;
+        logFailure(log_, "play mode not written", settingsFilePath(files_) + ": " + name,
+                   shared ? "another song has the same key" : settings_.failureReason());
         statusLabel_.setText(unsavedText_);
     } else if (!unsavedText_.empty()) {
         if (statusLabel_.text() == unsavedText_) statusLabel_.setText(shownBefore_);

@@ -5,6 +5,7 @@
 
 #include "platform/controls.h"
 #include "platform/file_system.h"
+#include "platform/log.h"
 #include "platform/settings_store.h"
 
 namespace melodane {
@@ -32,12 +33,14 @@ void showContextMenu(const platform::ListView& songList, platform::PopupMenu& me
 class ModeMarks {
 public:
     ModeMarks(platform::ListView& songList, platform::Label& statusLabel, platform::PopupMenu& menu,
-              const platform::FileSystem& files, platform::SettingsStore& settings)
+              const platform::FileSystem& files, platform::SettingsStore& settings,
+              platform::Log& log)
         : songList_(songList),
           statusLabel_(statusLabel),
           menu_(menu),
           files_(files),
-          settings_(settings) {}
+          settings_(settings),
+          log_(log) {}
     // The right click: the menu's mode items will act on the row it selected, even when the
     // selection moves on (an automatic hand-over) while the menu is open.
     void showMenu();
@@ -53,6 +56,7 @@ private:
     platform::PopupMenu& menu_;
     const platform::FileSystem& files_;
     platform::SettingsStore& settings_;
+    platform::Log& log_;
     int menuRow_ = -1;
     std::string menuName_;
     bool menuOpen_ = false;

@@ -54,8 +54,8 @@ inline std::optional<Fall> measureFall(const std::vector<std::int16_t>& s) {
     if (first + 20 >= level.size()) return std::nullopt;
     const double steady = level[first + 10];
     // The fall ends in the silence that lasts, and begins where the level leaves the steady one
-    // for good. A dropout before it (Wine's path to the sound server loses a few milliseconds on
-    // a busy machine) is no end; one within it strays from the line.
+    // for good. A dropout before it (Wine 8.0's path to the sound server loses a few milliseconds
+    // on a busy machine) is no end; one within it strays from the line.
     size_t end = level.size();
     while (end > first && level[end - 1] < kSilence) --end;
     size_t begin = end;

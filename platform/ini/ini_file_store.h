@@ -33,6 +33,9 @@ public:
     virtual std::unique_ptr<PendingFile> create(const std::string& path) = 0;
     // Removes the new files of writes that were cut short beside `path`.
     virtual void removeLeftovers(const std::string& path) = 0;
+    // Around a write, for the log: forgets the system's last error, then says it ("" for none).
+    virtual void clearSystemError() {}
+    virtual std::string systemError() const { return {}; }
 };
 
 class IniFileStore final : public platform::SettingsStore {
@@ -83,7 +86,8 @@ public:
     }
     bool write(const std::string& file, const std::string& section, const std::string& key,
                const std::string& value, platform::KeyMatch match) override {
-        return store_.write(file, section, key, value, match);
+        files_.clearSystemError();
+        return noted(store_.write(file, section, key, value, match));
     }
     std::optional<std::vector<platform::SettingsEntry>> readSectionFor(
         const std::string& file, const std::string& section,
@@ -93,11 +97,19 @@ public:
     bool writeFor(const std::string& file, const std::string& section, const std::string& key,
                   const std::string& value, platform::KeyMatch match,
                   const platform::KnownNames& names) override {
-        return store_.writeFor(file, section, key, value, match, names);
+        files_.clearSystemError();
+        return noted(store_.writeFor(file, section, key, value, match, names));
     }
     void removeLeftovers(const std::string& file) override { store_.removeLeftovers(file); }
+    std::string failureReason() const override { return failureReason_; }
 
 private:
+    bool noted(bool written) {
+        failureReason_ = written ? std::string() : files_.systemError();
+        return written;
+    }
+
+    std::string failureReason_;
     Files files_;
     CodePage legacy_;
     IniFileStore store_;  // last: it holds the two above

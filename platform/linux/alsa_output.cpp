@@ -60,15 +60,16 @@ bool AlsaOutput::open(const std::string& device, sound::SampleFormat format, Lis
     const std::string name = device.empty() || known == names_.end() ? "default" : known->second;
     snd_pcm_t* raw = nullptr;
     // Not blocking while opening: a device another program holds is no device now.
-    if (snd_pcm_open(&raw, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-        return false;
-    }
+    int error = snd_pcm_open(&raw, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    error_ = error;
+    if (error < 0) return false;
     Pcm pcm(raw);
-    if (snd_pcm_nonblock(pcm.get(), 0) < 0 ||
-        snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
-                           static_cast<unsigned>(format.channels),
-                           static_cast<unsigned>(format.rate), 1, kLatencyUs) < 0 ||
-        snd_pcm_get_params(pcm.get(), &buffer_, &period_) < 0 || period_ == 0) {
+    if ((error = snd_pcm_nonblock(pcm.get(), 0)) < 0 ||
+        (error = snd_pcm_set_params(pcm.get(), SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
+                                    static_cast<unsigned>(format.channels),
+                                    static_cast<unsigned>(format.rate), 1, kLatencyUs)) < 0 ||
+        (error = snd_pcm_get_params(pcm.get(), &buffer_, &period_)) < 0 || period_ == 0) {
+        error_ = error;
         return false;
     }
     pcm_ = std::move(pcm);
@@ -156,6 +157,11 @@ void AlsaOutput::run() {
     }
 }
 
+std::string AlsaOutput::failureReason() const {
+    const int error = error_.load();
+    return error < 0 ? std::string(snd_strerror(error)) : std::string();
+}
+
 bool AlsaOutput::writeAll(const std::int16_t* samples, snd_pcm_uframes_t frames) {
     while (frames > 0) {
         const snd_pcm_sframes_t done = snd_pcm_writei(pcm_.get(), samples, frames);
@@ -163,6 +169,7 @@ bool AlsaOutput::writeAll(const std::int16_t* samples, snd_pcm_uframes_t frames)
             // An underrun (a slow decoder) or a suspend is survived; anything else is the
             // device gone.
             if (snd_pcm_recover(pcm_.get(), static_cast<int>(done), 1) < 0) {
+                error_ = static_cast<int>(done);
                 listener_->lost();
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [this] { return quit_; });

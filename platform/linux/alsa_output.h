@@ -31,6 +31,7 @@ public:
     void pause(bool paused) override;
     void close() override;
     std::uint64_t framesPlayed() const override { return played_.load(); }
+    std::string failureReason() const override;
 
 private:
     struct PcmCloser {
@@ -58,6 +59,7 @@ private:
     std::vector<std::int16_t> replay_;   // taken back at a pause, written first on continue
 
     // Shared with the window thread.
+    std::atomic<int> error_{0};  // ALSA's last error, for the log
     std::mutex mutex_;
     std::condition_variable changed_;
     bool paused_ = false;

@@ -131,6 +131,11 @@ void DisplayWindow::saveGeometry() const {
     QSettings settings = programSettings();
     settings.setValue(kGeometryKey, QWidget::saveGeometry());
     settings.sync();
+    if (settings.status() != QSettings::NoError && log != nullptr) {
+        logFailure(*log, "program settings not written", settings.fileName().toStdString(),
+                   settings.status() == QSettings::AccessError ? "cannot write the file"
+                                                               : "not a settings file");
+    }
 }
 
 void DisplayWindow::layOut() {

@@ -10,6 +10,7 @@
 
 #include "platform/display.h"
 #include "platform/linux/main_window.h"
+#include "platform/log.h"
 #include "window/display_layout.h"
 
 namespace melodane::linux_backend {
@@ -28,6 +29,8 @@ public:
 
     // Raised when the user closed the window.
     std::function<void()> onClosedByUser;
+    // Hears of a place and size that could not be kept.
+    platform::Log* log = nullptr;
     const platform::DisplayContent& content() const { return content_; }
 
 protected:

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <cstdlib>
 
 #include "platform/linux/portal_hot_keys.h"
 #include "platform/linux/song_lengths.h"
@@ -31,6 +32,7 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                        },
                        Qt::QueuedConnection);
                }),
+      log_(platform::logWanted(std::getenv("MELODANE_LOG"))),
       platform_{window_,
                 window_.songList(),
                 window_.button(Name::playStopButton),
@@ -45,7 +47,9 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                 *hotKeys_,
                 clock_,
                 display_,
-                lengths_} {
+                lengths_,
+                log_} {
+    display_.log = &log_;
     // The countdown keeps to the sound while a song plays.
     window_.timer().audioClock = [this]() -> std::optional<AudioPosition> {
         const auto played = player_.engine().played();

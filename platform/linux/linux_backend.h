@@ -2,6 +2,7 @@
 // away: the hot keys and the player before the window.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,17 @@ namespace melodane::linux_backend {
 
 // "xcb": key grabs; "wayland...": the portal; anything else: none.
 std::unique_ptr<LinuxHotKeys> hotKeysFor(std::string_view qtPlatform);
+
+// The log on stderr, where a terminal or a journal keeps it.
+class StderrLog final : public platform::Log {
+public:
+    explicit StderrLog(bool enabled) : enabled_(enabled) {}
+    bool enabled() const override { return enabled_; }
+    void writeLine(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+private:
+    bool enabled_;
+};
 
 // Needs a QApplication.
 class LinuxBackend {
@@ -54,6 +66,7 @@ private:
     // Before the display goes: the worker's wake-ups are queued on it.
     lengths::SongLengthReader lengths_;
     App* app_ = nullptr;
+    StderrLog log_;
     platform::Platform platform_;
 };
 

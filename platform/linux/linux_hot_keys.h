@@ -20,6 +20,7 @@ class NoHotKeys final : public LinuxHotKeys {
 public:
     bool available() const override { return false; }
     bool registerKey(int /*id*/, platform::Key /*key*/) override { return false; }
+    std::string failureReason() const override { return "no system-wide keys on this desktop"; }
     void unregisterKey(int /*id*/) override {}
 };
 

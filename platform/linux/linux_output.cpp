@@ -27,6 +27,16 @@ void LinuxOutput::close() {
     if (auto* o = current_.exchange(nullptr)) o->close();
 }
 
+std::string LinuxOutput::failureReason() const {
+    if (const auto* o = current_.load()) return o->failureReason();
+    // Both were tried, the sound server first.
+    std::string reason = pulse_.failureReason();
+    if (const std::string alsa = alsa_.failureReason(); !alsa.empty()) {
+        reason += (reason.empty() ? "ALSA: " : "; ALSA: ") + alsa;
+    }
+    return reason;
+}
+
 std::uint64_t LinuxOutput::framesPlayed() const {
     const auto* o = current_.load();
     return o != nullptr ? o->framesPlayed() : 0;

@@ -16,6 +16,7 @@ public:
     void pause(bool paused) override;
     void close() override;
     std::uint64_t framesPlayed() const override;
+    std::string failureReason() const override;
 
     // Which one the last open took; nothing while closed.
     const sound::SoundOutput* current() const { return current_.load(); }

@@ -105,7 +105,11 @@ std::unique_ptr<ini::PendingFile> LinuxSettingsFiles::create(const std::string& 
         if (!S_ISREG(old.st_mode)) return nullptr;
         // The rename would ignore the file's mode: a file the user could not write in place
         // stays as it is (no write bit counts as read-only for root too).
-        if ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return nullptr;
+        if ((old.st_mode & 0222) == 0) {
+            errno = EACCES;  // for the log, as access() says it to all but root
+            return nullptr;
+        }
+        if (::access(target.c_str(), W_OK) != 0) return nullptr;
     }
     auto file = FileReplacement::begin(target);
     if (!file) return nullptr;

@@ -5,7 +5,10 @@
 
 #include <iconv.h>
 
+#include <cerrno>
 #include <memory>
+#include <string>
+#include <system_error>
 
 #include "platform/ini/ini_file_store.h"
 #include "platform/settings_store.h"
@@ -35,6 +38,14 @@ public:
     std::unique_ptr<ini::PendingFile> create(const std::string& path) override;
     // Only the new files of writers that have ended: a running program's are its own.
     void removeLeftovers(const std::string& path) override;
+    void clearSystemError() override { errno = 0; }
+    // E2BIG and EILSEQ are iconv's, left behind by a conversion, and ENOENT is what the read
+    // before a first write meets: no reason of a failure.
+    std::string systemError() const override {
+        const int error = errno;
+        if (error == 0 || error == E2BIG || error == EILSEQ || error == ENOENT) return {};
+        return std::generic_category().message(error);
+    }
 };
 
 class LinuxSettingsStore final : public ini::OwningFileStore<LinuxSettingsFiles, GbkCodePage> {

@@ -176,7 +176,7 @@ bool MainWindow::menuKeyFilter(QEvent* event) {
         if (!press->isAutoRepeat()) menuKeysHeld_.erase(*key);
         return true;
     }
-    // A held key runs once. Qt marks a repeat only when it finds the repeat's release and
+    // A held key runs once. Qt 6.4 marks a repeat only when it finds the repeat's release and
     // press queued together, so presses are also counted here against a repeat it misses.
     if (press->isAutoRepeat() || !menuKeysHeld_.insert(*key).second) return true;
     app_->onHotKey(app_->hotKeys().idOfKey(*key));

@@ -169,6 +169,11 @@ bool PortalHotKeys::registerKey(int id, platform::Key key) {
     return true;
 }
 
+std::string PortalHotKeys::failureReason() const {
+    if (!available_) return "no shortcuts portal";
+    return refusal_.empty() ? "the portal gave it no trigger" : "the portal: " + refusal_;
+}
+
 void PortalHotKeys::unregisterKey(int id) {
     if (const auto it = registered_.find(id); it != registered_.end()) {
         held_.erase(it->second);
@@ -279,7 +284,14 @@ std::optional<QVariantMap> PortalHotKeys::request(const QString& method, QList<Q
     }
     listenForAnswer(awaitedPath_, false);
     awaitedPath_.clear();
-    if (!answer_ || answer_->first != 0) return std::nullopt;  // 1: refused, 2: failed
+    if (!answer_ || answer_->first != 0) {  // 1: refused, 2: failed
+        refusal_ = reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage().toStdString()
+                   : !answer_                                 ? "no answer"
+                   : answer_->first == 1                      ? "refused"
+                                                              : "failed";
+        return std::nullopt;
+    }
+    refusal_.clear();
     return std::move(answer_->second);
 }
 

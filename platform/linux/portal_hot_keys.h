@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,7 @@ public:
     // False also for a key the user or the portal refused, or left without a trigger.
     void willRegister(std::span<const platform::KeyRequest> keys) override;
     bool registerKey(int id, platform::Key key) override;
+    std::string failureReason() const override;
     void unregisterKey(int id) override;
 
 private slots:
@@ -81,6 +83,7 @@ private:
     QString awaitedPath_;
     QEventLoop* waiting_ = nullptr;
     std::optional<std::pair<uint, QVariantMap>> answer_;
+    std::string refusal_;  // why the last request got no answer, for the log
 };
 
 }  // namespace melodane::linux_backend

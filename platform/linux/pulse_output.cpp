@@ -215,8 +215,9 @@ void PulseOutput::pause(bool paused) {
 void PulseOutput::close() {
     const Lock lock(loop_);
     // A song heard to its end leaves its stream open a while, for the next song to follow on:
-    // closed, the sink would go back to its longest latency at once (an idle sink renders up
-    // to two seconds ahead) and the next stream would wait behind that silence.
+    // closed, the sink would go back to its longest latency at once (an idle sink of
+    // PulseAudio 16.1 renders up to two seconds ahead) and the next stream would wait behind that
+    // silence.
     if (listener_ != nullptr && stream_ != nullptr && drainedSent_ && !lostSent_ && !paused_ &&
         pa_stream_get_state(stream_) == PA_STREAM_READY) {
         listener_ = nullptr;
@@ -404,6 +405,13 @@ void PulseOutput::onDrainTimer(pa_mainloop_api*, pa_time_event*, const struct ti
 void PulseOutput::onTiming(pa_stream* s, int /*success*/, void* self) {
     auto& o = *static_cast<PulseOutput*>(self);
     if (s == o.stream_) o.checkDrained();
+}
+
+std::string PulseOutput::failureReason() const {
+    const Lock lock(loop_);
+    if (context_ == nullptr) return "no sound server";
+    const int error = pa_context_errno(context_);
+    return error == PA_OK ? std::string() : std::string(pa_strerror(error));
 }
 
 void PulseOutput::lose() {

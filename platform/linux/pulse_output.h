@@ -31,6 +31,7 @@ public:
     void pause(bool paused) override;
     void close() override;
     std::uint64_t framesPlayed() const override;
+    std::string failureReason() const override;
 
 private:
     class Lock;

@@ -23,7 +23,7 @@ QString qt(std::string_view utf8) {
 
 // The exact bytes of a cell are what the row keeps: a file name need not be valid UTF-8, and
 // the logic opens the path it reads back; the tree is shown their text. Writing a cell does
-// not go through Qt's item data, whose change signal looks the row up among all rows (a
+// not go through Qt 6.4's item data, whose change signal looks the row up among all rows (a
 // linear search once rows have been inserted above it), which made filling thousands of rows
 // quadratic. Nothing of the tree depends on the texts but the painting.
 class SongRow final : public QTreeWidgetItem {

@@ -196,6 +196,9 @@ bool XcbHotKeys::registerKey(int id, platform::Key key) {
     if (!grabber_ || key.none()) return false;
     Grab grab{grabber_->keycodesOf(keysymOf(key.code)), grabber_->maskOf(key.modifiers)};
     const bool grabbed = grabber_->grab(grab.keycodes, grab.modifiers);
+    failureReason_ = grabbed                 ? ""
+                     : grab.keycodes.empty() ? "no such key on this keyboard"
+                                             : "BadAccess: another X client grabs it";
     if (grabbed) grabs_[id] = std::move(grab);
     readEventsSoon();
     return grabbed;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/linux/linux_hot_keys.h"
@@ -73,6 +74,7 @@ public:
 
     bool available() const override { return grabber_.has_value(); }
     bool registerKey(int id, platform::Key key) override;
+    std::string failureReason() const override { return failureReason_; }
     void unregisterKey(int id) override;
 
 private:
@@ -91,6 +93,7 @@ private:
     };
     std::map<int, Grab> grabs_;
     std::set<xcb_keycode_t> held_;
+    std::string failureReason_;
 };
 
 }  // namespace melodane::linux_backend

@@ -36,7 +36,7 @@ public:
         given_ += frames;
     }
     // The listener's end was pulled at `nowMs`: from then on the device plays out what it holds
-    // at its rate, so the last frame is due when the frames ahead of it take. Under Wine the
+    // at its rate, so the last frame is due when the frames ahead of it take. Under Wine 8.0 the
     // reading moves in steps, and the step past the end came some 20 ms after the frames ahead
     // of it had had their time.
     void ended(std::uint64_t reading, long long nowMs) {
@@ -45,7 +45,7 @@ public:
     std::uint64_t given() const { return given_; }
 
     // The device's frames played since the restart, from its reading: never back, although a
-    // reading may step back a little (Wine's clock does when the sound server's latency
+    // reading may step back a little (Wine 8.0's clock does when the sound server's latency
     // changes).
     std::uint64_t playedAt(std::uint64_t reading) {
         played_ = std::max(played_, reading > origin_ ? reading - origin_ : 0);

@@ -181,20 +181,40 @@ Mp3Files::Mp3Files() : ready_(mpg123_init() == MPG123_OK) {}
 Mp3Files::~Mp3Files() = default;
 
 std::unique_ptr<SoundFile> Mp3Files::open(const std::string& path) {
-    if (!ready_ || path.empty()) return nullptr;
+    failureReason_.clear();
+    auto file = decoded(path);
+    if (!file && failureReason_.empty()) failureReason_ = "no MP3 sound in it";
+    return file;
+}
+
+std::unique_ptr<SoundFile> Mp3Files::decoded(const std::string& path) {
+    if (!ready_) {
+        failureReason_ = "libmpg123 did not start";
+        return nullptr;
+    }
+    if (path.empty()) return nullptr;
     std::error_code error;
     // Only a regular file: a FIFO without a writer would hold the window.
-    if (!std::filesystem::is_regular_file(pathOf(path), error)) return nullptr;
+    if (!std::filesystem::is_regular_file(pathOf(path), error)) {
+        failureReason_ = error ? error.message() : "not a regular file";
+        return nullptr;
+    }
     std::uintmax_t size = 0;
     std::string key = versionKey(path, size);
 
     auto reader = std::make_unique<Reader>();
     reader->in.open(pathOf(path), std::ios::binary);
-    if (!reader->in) return nullptr;
+    if (!reader->in) {
+        failureReason_ = "cannot be read";
+        return nullptr;
+    }
 
     int result = MPG123_OK;
     Handle handle(mpg123_new(nullptr, &result));
-    if (!handle) return nullptr;
+    if (!handle) {
+        failureReason_ = std::string("libmpg123: ") + mpg123_plain_strerror(result);
+        return nullptr;
+    }
     mpg123_handle* h = handle.get();
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
     mpg123_param(h, MPG123_RESYNC_LIMIT, kResyncLimit, 0.0);
@@ -209,13 +229,17 @@ std::unique_ptr<SoundFile> Mp3Files::open(const std::string& path) {
     if (mpg123_replace_reader_handle(h, &readCallback, &seekCallback, nullptr) != MPG123_OK) {
         return nullptr;
     }
-    if (mpg123_open_handle(h, reader.get()) != MPG123_OK) return nullptr;
+    if (mpg123_open_handle(h, reader.get()) != MPG123_OK) {
+        failureReason_ = std::string("libmpg123: ") + mpg123_strerror(h);
+        return nullptr;
+    }
     mpg123_set_filesize(h, static_cast<off_t>(size));
     long rate = 0;
     int channels = 0;
     int encoding = 0;
     if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
         (channels != 1 && channels != 2)) {
+        failureReason_ = std::string("libmpg123: ") + mpg123_strerror(h);
         return nullptr;
     }
     // A later frame at another rate is resampled to this one rather than changing the format.
@@ -229,7 +253,10 @@ std::unique_ptr<SoundFile> Mp3Files::open(const std::string& path) {
     for (int attempt = 0; attempt < 4 && done == 0 && result == MPG123_NEW_FORMAT; ++attempt) {
         result = mpg123_read(h, probe.data(), probe.size(), &done);
     }
-    if (done == 0) return nullptr;
+    if (done == 0) {
+        failureReason_ = std::string("libmpg123: ") + mpg123_plain_strerror(result);
+        return nullptr;
+    }
     if (mpg123_seek(h, 0, SEEK_SET) < 0) return nullptr;
 
     // The header's count, or the bit rate's guess over the file's size.

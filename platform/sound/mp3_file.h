@@ -20,6 +20,7 @@ public:
     Mp3Files& operator=(const Mp3Files&) = delete;
 
     std::unique_ptr<SoundFile> open(const std::string& path) override;
+    std::string failureReason() const override { return failureReason_; }
 
     // Lengths already walked in this run, by what tells one version of a file from another.
     class Lengths {
@@ -33,8 +34,11 @@ public:
     };
 
 private:
+    // The decoder for open(), and the words for why it gave nothing.
+    std::unique_ptr<SoundFile> decoded(const std::string& path);
     bool ready_ = false;
     Lengths lengths_;
+    std::string failureReason_;
 };
 
 }  // namespace melodane::sound

@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/sound/mp3_file.h"
 
@@ -58,8 +60,8 @@ private:
     std::atomic<std::size_t> tail_{0};
 };
 
-// The feeder thread's wake-up. MinGW-w64's libstdc++ (GCC 12) builds std::binary_semaphore on
-// a spinning wait that under Wine was seen to miss a release and never return; a condition
+// The feeder thread's wake-up. MinGW-w64 10's libstdc++ (GCC 12) builds std::binary_semaphore on
+// a spinning wait that under Wine 8.0 was seen to miss a release and never return; a condition
 // variable behaves the same on every system.
 class Signal {
 public:
@@ -237,6 +239,7 @@ public:
         output_.prepare(device_);
         std::unique_ptr<SoundFile> file = files_->open(path);
         problem_ = file ? Problem::None : Problem::CannotOpen;
+        failureReason_ = file ? std::string() : files_->failureReason();
         if (!file) return false;
         auto track = std::make_shared<Track>();
         track->format = file->format();
@@ -303,6 +306,7 @@ public:
     }
 
     Problem problem() const { return problem_; }
+    const std::string& failureReason() const { return failureReason_; }
 
     bool fadeOut(int ms) {
         if (!track_ || status_ != Playing || !session_ || lost_) return false;
@@ -452,7 +456,7 @@ private:
         if (!openSession(frame, false)) {
             status_ = Stopped;
             resumeFrame_ = frame;
-            setProblem(Problem::NoDevice, false);
+            setProblem(Problem::NoDevice, false, deviceFailure());
             return false;
         }
         status_ = Playing;
@@ -489,9 +493,11 @@ private:
         if (session_) session_->fadeStart.store(kNoFade, std::memory_order_release);
     }
 
-    void setProblem(Problem p, bool announce) {
+    // `reason`: the system's words for it, for the log.
+    void setProblem(Problem p, bool announce, std::string reason = {}) {
         if (problem_ == p) return;
         problem_ = p;
+        failureReason_ = std::move(reason);
         if (announce && owner->onProblemChanged) owner->onProblemChanged();
     }
 
@@ -511,12 +517,22 @@ private:
         if (owner->onEnded) owner->onEnded();
     }
 
+    // The output and the system's words for its failure, asked before the output is closed.
+    std::string deviceFailure() const {
+        std::string words = device_.empty() ? "the default output" : "output " + device_;
+        if (const std::string reason = output_.failureReason(); !reason.empty()) {
+            words += ": " + reason;
+        }
+        return words;
+    }
+
     void loseDevice() {
         resumeFrame_ = positionFrame();
+        std::string reason = deviceFailure();
         // Frames the device never played are decoded again from here.
         closeSession();
         lost_ = true;
-        setProblem(Problem::NoDevice, true);
+        setProblem(Problem::NoDevice, true, std::move(reason));
         if (status_ == Playing) armRetry();
     }
 
@@ -543,7 +559,7 @@ private:
         if (!openSession(at, paused)) {
             resumeFrame_ = at;
             lost_ = true;
-            setProblem(Problem::NoDevice, true);
+            setProblem(Problem::NoDevice, true, deviceFailure());
             if (status_ == Playing) armRetry();
         }
     }
@@ -587,6 +603,7 @@ private:
     bool fading_ = false;
     bool lengthAnnounced_ = false;
     Problem problem_ = Problem::None;
+    std::string failureReason_;  // the system's words for problem_
     std::string device_;
     std::uint64_t play_ = 0;
 
@@ -681,6 +698,7 @@ bool SoundEngine::stop() { return impl_->stop(); }
 platform::MediaPlayer::State SoundEngine::state() { return impl_->state(); }
 int SoundEngine::lengthSeconds() { return static_cast<int>(impl_->lengthMs() / 1000); }
 platform::MediaPlayer::Problem SoundEngine::problem() const { return impl_->problem(); }
+std::string SoundEngine::failureReason() const { return impl_->failureReason(); }
 bool SoundEngine::fadeOut(int ms) { return impl_->fadeOut(ms); }
 std::vector<std::string> SoundEngine::outputs() { return impl_->outputs(); }
 void SoundEngine::setOutput(const std::string& name) { impl_->setOutput(name); }

@@ -56,6 +56,7 @@ public:
     State state() override;
     int lengthSeconds() override;
     Problem problem() const override;
+    std::string failureReason() const override;
     bool fadeOut(int ms) override;
     std::vector<std::string> outputs() override;
     void setOutput(const std::string& name) override;

@@ -50,6 +50,8 @@ public:
     // Nothing when the path names no regular file, or no sound that decodes. Reads only the
     // start of the file: never walks it, never blocks on a FIFO or a device.
     virtual std::unique_ptr<SoundFile> open(const std::string& path) = 0;
+    // Why the last open gave nothing (the decoder's or the system's words), for the log.
+    virtual std::string failureReason() const { return {}; }
 };
 
 }  // namespace melodane::sound

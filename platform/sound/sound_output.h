@@ -85,6 +85,10 @@ public:
     // more than was pulled; after lost() it keeps its last count. 0 when closed. Any thread;
     // never blocks.
     virtual std::uint64_t framesPlayed() const = 0;
+
+    // The system's words for why the last open failed or the device was lost, for the log;
+    // empty when none is known. The window thread's, like open().
+    virtual std::string failureReason() const { return {}; }
 };
 
 }  // namespace melodane::sound

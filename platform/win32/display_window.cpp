@@ -247,13 +247,18 @@ void DisplayWindow::savePlacement() const {
     placement.length = sizeof(placement);
     if (!GetWindowPlacement(window_.get(), &placement)) return;
     HKEY created = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRegistryKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &created, nullptr) != ERROR_SUCCESS) {
-        return;
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kRegistryKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                     nullptr, &created, nullptr);
+    if (status == ERROR_SUCCESS) {
+        const UniqueKey key(created);
+        status = RegSetValueExW(key.get(), kPlacementValue, 0, REG_BINARY,
+                                reinterpret_cast<const BYTE*>(&placement), sizeof(placement));
     }
-    const UniqueKey key(created);
-    RegSetValueExW(key.get(), kPlacementValue, 0, REG_BINARY,
-                   reinterpret_cast<const BYTE*>(&placement), sizeof(placement));
+    if (status != ERROR_SUCCESS && log != nullptr) {
+        logFailure(*log, "program settings not written",
+                   narrow(std::wstring(L"HKCU\\") + kRegistryKey),
+                   systemErrorText(static_cast<unsigned long>(status)));
+    }
 }
 
 }  // namespace melodane::win32

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/display.h"
+#include "platform/log.h"
 #include "platform/win32/handles.h"
 #include "window/display_layout.h"
 
@@ -29,6 +30,8 @@ public:
 
     // Raised when the user closed the window.
     std::function<void()> onClosedByUser;
+    // Hears of a place and size that could not be kept.
+    platform::Log* log = nullptr;
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -22,7 +22,7 @@ constexpr DWORD kExStyle = 0;
 constexpr UINT kLengthsReadMessage = WM_APP + 0x4D;
 
 // The outer size whose client area holds every control at this DPI. The frame's thickness
-// differs between systems (Windows 10/11 draw it thicker than Wine), so it is asked for
+// differs between systems (Windows 10/11 draw it thicker than Wine 8.0), so it is asked for
 // rather than taken from the table's outer size.
 SIZE outerSizeFor(const Dpi& functions, UINT dpi) {
     const ClientSize client = clientSize();

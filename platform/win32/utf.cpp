@@ -23,4 +23,20 @@ std::string narrow(std::wstring_view utf16) {
     return utf8;
 }
 
+std::string systemErrorText(unsigned long code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring_view message(buffer, buffer != nullptr ? length : 0);
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+        message.remove_suffix(1);
+    }
+    std::string text = narrow(message);
+    if (buffer != nullptr) LocalFree(buffer);
+    if (!text.empty()) text += ' ';
+    return text + "(error " + std::to_string(code) + ")";
+}
+
 }  // namespace melodane::win32

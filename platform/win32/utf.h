@@ -8,5 +8,7 @@ namespace melodane::win32 {
 
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
+// The system's message for a GetLastError() code, in UTF-8, with the code: "… (error 5)".
+std::string systemErrorText(unsigned long code);
 
 }  // namespace melodane::win32

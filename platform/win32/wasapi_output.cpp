@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -27,11 +28,11 @@ constexpr GUID kSubtypePcm = subtypeOf(WAVE_FORMAT_PCM);
 constexpr PROPERTYKEY kFriendlyName = {guidOf("A45C254E-DF1C-4EFD-8020-67D146A850E0"), 14};
 
 // 100 ms asked of the device: what the device holds plays out whatever the program's threads
-// do meanwhile (under Wine on a busy machine 40 ms ran dry now and then). A start, a hand-over
+// do meanwhile (under Wine 8.0 on a busy machine 40 ms ran dry now and then). A start, a hand-over
 // and a continue do not wait for it: the first frames are at its front.
 constexpr REFERENCE_TIME kBufferDuration = 1'000'000;
 // A device that stops asking for sound this long is taken for lost (a sound server that went
-// away under Wine may simply stop signalling).
+// away under Wine 8.0 may simply stop signalling).
 constexpr DWORD kStallMs = 1'000;
 // How long a closed stream waits for the next open before its device is let go.
 constexpr DWORD kReleaseMs = 200;
@@ -135,6 +136,22 @@ std::string friendlyName(IMMDevice& device) {
     return name;
 }
 
+// FAILED(hr), keeping hr for the log.
+bool failedAs(HRESULT hr, HRESULT& failure) {
+    if (SUCCEEDED(hr)) return false;
+    failure = hr;
+    return true;
+}
+
+// "" for a success: the failure was another (a mix format the output cannot write).
+std::string hresultText(HRESULT hr) {
+    if (SUCCEEDED(hr)) return {};
+    std::array<char, 24> text{};
+    std::snprintf(text.data(), text.size(), "HRESULT 0x%08lX",
+                  static_cast<unsigned long>(static_cast<ULONG>(hr)));
+    return text.data();
+}
+
 }  // namespace
 
 // One device's client, from its initialisation to its release; lives on the output's thread.
@@ -142,8 +159,9 @@ std::string friendlyName(IMMDevice& device) {
 // without initialising a new client, which keeps the hand-over between songs short.
 class WasapiOutput::Stream {
 public:
+    // `failure`: the call's HRESULT when it gives none.
     static std::unique_ptr<Stream> open(IMMDeviceEnumerator& enumerator,
-                                        const std::wstring& wantedId) {
+                                        const std::wstring& wantedId, HRESULT& failure) {
         auto stream = std::unique_ptr<Stream>(new Stream());  // NOLINT: private constructor
         ComPtr<IMMDevice> device;
         if (!wantedId.empty() && SUCCEEDED(enumerator.GetDevice(wantedId.c_str(), device.put()))) {
@@ -152,16 +170,19 @@ public:
         }
         if (!device) {
             stream->followsDefault_ = true;
-            if (FAILED(enumerator.GetDefaultAudioEndpoint(eRender, eConsole, device.put())))
+            if (failedAs(enumerator.GetDefaultAudioEndpoint(eRender, eConsole, device.put()),
+                         failure))
                 return nullptr;
         }
         stream->deviceId_ = idOf(*device);
-        if (FAILED(
-                device->Activate(kIAudioClient, CLSCTX_ALL, nullptr, stream->client_.putVoid()))) {
+        if (failedAs(
+                device->Activate(kIAudioClient, CLSCTX_ALL, nullptr, stream->client_.putVoid()),
+                failure)) {
             return nullptr;
         }
         WAVEFORMATEX* mix = nullptr;
-        if (FAILED(stream->client_->GetMixFormat(&mix)) || mix == nullptr) return nullptr;
+        if (failedAs(stream->client_->GetMixFormat(&mix), failure) || mix == nullptr)
+            return nullptr;
         const std::unique_ptr<WAVEFORMATEX, CoTaskDeleter> mixFormat(mix);
         stream->type_ = sampleTypeOf(*mix);
         stream->rate_ = mix->nSamplesPerSec;
@@ -171,12 +192,14 @@ public:
         stream->frames_ = sound::DeviceFrames(stream->rate_);
         stream->bufferEvent_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (!stream->bufferEvent_ ||
-            FAILED(stream->client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
-                                               AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kBufferDuration,
-                                               0, mix, nullptr)) ||
-            FAILED(stream->client_->SetEventHandle(stream->bufferEvent_.get())) ||
-            FAILED(stream->client_->GetBufferSize(&stream->bufferFrames_)) ||
-            FAILED(stream->client_->GetService(kIAudioRenderClient, stream->render_.putVoid()))) {
+            failedAs(stream->client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
+                                                 AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kBufferDuration,
+                                                 0, mix, nullptr),
+                     failure) ||
+            failedAs(stream->client_->SetEventHandle(stream->bufferEvent_.get()), failure) ||
+            failedAs(stream->client_->GetBufferSize(&stream->bufferFrames_), failure) ||
+            failedAs(stream->client_->GetService(kIAudioRenderClient, stream->render_.putVoid()),
+                     failure)) {
             return nullptr;
         }
         // Without a clock the padding tells what was played.
@@ -197,6 +220,8 @@ public:
     HANDLE bufferEvent() const { return bufferEvent_.get(); }
     const std::wstring& deviceId() const { return deviceId_; }
     bool followsDefault() const { return followsDefault_; }
+    // The HRESULT of the last call that failed in begin(), feed(), start() or stop().
+    HRESULT failure() const { return failure_; }
 
     // Ready for the frames of one open (`held`: to start paused). A device still playing the
     // silence after an earlier open's last frame goes on, and the new frames follow that silence at
@@ -204,9 +229,9 @@ public:
     bool begin(sound::SampleFormat format, bool held) {
         const bool goOn = !held && running_ && converter_ && drained();
         if (used_ && !goOn) {
-            if (running_ && FAILED(client_->Stop())) return false;
+            if (running_ && failedAs(client_->Stop(), failure_)) return false;
             running_ = false;
-            if (FAILED(client_->Reset())) return false;
+            if (failedAs(client_->Reset(), failure_)) return false;
             frames_ = sound::DeviceFrames(rate_);
             frames_.restart(reading());
         }
@@ -221,7 +246,7 @@ public:
     template <typename Pull>
     bool feed(Pull&& pull) {
         UINT32 padding = 0;
-        if (FAILED(client_->GetCurrentPadding(&padding))) return false;
+        if (failedAs(client_->GetCurrentPadding(&padding), failure_)) return false;
         UINT32 room = bufferFrames_ - std::min(padding, bufferFrames_);
         if (converter_->dry()) {
             const UINT32 tail = rate_ / 100;
@@ -229,7 +254,7 @@ public:
         }
         if (room == 0) return true;
         BYTE* data = nullptr;
-        if (FAILED(render_->GetBuffer(room, &data))) return false;
+        if (failedAs(render_->GetBuffer(room, &data), failure_)) return false;
         const bool wasDry = converter_->dry();
         scratch_.resize(static_cast<std::size_t>(room) * channels_);
         const std::size_t sounded =
@@ -237,18 +262,18 @@ public:
         writeSamples(data);
         frames_.wrote(room, sounded, !wasDry);
         if (!wasDry && converter_->dry() && running_) frames_.ended(reading(), steadyMs());
-        return SUCCEEDED(
-            render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0));
+        return !failedAs(
+            render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0), failure_);
     }
 
     bool start() {
         if (running_) return true;
-        running_ = SUCCEEDED(client_->Start());
+        running_ = !failedAs(client_->Start(), failure_);
         if (running_ && converter_ && converter_->dry()) frames_.ended(reading(), steadyMs());
         return running_;
     }
     bool stop() {
-        if (running_ && FAILED(client_->Stop())) return false;
+        if (running_ && failedAs(client_->Stop(), failure_)) return false;
         running_ = false;
         frames_.held();
         return true;
@@ -320,6 +345,7 @@ private:
     bool followsDefault_ = false;
     bool used_ = false;
     bool running_ = false;
+    HRESULT failure_ = S_OK;
     SampleType type_ = SampleType::Unknown;
     unsigned rate_ = 0;
     unsigned channels_ = 0;
@@ -353,7 +379,10 @@ bool WasapiOutput::open(const std::string& device, sound::SampleFormat format, L
         std::unique_lock lock(mutex_);
         devicesSeen_.wait_until(lock, created_ + std::chrono::milliseconds(250),
                                 [&] { return devicesKnown_; });
-        if (devicesKnown_ && deviceNames_.empty()) return false;
+        if (devicesKnown_ && deviceNames_.empty()) {
+            failure_ = "no sound device";
+            return false;
+        }
     }
     std::uint64_t generation = 0;
     {
@@ -460,7 +489,8 @@ void WasapiOutput::run() {
                 releasing_ = false;
                 stream_.reset();
             } else if (listening && GetTickCount() - lastEvent_ >= kStallMs) {
-                lose();  // the device stopped asking for sound: a sound server gone, say
+                // A sound server gone, say.
+                lose("the device stopped asking for sound");
             } else if (listening) {
                 feed();  // the last frame is due: its drain is told without waiting for an event
             }
@@ -479,7 +509,7 @@ void WasapiOutput::apply(const Command& command) {
         case Command::Prepare:
             // Only while no open holds the client: one that plays is never replaced.
             if (stream_ && !releasing_) break;
-            streamFor(command.device);
+            (void)streamFor(command.device);
             if (stream_) {
                 releasing_ = true;
                 closedAt_ = GetTickCount();
@@ -490,7 +520,7 @@ void WasapiOutput::apply(const Command& command) {
             if (command.generation != streamGeneration_ || !stream_) break;
             paused_ = command.kind == Command::Pause;
             if (paused_ ? !stream_->stop() : !stream_->start()) {
-                lose();
+                lose(hresultText(stream_->failure()));
             } else {
                 lastEvent_ = GetTickCount();
             }
@@ -512,23 +542,27 @@ void WasapiOutput::openStream(const Command& command) {
     streamGeneration_ = command.generation;
     paused_ = false;
     drained_ = false;
-    streamFor(command.device);
-    if (!stream_ || !stream_->begin(command.format, command.paused)) {
-        lose();
+    const HRESULT opened = streamFor(command.device);
+    if (!stream_) {
+        lose(hresultText(opened));
+        return;
+    }
+    if (!stream_->begin(command.format, command.paused)) {
+        lose(hresultText(stream_->failure()));
         return;
     }
     feed();
     paused_ = command.paused;  // an open to hold starts the device only on pause(false)
     if (!paused_) {
         if (!stream_ || !stream_->start()) {
-            lose();
+            lose(stream_ ? hresultText(stream_->failure()) : std::string());
             return;
         }
         lastEvent_ = GetTickCount();
     }
 }
 
-void WasapiOutput::streamFor(const std::string& device) {
+HRESULT WasapiOutput::streamFor(const std::string& device) {
     std::wstring wanted;
     for (const auto& entry : deviceList_) {
         if (!device.empty() && entry.name == device) wanted = entry.id;
@@ -537,7 +571,9 @@ void WasapiOutput::streamFor(const std::string& device) {
         stream_ && (wanted.empty() ? stream_->followsDefault() && stream_->deviceId() == defaultId_
                                    : stream_->deviceId() == wanted);
     if (!reusable) stream_.reset();
-    if (!stream_ && enumerator_ != nullptr) stream_ = Stream::open(*enumerator_, wanted);
+    HRESULT failure = enumerator_ != nullptr ? S_OK : REGDB_E_CLASSNOTREG;
+    if (!stream_ && enumerator_ != nullptr) stream_ = Stream::open(*enumerator_, wanted, failure);
+    return failure;
 }
 
 void WasapiOutput::feed() {
@@ -549,7 +585,7 @@ void WasapiOutput::feed() {
         return given;
     });
     if (!ok) {
-        lose();
+        lose(hresultText(stream_->failure()));
         return;
     }
     publishPlayed(stream_->played());
@@ -559,7 +595,16 @@ void WasapiOutput::feed() {
     }
 }
 
-void WasapiOutput::lose() {
+std::string WasapiOutput::failureReason() const {
+    const std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+void WasapiOutput::lose(std::string reason) {
+    {
+        const std::lock_guard lock(mutex_);
+        failure_ = std::move(reason);
+    }
     stream_.reset();
     releasing_ = false;
     withListener(streamGeneration_, [](Listener& listener) { listener.lost(); });
@@ -600,13 +645,13 @@ void WasapiOutput::refreshDevices() {
     if (!stream_) return;
     if (stream_->followsDefault()) {
         if (defaultId_.empty()) {
-            lose();
+            lose("no default device");
         } else if (defaultId_ != stream_->deviceId() && defaultId_ != oldDefault) {
             withListener(streamGeneration_, [](Listener& listener) { listener.defaultChanged(); });
         }
     } else if (std::none_of(deviceList_.begin(), deviceList_.end(),
                             [&](const DeviceEntry& d) { return d.id == stream_->deviceId(); })) {
-        lose();  // the chosen device was removed
+        lose("the device was removed");
     }
 }
 

@@ -1,6 +1,6 @@
 // The engine's sound output on Windows: WASAPI in shared mode, event driven (Windows 7 SP1 and
 // later). Every call that can wait on a device (activating, initialising, starting, stopping,
-// releasing a client, even listing the endpoints, which under Wine asks the sound server) runs
+// releasing a client, even listing the endpoints, which under Wine 8.0 asks the sound server) runs
 // on the output's own thread; the methods here hand a request over and return. The device
 // list is kept on that thread too and refreshed whenever the endpoints change.
 #pragma once
@@ -46,6 +46,7 @@ public:
     // Waits for a callback under way (a pull copies from memory), never for the device.
     void close() override;
     std::uint64_t framesPlayed() const override { return played_.load(); }
+    std::string failureReason() const override;
 
 private:
     struct Command {
@@ -72,9 +73,11 @@ private:
     void openStream(const Command& command);
     // The client for an open of this device (by name; empty for the default): the one kept if
     // it fits, or a new one; none when the device cannot be had.
-    void streamFor(const std::string& device);
+    // The HRESULT of the call that failed when there is none.
+    HRESULT streamFor(const std::string& device);
     void feed();
-    void lose();
+    // `reason`: what failureReason() says from now on.
+    void lose(std::string reason);
     void refreshDevices();
     void publishPlayed(std::uint64_t frames);
 
@@ -85,7 +88,8 @@ private:
     std::mutex callbackMutex_;
     Listener* listener_ = nullptr;
 
-    std::mutex mutex_;  // guards the fields below it
+    mutable std::mutex mutex_;  // guards the fields below it
+    std::string failure_;
     std::deque<Command> commands_;
     std::vector<std::string> deviceNames_;
     bool devicesKnown_ = false;

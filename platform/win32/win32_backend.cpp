@@ -1,8 +1,22 @@
 #include "platform/win32/win32_backend.h"
 
+#include <array>
+
 #include "platform/win32/song_lengths.h"
+#include "platform/win32/utf.h"
 
 namespace melodane::win32 {
+
+void DebugStringLog::writeLine(const std::string& line) {
+    OutputDebugStringW(widen(line + "\n").c_str());
+}
+
+bool logWantedByEnvironment() {
+    std::array<wchar_t, 4> value{};
+    const DWORD length =
+        GetEnvironmentVariableW(L"MELODANE_LOG", value.data(), static_cast<DWORD>(value.size()));
+    return length == 1 && value[0] == L'1';
+}
 
 Win32Backend::Win32Backend(const std::wstring& folder)
     : files_(folder),
@@ -21,7 +35,9 @@ Win32Backend::Win32Backend(const std::wstring& folder)
                 hotKeys_,
                 clock_,
                 display_,
-                lengths_} {
+                lengths_,
+                log_} {
+    display_.log = &log_;
     window_.acceptCommandsFor(folder);
 }
 

@@ -15,6 +15,21 @@
 
 namespace melodane::win32 {
 
+// The log through OutputDebugStringW, which DebugView or a debugger shows: a window program
+// has no console.
+class DebugStringLog final : public platform::Log {
+public:
+    explicit DebugStringLog(bool enabled) : enabled_(enabled) {}
+    bool enabled() const override { return enabled_; }
+    void writeLine(const std::string& line) override;
+
+private:
+    bool enabled_;
+};
+
+// MELODANE_LOG from the process's environment, read as the W functions give it.
+bool logWantedByEnvironment();
+
 class Win32Backend {
 public:
     // The songs of `folder` (full, without a trailing separator).
@@ -44,6 +59,7 @@ private:
     DisplayWindow display_;
     // Goes before the window its wake-ups are posted to.
     lengths::SongLengthReader lengths_;
+    DebugStringLog log_{logWantedByEnvironment()};
     platform::Platform platform_;
 };
 

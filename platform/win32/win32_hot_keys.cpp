@@ -1,5 +1,7 @@
 #include "platform/win32/win32_hot_keys.h"
 
+#include "platform/win32/utf.h"
+
 namespace melodane::win32 {
 
 UINT virtualKeyOf(platform::KeyCode code) {
@@ -57,8 +59,14 @@ bool Win32HotKeys::registerKey(int id, platform::Key key) {
 
 bool Win32HotKeys::registerVirtualKey(int id, UINT virtualKey, UINT modifiers) {
     // MOD_NOREPEAT: a key held down runs its command once, where the system honours it.
-    if (virtualKey == 0 || !RegisterHotKey(owner_, id, MOD_NOREPEAT | modifiers, virtualKey))
+    if (virtualKey == 0) {
+        failureReason_ = "no such key";
         return false;
+    }
+    if (!RegisterHotKey(owner_, id, MOD_NOREPEAT | modifiers, virtualKey)) {
+        failureReason_ = systemErrorText(GetLastError());  // 1409: another program holds it
+        return false;
+    }
     registered_[id] = virtualKey;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 
 #include "platform/hot_key_service.h"
 
@@ -15,7 +16,7 @@ UINT virtualKeyOf(platform::KeyCode code);
 // RegisterHotKey's MOD_* flags of a key's modifiers.
 UINT hotKeyModifiersOf(std::uint8_t modifiers);
 
-// A key held down runs its command once, also where MOD_NOREPEAT is not honoured (Wine repeats
+// A key held down runs its command once, also where MOD_NOREPEAT is not honoured (Wine 8.0 repeats
 // the hot key with the keyboard): after a press the key's id is held until the key is seen up,
 // by a press that finds it up or by the release watch's timer. A press that finds the key down
 // before any of them saw it up counts as a repeat.
@@ -31,6 +32,7 @@ public:
     bool registerKey(int id, platform::Key key) override;
     // The same for any virtual-key code, with MOD_* flags.
     bool registerVirtualKey(int id, UINT virtualKey, UINT modifiers = 0);
+    std::string failureReason() const override { return failureReason_; }
     void unregisterKey(int id) override;
 
     // For WM_HOTKEY: true when the press is to run its command, false for a key that has not
@@ -51,6 +53,7 @@ private:
     HWND owner_;
     std::map<int, UINT> registered_;  // id -> virtual key
     std::set<int> held_;
+    std::string failureReason_;
 };
 
 }  // namespace melodane::win32

@@ -37,6 +37,7 @@ public:
     State state() override { return engine_.state(); }
     int lengthSeconds() override { return engine_.lengthSeconds(); }
     Problem problem() const override { return engine_.problem(); }
+    std::string failureReason() const override { return engine_.failureReason(); }
     bool fadeOut(int ms) override { return engine_.fadeOut(ms); }
     std::vector<std::string> outputs() override { return engine_.outputs(); }
     void setOutput(const std::string& name) override { engine_.setOutput(name); }

@@ -75,7 +75,7 @@ public:
         if (!FlushFileBuffers(file_.get())) return false;
         file_.reset();
         // One rename swaps the file. ReplaceFileW would keep more of the old file, but under
-        // Wine a kill inside it left no file at all; the new file has the old one's attributes.
+        // Wine 8.0 a kill inside it left no file at all; the new file has the old one's attributes.
         if (!MoveFileExW(temp_.c_str(), target_.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return false;
@@ -135,7 +135,10 @@ std::unique_ptr<ini::PendingFile> Win32SettingsFiles::create(const std::string& 
     const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
     if (!existed && GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
     // A read-only file is one the user could not write in place: it stays as it is.
-    if (existed && (attributes & (kNotAFile | FILE_ATTRIBUTE_READONLY))) return nullptr;
+    if (existed && (attributes & (kNotAFile | FILE_ATTRIBUTE_READONLY))) {
+        SetLastError(ERROR_ACCESS_DENIED);  // for the log
+        return nullptr;
+    }
     const DWORD kept =
         existed
             ? attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE)
@@ -153,6 +156,15 @@ std::unique_ptr<ini::PendingFile> Win32SettingsFiles::create(const std::string& 
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
     }
     return nullptr;
+}
+
+void Win32SettingsFiles::clearSystemError() { SetLastError(ERROR_SUCCESS); }
+
+std::string Win32SettingsFiles::systemError() const {
+    // A missing file is what the read before a first write meets: no reason of a failure.
+    const DWORD error = GetLastError();
+    if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND) return {};
+    return systemErrorText(error);
 }
 
 void Win32SettingsFiles::removeLeftovers(const std::string& path) {

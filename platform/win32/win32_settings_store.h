@@ -25,6 +25,8 @@ public:
     std::unique_ptr<ini::PendingFile> create(const std::string& path) override;
     // A writer that still runs holds its new file open, and it is not removed.
     void removeLeftovers(const std::string& path) override;
+    void clearSystemError() override;
+    std::string systemError() const override;
 };
 
 // A file that is ASCII so far takes the ANSI code page, as the profile functions write it, so

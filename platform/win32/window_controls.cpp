@@ -185,7 +185,7 @@ int SongList::rowCount() const { return static_cast<int>(cells_.size()); }
 
 void SongList::beginBurst() {
     // Between two passes over the message queue nothing is painted anyway; without redrawing
-    // the control skips its per-insert invalidation and scroll-bar updates, which under Wine
+    // the control skips its per-insert invalidation and scroll-bar updates, which under Wine 8.0
     // cost a trip to the server each.
     if (inBurst_ || !hwnd_) return;
     if (!PostMessageW(hwnd_, kEndBurst, 0, 0)) {
@@ -241,7 +241,7 @@ int SongList::insertRow(int /*position*/, const std::string& caption) {
 
 void SongList::letOtherCellsAsk(int row) {
     if (columnCount() < 2) return;
-    // Wine's list asks for the other cells of a callback row too; a list that would show them
+    // Wine 8.0's list asks for the other cells of a callback row too; a list that would show them
     // empty instead is told of each, at one more message per cell.
     if (!unsetCellsAsk_) {
         askedForOtherCell_ = false;

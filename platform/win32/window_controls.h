@@ -21,7 +21,7 @@
 namespace melodane::win32 {
 
 // The rows' texts live here and the control asks for them as it draws (LPSTR_TEXTCALLBACKW):
-// under Wine every message that sets a cell costs as much as inserting the row.
+// under Wine 8.0 every message that sets a cell costs as much as inserting the row.
 class SongList final : public platform::ListView {
 public:
     void attach(HWND list) { hwnd_ = list; }
@@ -56,7 +56,7 @@ private:
 };
 
 // The text the logic set is kept here at once and handed to the control when the window next
-// passes over its messages: under Wine each SetWindowTextW is a trip to the server, and the
+// passes over its messages: under Wine 8.0 each SetWindowTextW is a trip to the server, and the
 // scan sets a text for every file.
 class StatusLabel final : public platform::Label {
 public:
@@ -116,7 +116,7 @@ private:
 
 // Every visual control of the layout plus the timer and the menu, children of one window.
 // A control subclassed the classic way: its window procedure replaced, the one it had and the
-// object it serves kept here, found through the control's GWLP_USERDATA. Under Wine the chain
+// object it serves kept here, found through the control's GWLP_USERDATA. Under Wine 8.0 the chain
 // of SetWindowSubclass lives in a window property, and every message to the control then
 // costs a trip to the server per look-up.
 struct ClassicSubclass {
@@ -147,7 +147,7 @@ public:
     bool isListRightClick(const NMHDR& header) const;
     // The parent's WM_NOTIFY: true when it was the list asking for a cell's text, now filled
     // in. The parent's own procedure asks, rather than a subclass whose look-up costs a trip to
-    // the Wine server on every message.
+    // the Wine 8.0 server on every message.
     bool answerListTexts(LPARAM notification) const;
     // WM_SETCURSOR over a child: true when the child wants the hand and it was set.
     bool setCursorFor(HWND child, LPARAM lParam) const;

@@ -637,6 +637,24 @@ TEST_P(ContractTest, AReadOnlySettingsFileIsNeverReplaced) {
     EXPECT_TRUE(settings.write(file, "MP3", "a.mp3", "0"));
 }
 
+// For the log: the system's words where the system refused, none where the file's dialect did
+// (a key that would read as a section), whatever the reads before the write left behind.
+TEST_P(ContractTest, AFailedSettingsWriteSaysWhyOnlyWhereTheSystemRefused) {
+    auto backend = GetParam()();
+    auto& settings = backend->settings();
+    const std::string folder = backend->makeFolder() + backend->files().separator();
+    const std::string file = folder + "sysmp3.ini";
+    backend->writeRaw(file, "[MP3]\r\na.mp3=1\r\n");
+    backend->setReadOnly(file, true);
+    EXPECT_FALSE(settings.write(file, "MP3", "a.mp3", "0"));
+    EXPECT_NE(settings.failureReason(), "") << "a read-only file";
+    backend->setReadOnly(file, false);
+    EXPECT_TRUE(settings.write(file, "MP3", "a.mp3", "0"));
+    EXPECT_EQ(settings.failureReason(), "") << "a write that worked";
+    EXPECT_FALSE(settings.write(folder + "new.ini", "MP3", "[x] a.mp3", "1"));
+    EXPECT_EQ(settings.failureReason(), "") << "a key the file cannot hold, in a file not there";
+}
+
 TEST_P(ContractTest, WhatWritesCutShortLeftIsRemoved) {
     auto backend = GetParam()();
     auto& settings = backend->settings();

@@ -109,6 +109,15 @@ bool FakeMediaPlayer::open(const std::string& path) {
     return true;
 }
 
+std::string FakeMediaPlayer::failureReason() const {
+    switch (problem_) {
+        case Problem::CannotOpen: return "cannot be decoded";
+        case Problem::NoDevice: return "no sound server";
+        case Problem::None: break;
+    }
+    return {};
+}
+
 bool FakeMediaPlayer::play(long long fromMs) {
     if (!isOpen_) return false;
     if (fromMs >= 0) positionMs_ = std::min(fromMs, lengthOfOpen());
@@ -343,7 +352,10 @@ ini::FileAccess::Opened FakeFileAccess::open(const std::string& path,
 }
 
 std::unique_ptr<ini::PendingFile> FakeFileAccess::create(const std::string& path) {
-    if (files_.readOnly(path)) return nullptr;
+    if (files_.readOnly(path)) {
+        error_ = "Read-only file system";
+        return nullptr;
+    }
     return std::make_unique<FakePending>(files_, path);
 }
 

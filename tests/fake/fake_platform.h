@@ -211,6 +211,7 @@ public:
     State state() override { return state_; }
     int lengthSeconds() override;
     Problem problem() const override { return problem_; }
+    std::string failureReason() const override;
     bool fadeOut(int ms) override;
     std::vector<std::string> outputs() override { return outputs_; }
     void setOutput(const std::string& name) override { chosenOutput_ = name; }
@@ -356,9 +357,12 @@ public:
     Opened open(const std::string& path, std::unique_ptr<platform::ByteSource>& source) override;
     std::unique_ptr<ini::PendingFile> create(const std::string& path) override;
     void removeLeftovers(const std::string& path) override;
+    void clearSystemError() override { error_.clear(); }
+    std::string systemError() const override { return error_; }
 
 private:
     FakeFileSystem& files_;
+    std::string error_;
 };
 
 // The settings service on the fake file system's bytes: the shared store of the backends, with
@@ -392,6 +396,9 @@ public:
     void makeUnavailable() { available_ = false; }
     bool available() const override { return available_; }
     bool registerKey(int id, platform::Key key) override;
+    std::string failureReason() const override {
+        return available_ ? "held by another program" : "no system-wide keys";
+    }
     void unregisterKey(int id) override { registered_.erase(id); }
     // The registered keys by id.
     const std::map<int, platform::Key>& registered() const { return registered_; }
@@ -404,6 +411,19 @@ private:
     std::set<platform::Key> heldElsewhere_;
     std::map<int, platform::Key> registered_;
     std::vector<int> attempts_;
+};
+
+// The log as the user would read it: the lines, once it is on.
+class FakeLog final : public platform::Log {
+public:
+    bool enabled() const override { return enabled_; }
+    void writeLine(const std::string& line) override { lines_.push_back(line); }
+    void turnOn() { enabled_ = true; }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    bool enabled_ = false;
+    std::vector<std::string> lines_;
 };
 
 inline std::string captionOf(Name control) { return std::string(controlLayout(control).caption); }
@@ -453,9 +473,10 @@ struct FakeBackend {
     FakeClock clock;
     FakeDisplayWindow display;
     FakeSongLengths songLengths{player};
-    platform::Platform platform{window,      list,      playStopButton, pauseButton, label,
-                                progressBar, tickTimer, menu,           player,      files,
-                                settings,    hotKeys,   clock,          display,     songLengths};
+    FakeLog log;
+    platform::Platform platform{
+        window, list,  playStopButton, pauseButton, label, progressBar, tickTimer,   menu,
+        player, files, settings,       hotKeys,     clock, display,     songLengths, log};
     App app{platform};
     bool destroyed = false;
 };

@@ -133,7 +133,7 @@ bytes_for() { awk -v s="$1" 'BEGIN { printf "%d", s * 88200 }'; }
 
 # ---- the real window on X, through the x11 probe (its path in $probe)
 
-# xdotool matches names without regard to case, and Qt's hidden client-leader window is
+# xdotool matches names without regard to case, and Qt 6.4's hidden client-leader window is
 # named "melodane": the visible window whose title is exactly "Melodane".
 main_window() {
     local w

@@ -102,7 +102,7 @@ start_pulse wl
 pactl set-default-sink wl
 
 # A Wayland session: no X display, no platform named; the program picks Wayland itself.
-# The graphics drivers Qt loads for Wayland and unloads at exit leave allocations that no
+# The graphics drivers Qt 6.4 loads for Wayland and unloads at exit leave allocations that no
 # suppression can name (their module is gone): leaks are checked in the other runs.
 (env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=melodane-wl \
     ASAN_OPTIONS=detect_leaks=0 \

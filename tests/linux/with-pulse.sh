@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command with a private PulseAudio server whose default sink is a null sink named
 # "test"; the server ends with the command. PULSE_SERVER names its socket.
-# An idle null sink renders two seconds of silence ahead, which a new stream cannot rewind,
-# so every start would wait for it. A listener on its monitor, as every test that records the
-# sound has, keeps it at a short latency like a sound card's; the command starts once the
-# silence rendered before is used up.
+# An idle null sink of PulseAudio 16.1 renders two seconds of silence ahead, which a new stream
+# cannot rewind, so every start would wait for it. A listener on its monitor, as every test that
+# records the sound has, keeps it at a short latency like a sound card's; the command starts
+# once the silence rendered before is used up.
 set -euo pipefail
 dir=$(mktemp -d)
 mkdir -m 700 "$dir/run"

@@ -67,6 +67,7 @@ public:
         if (it == sounds_.end()) return nullptr;
         return std::make_unique<MadeUpFile>(it->second);
     }
+    std::string failureReason() const override { return "no such sound"; }
 
 private:
     std::map<std::string, MadeUpSound>& sounds_;
@@ -79,6 +80,8 @@ public:
     bool available = true;
     std::size_t latency = 100;
     std::size_t block = 10;
+    // What failureReason() says until the next close, as an output forgets its stream's error.
+    std::string reason;
 
     std::vector<std::string> devices() override { return names; }
     bool open(const std::string& device, SampleFormat format, Listener& listener,
@@ -96,6 +99,7 @@ public:
     void prepare(const std::string& device) override { prepared.emplace_back(device, opens); }
     void pause(bool paused) override { paused_ = paused; }
     void close() override {
+        reason.clear();
         listener_ = nullptr;
         queued_.clear();
         played_ = 0;
@@ -103,6 +107,7 @@ public:
         drainedSent_ = false;
     }
     std::uint64_t framesPlayed() const override { return played_; }
+    std::string failureReason() const override { return reason; }
 
     // Plays `frames` frames (of silence too, once the sound has ended); what is heard goes to
     // `heard`.

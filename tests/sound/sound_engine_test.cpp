@@ -351,6 +351,31 @@ TEST_F(SoundEngineTest, DevicesByNameAndTheDefaultFollowed) {
     EXPECT_EQ(positionMs(), 2'510);
 }
 
+TEST_F(SoundEngineTest, TheReasonOfAFailureIsTheDecodersOrTheOutputsAsItSaidIt) {
+    sounds["a"] = {.frames = 10'000};
+    EXPECT_FALSE(engine.open("missing"));
+    EXPECT_EQ(engine.failureReason(), "no such sound");
+    openAndPlay("a");
+    EXPECT_EQ(engine.failureReason(), "") << "an open that works clears it";
+
+    // The output forgets its error once it is closed: the engine asks before it closes it.
+    run(100);
+    device.reason = "Connection terminated";
+    device.lose();
+    settle();
+    EXPECT_EQ(engine.failureReason(), "the default output: Connection terminated");
+    device.available = true;
+    engine.runPendingWork();
+    settle();
+    EXPECT_EQ(engine.failureReason(), "") << "back: no problem, no reason";
+
+    engine.setOutput("USB");
+    device.available = false;
+    engine.stop();
+    EXPECT_FALSE(engine.play(-1));
+    EXPECT_EQ(engine.failureReason(), "output USB");
+}
+
 TEST_F(SoundEngineTest, OpenFailsForWhatDoesNotDecodeAndLeavesNoFile) {
     sounds["a"] = {.frames = 1'000};
     openAndPlay("a");

@@ -56,7 +56,7 @@ cp "$exe" "$folder/Melodane.exe"
 app_pid=$!
 report=$(probe wait-label "就绪！" 60) || fail "no window with \"就绪！\": $report"
 
-# Wine delivers hot keys only while one of its windows has the keyboard focus.
+# Wine 8.0 delivers hot keys only while one of its windows has the keyboard focus.
 window=$(xdotool search --sync --name '^Melodane$' | head -1)
 xdotool windowfocus --sync "$window"
 wait_for focus yes || fail "the window did not get the focus"

@@ -104,7 +104,7 @@ echo "$report"
 grep -q "sizable=no maximizebox=no minimizebox=yes" <<<"$report" || fail "fixed-size frame"
 cmp <(printf '[MP3]\r\n\r\n') "$folder/sysmp3.ini" || fail "settings file not the 9 bytes"
 
-# Wine delivers hot keys only while one of its windows has the keyboard focus.
+# Wine 8.0 delivers hot keys only while one of its windows has the keyboard focus.
 window=$(xdotool search --sync --name '^Melodane$' | head -1)
 xdotool windowfocus --sync "$window"
 wait_for focus yes || fail "the window did not get the focus"
@@ -121,7 +121,8 @@ report=$(probe wait-label "状态:停止" 10) || fail "Right again did not stop:
 echo "$report"
 [[ $(field button1 "$report") == 播放 ]] || fail "button caption after stop"
 
-# Held for 2 s, Down moves one song: Wine repeats a held hot key, and the repeats are no presses.
+# Held for 2 s, Down moves one song: Wine 8.0 repeats a held hot key, and the repeats are no
+# presses.
 hold_seconds=2
 xdotool keydown Down
 report=$(probe wait-label "正在播放：2 Rede.mp3   00:" 15) ||
@@ -392,7 +393,7 @@ echo "hand-over (recorded from the sink): the first tone sounded $first_ms ms of
     "then $gap_ms ms of silence; the second, which nothing followed, $second_ms ms of 3000 ms;" \
     "in all $low_ms and $high_ms ms, in $breaks more pieces"
 # Heard whole: the end comes once the device has played the last sample. (On a busy machine
-# Wine's path to the sound server may drop a few milliseconds here and there: the breaks line.)
+# Wine 8.0's path to the sound server may drop a few milliseconds here and there: the breaks line.)
 ((low_ms >= 3280)) || fail "the first song was cut: $low_ms ms of 3300 ms heard"
 ((high_ms >= 2980)) || fail "the last song was cut: $high_ms ms of 3000 ms heard"
 echo "hand-over (status line): the second song started $between ms after the first (3300 ms)"
@@ -580,7 +581,7 @@ echo "fade figures (recorded from the sink): fell to silence in $fall ms of 2000
     "$worst % off a straight line; silence $silent_after ms after F9; the status line said" \
     "stopped $stopped_ms ms after the tick F9 was pressed at"
 ((fall >= 1800 && fall <= 2200)) || fail "the fade took $fall ms, not 2000"
-# Wine's path to the sound server drops a few milliseconds now and then on a loaded machine, and
+# Wine 8.0's path to the sound server drops a few milliseconds now and then on a loaded machine, and
 # a dropout inside the fall counts against its line; the device's latency comes on top of the
 # fade before the silence.
 ((worst <= 20)) || fail "the fade strays $worst % from a steady fall"

@@ -235,7 +235,7 @@ void CALLBACK measureOpenMenu(HWND owner, UINT /*message*/, UINT_PTR timer, DWOR
     if (GetMenuItemRect(owner, measure->menu, static_cast<UINT>(measure->index), &item) &&
         GetWindowRect(window, &place)) {
         POINT center{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-        // Windows gives the item's place on the screen, Wine from the menu's corner.
+        // Windows gives the item's place on the screen, Wine 8.0 from the menu's corner.
         if (!PtInRect(&place, center)) {
             center.x += place.left;
             center.y += place.top;

@@ -27,6 +27,7 @@
 #include "platform/win32/settings_dialog.h"
 #include "platform/win32/tick_clock.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_hot_keys.h"
 #include "platform/win32/win32_player.h"
@@ -952,7 +953,7 @@ TEST(Win32Player, NamesNearDeviceNamesAndLongPathsOpen) {
     }
 }
 
-// A file gone after it played: the next play needs a fresh device (Wine's player asks for one
+// A file gone after it played: the next play needs a fresh device (Wine 8.0's player asks for one
 // after an end), cannot open it, and the change is told once, after the play has returned.
 TEST(Win32Player, ProblemThatComesWhileAFileIsOpenIsToldOnce) {
     TempFolders folders;
@@ -1046,7 +1047,7 @@ TEST(Win32SongList, OrdersNamesByTheUsersLocale) {
 
 // ---------------------------------------------------------------- hot keys
 
-// Wine repeats a held hot key with the keyboard, MOD_NOREPEAT or not.
+// Wine 8.0 repeats a held hot key with the keyboard, MOD_NOREPEAT or not.
 TEST(Win32HotKeys, HeldKeyRunsItsCommandOnceUntilItIsReleased) {
     ControlHost host;
     Win32HotKeys keys(host.hwnd());
@@ -1229,7 +1230,8 @@ TEST(Win32Settings, AWriteKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        // Under load Wine now and then fails to start a process; the start is not what is tested.
+        // Under load Wine 8.0 now and then fails to start a process; the start is not what is
+        // tested.
         bool launched = false;
         for (int attempt = 0; attempt < 5 && !launched; ++attempt) {
             launched = CreateProcessW(writer.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
@@ -1278,6 +1280,101 @@ TEST(Win32Resources, ProgramIconLoadsAtTheSystemsSizes) {
         DeleteObject(info.hbmColor);
         DeleteObject(info.hbmMask);
     }
+}
+
+}  // namespace melodane::win32::test
+
+namespace melodane::win32::test {
+
+namespace {
+
+// What OutputDebugString hands a debugger, caught without one: it raises an exception that a
+// vectored handler sees first and passes on to the function's own handler. Wine 8.0 raises
+// only the ANSI form; Windows 10 raises the UTF-16 form first.
+class DebugStringCatcher {
+public:
+    DebugStringCatcher() : handler_(AddVectoredExceptionHandler(1, &DebugStringCatcher::seen)) {
+        caught() = {};
+    }
+    ~DebugStringCatcher() { RemoveVectoredExceptionHandler(handler_); }
+    DebugStringCatcher(const DebugStringCatcher&) = delete;
+    DebugStringCatcher& operator=(const DebugStringCatcher&) = delete;
+
+    struct Caught {
+        std::vector<std::wstring> wide;
+        std::vector<std::string> ansi;
+    };
+    static Caught& caught() {
+        static Caught strings;
+        return strings;
+    }
+
+private:
+    static constexpr DWORD kPrintWide = 0x4001000A;  // DBG_PRINTEXCEPTION_WIDE_C
+    static LONG CALLBACK seen(EXCEPTION_POINTERS* pointers) {
+        const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+        if (record.NumberParameters >= 2 && record.ExceptionInformation[0] > 0) {
+            const auto length = static_cast<std::size_t>(record.ExceptionInformation[0] - 1);
+            // The exception carries the string's address as a number.
+            // NOLINTNEXTLINE(performance-no-int-to-ptr)
+            const auto* text = reinterpret_cast<const void*>(record.ExceptionInformation[1]);
+            if (record.ExceptionCode == kPrintWide) {
+                caught().wide.emplace_back(static_cast<const wchar_t*>(text), length);
+            } else if (record.ExceptionCode == DBG_PRINTEXCEPTION_C) {
+                caught().ansi.emplace_back(static_cast<const char*>(text), length);
+            }
+        }
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    void* handler_;
+};
+
+// The line in the system's code page, as the ANSI form of OutputDebugString carries it.
+std::string ansiOf(const std::wstring& text) {
+    const int size = static_cast<int>(text.size());
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), size, ansi.data(), length, nullptr, nullptr);
+    return ansi;
+}
+
+}  // namespace
+
+TEST(Win32Log, ALineReachesOutputDebugStringWholeAndNothingWhileOff) {
+    const std::string line = platform::logLine("cannot open", "C:\\歌\\a\x1b.mp3", "bad");
+    const std::wstring expected = L"melodane: cannot open: C:\\歌\\a\\x1b.mp3: bad\n";
+    {
+        const DebugStringCatcher catcher;
+        DebugStringLog off(false);
+        platform::logFailure(off, "cannot open", "C:\\a.mp3");
+        EXPECT_TRUE(DebugStringCatcher::caught().wide.empty());
+        EXPECT_TRUE(DebugStringCatcher::caught().ansi.empty());
+
+        DebugStringLog on(true);
+        on.writeLine(line);
+        const auto& caught = DebugStringCatcher::caught();
+        ASSERT_FALSE(caught.wide.empty() && caught.ansi.empty()) << "nothing reached a debugger";
+        if (!caught.wide.empty()) {
+            EXPECT_EQ(caught.wide.front(), expected);
+        }
+        if (!caught.ansi.empty()) {
+            EXPECT_EQ(caught.ansi.front(), ansiOf(expected));
+        }
+    }
+}
+
+TEST(Win32Log, OnlyTheValueOneOfTheEnvironmentTurnsItOn) {
+    const struct {
+        const wchar_t* value;
+        bool on;
+    } cases[] = {{nullptr, false}, {L"1", true},   {L"0", false},
+                 {L"", false},     {L"1 ", false}, {L"11", false}};
+    for (const auto& c : cases) {
+        SetEnvironmentVariableW(L"MELODANE_LOG", c.value);
+        EXPECT_EQ(logWantedByEnvironment(), c.on) << narrow(c.value ? c.value : L"(unset)");
+    }
+    SetEnvironmentVariableW(L"MELODANE_LOG", nullptr);
 }
 
 }  // namespace melodane::win32::test

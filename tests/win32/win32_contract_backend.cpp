@@ -27,7 +27,7 @@ public:
         auto result = registered.get_future();
         thread_ = std::thread([this, virtualKey, modifiers, &registered] {
             threadId_ = GetCurrentThreadId();
-            // On a window of its own: Wine's server crashes on a later press of a key that was
+            // On a window of its own: Wine 8.0's server crashes on a later press of a key that was
             // held by a thread (no window) that has ended.
             UniqueWindow window(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                                 nullptr, GetModuleHandleW(nullptr), nullptr));
