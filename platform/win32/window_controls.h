@@ -17,7 +17,7 @@
 #include "platform/win32/win32_collator.h"
 #include "window/layout.h"
 #include "window/progress_values.h"
-#include "window/tick_schedule.h"
+#include "window/tick_timer.h"
 
 namespace melodane::win32 {
 
@@ -107,7 +107,7 @@ public:
         owner_ = owner;
         id_ = id;
     }
-    int interval() const override { return interval_; }
+    int interval() const override { return rule_.interval(); }
     void setInterval(int milliseconds) override;
     // WM_TIMER with this timer's id: true when it is a tick.
     bool onTimerMessage();
@@ -116,8 +116,7 @@ private:
     void armForNextTick();
     HWND owner_ = nullptr;
     UINT_PTR id_ = 0;
-    int interval_ = 0;
-    TickSchedule schedule_;
+    TickTimer rule_;
 };
 
 class ContextMenu final : public platform::PopupMenu {
