@@ -24,7 +24,7 @@ std::string play(HeldKeys& held, const std::string& script) {
             held.releaseAll();
             continue;
         }
-        const int key = word[0];
+        const int key = static_cast<unsigned char>(word[0]);
         switch (word[1]) {
             case '+': runs += held.press(key) ? 'R' : '.'; break;
             case '*': runs += held.press(key, true) ? 'R' : '.'; break;
