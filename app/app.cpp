@@ -31,6 +31,12 @@ void App::onHotKey(int id) {
     if (const auto operation = hotKeys_.dispatch(id)) run(*operation);
 }
 
+bool App::onWindowKey(Key key, bool down, bool autoRepeat) {
+    const auto seen = hotKeys_.windowKey(key, down, autoRepeat);
+    if (seen.runs) onHotKey(seen.id);
+    return seen.id != 0;
+}
+
 namespace {
 
 // Counts a handler while it runs.

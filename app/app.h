@@ -43,6 +43,10 @@ public:
     void onListRightClick() { raise(Name::songList, Event::RightClick); }
     // The operation of the key registered under `id`; an id of no key runs nothing.
     void onHotKey(int id);
+    // A key the window saw itself while it holds the keyboard (hotkeys/hot_keys.h): a command's
+    // key runs it once per press. True when the key is a command's, which the window then keeps.
+    bool onWindowKey(Key key, bool down, bool autoRepeat);
+    void onWindowKeysReleased() { hotKeys_.windowKeysReleased(); }
     // From the media player (platform/media_player.h).
     void onSongEnded();
     void onPlayerProblem();

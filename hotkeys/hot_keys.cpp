@@ -42,6 +42,7 @@ void HotKeys::releaseAll() {
         id = 0;
     }
     failed_ = {};
+    windowHeld_.releaseAll();  // their ids never come back
 }
 
 std::string HotKeys::takenKeys() const {
@@ -66,6 +67,16 @@ std::optional<Operation> HotKeys::dispatch(int id) const {
         if (ids_[i] == id) return kKeyCommands[i].operation;
     }
     return std::nullopt;
+}
+
+HotKeys::WindowKey HotKeys::windowKey(Key key, bool down, bool autoRepeat) {
+    const int id = idOfKey(key);
+    if (id == 0) return {};
+    if (!down) {
+        windowHeld_.release(id, autoRepeat);
+        return {id, false};
+    }
+    return {id, windowHeld_.press(id, autoRepeat)};
 }
 
 int HotKeys::idOf(Operation operation) const {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "hotkeys/held_keys.h"
 #include "platform/hot_key_service.h"
 #include "platform/log.h"
 #include "window/operations.h"
@@ -63,6 +64,17 @@ public:
     int idOf(Operation operation) const;
     // The id under which this key is registered; 0 when no command has it.
     int idOfKey(Key key) const;
+    // A key that a window of ours saw itself while it holds the keyboard, which the system-wide
+    // keys do not see then (the Linux context menu takes it). `id` 0: no registered command has
+    // the key, and the window passes it on; otherwise the window keeps it, and `runs` says
+    // whether the command of `id` runs now, once per press as for the system-wide keys.
+    struct WindowKey {
+        int id = 0;
+        bool runs = false;
+    };
+    WindowKey windowKey(Key key, bool down, bool autoRepeat);
+    // The window let the keyboard go: the keys still down are released elsewhere.
+    void windowKeysReleased() { windowHeld_.releaseAll(); }
     // After registerAll: the keys that could not be registered, as the status line names them.
     std::string takenKeys() const;
     // False where no key could ever be registered: none is taken, there are none to take.
@@ -75,6 +87,7 @@ private:
     std::array<int, kKeyCommands.size()> ids_{};
     std::array<bool, kKeyCommands.size()> failed_{};
     int nextId_ = kFirstHotKeyId;
+    HeldKeys windowHeld_;  // by id
 };
 
 }  // namespace melodane

@@ -163,24 +163,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::menuKeyFilter(QEvent* event) {
+    if (app_ == nullptr) return false;
     if (event->type() == QEvent::Hide) {
-        menuKeysHeld_.clear();  // a release after the menu closed goes elsewhere
+        app_->onWindowKeysReleased();  // a release after the menu closed goes elsewhere
         return false;
     }
     const auto* press = static_cast<QKeyEvent*>(event);
     // The keypad's arrows are other keys, which the grabs leave alone as well.
     const auto key = keyOf(*press);
-    // A key the hot keys could not register, or no command has, does nothing here either.
-    if (!key || app_ == nullptr || app_->hotKeys().idOfKey(*key) == 0) return false;
-    if (event->type() == QEvent::KeyRelease) {
-        if (!press->isAutoRepeat()) menuKeysHeld_.erase(*key);
-        return true;
-    }
-    // A held key runs once. Qt 6.4 marks a repeat only when it finds the repeat's release and
-    // press queued together, so presses are also counted here against a repeat it misses.
-    if (press->isAutoRepeat() || !menuKeysHeld_.insert(*key).second) return true;
-    app_->onHotKey(app_->hotKeys().idOfKey(*key));
-    return true;  // the menu stays as it is
+    // Qt marks a repeat only when it finds the repeat's release and press queued together; the
+    // held-key rule also counts the presses against a repeat it misses. The menu stays open.
+    return key && app_->onWindowKey(*key, event->type() == QEvent::KeyPress, press->isAutoRepeat());
 }
 
 void MainWindow::openSettingsDialog() {

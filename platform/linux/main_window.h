@@ -77,7 +77,6 @@ private:
 
     App* app_ = nullptr;
     std::unique_ptr<SettingsDialog> dialog_;  // the last one opened, dropped at the next
-    std::set<platform::Key> menuKeysHeld_;    // keys pressed while the menu is open
     std::string title_;
     bool creating_ = false;
     bool closeRequested_ = false;

@@ -175,10 +175,8 @@ std::string PortalHotKeys::failureReason() const {
 }
 
 void PortalHotKeys::unregisterKey(int id) {
-    if (const auto it = registered_.find(id); it != registered_.end()) {
-        held_.erase(it->second);
-        registered_.erase(it);
-    }
+    held_.release(id);
+    registered_.erase(id);
     if (registered_.empty()) {
         closeSession();
         sessionTried_ = false;
@@ -223,7 +221,7 @@ void PortalHotKeys::closeSession() {
     bus_.call(close, QDBus::Block, 2000);
     session_.clear();
     bound_.clear();
-    held_.clear();
+    held_.releaseAll();
 }
 
 QString PortalHotKeys::requestPath(const QString& token) const {
@@ -307,15 +305,18 @@ void PortalHotKeys::activated(const QDBusObjectPath& session, const QString& sho
     if (session_.isEmpty() || session.path() != session_) return;
     for (const auto& [id, name] : registered_) {
         if (name != shortcut) continue;
-        if (!held_.insert(shortcut).second) return;  // no release since the last press
-        if (onPressed) onPressed(id);
+        // The portal repeats Activated for a held key without a Deactivated between.
+        if (held_.press(id) && onPressed) onPressed(id);
         return;
     }
 }
 
 void PortalHotKeys::deactivated(const QDBusObjectPath& session, const QString& shortcut,
                                 qulonglong /*timestamp*/, const QVariantMap& /*options*/) {
-    if (session.path() == session_) held_.erase(shortcut);
+    if (session.path() != session_) return;
+    for (const auto& [id, name] : registered_) {
+        if (name == shortcut) held_.release(id);
+    }
 }
 
 }  // namespace melodane::linux_backend

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "hotkeys/held_keys.h"
 #include "platform/linux/linux_hot_keys.h"
 
 namespace melodane::linux_backend {
@@ -78,7 +79,7 @@ private:
     QString session_;                    // object path; empty while none is open
     std::set<QString> bound_;            // the shortcuts the portal gave a trigger
     std::map<int, QString> registered_;  // our id -> shortcut id
-    std::set<QString> held_;             // pressed and not yet released
+    HeldKeys held_;                      // by our id
     int nextToken_ = 0;
     QString awaitedPath_;
     QEventLoop* waiting_ = nullptr;

@@ -8,60 +8,27 @@ SteadyTimer::SteadyTimer() {
     QObject::connect(&wakeUp_, &QTimer::timeout, [this] { fire(); });
 }
 
+long long SteadyTimer::nowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(Clock::now().time_since_epoch()).count();
+}
+
 void SteadyTimer::setInterval(int milliseconds) {
-    const int next = milliseconds < 0 ? 0 : milliseconds;
-    if (next == interval_) return;  // a running timer keeps its rhythm
-    interval_ = next;
+    const auto sound = audioClock ? audioClock() : std::nullopt;
+    const IntervalChange change = rule_.setInterval(milliseconds, nowUs(), sound);
+    if (change == IntervalChange::None) return;
     wakeUp_.stop();
-    if (interval_ == 0) return;
-    const auto sound = audioClock ? audioClock() : std::nullopt;
-    tiedAt_ = Clock::now();
-    tiedUs_ = sound ? sound->us : 0;
-    tiedPlay_ = sound ? std::optional(sound->play) : std::nullopt;
-    schedule_.arm(tiedUs_, interval_ * 1000LL);
-    scheduleNext();
-}
-
-SteadyTimer::Clock::time_point SteadyTimer::due() const {
-    return tiedAt_ + std::chrono::microseconds(schedule_.dueUs() - tiedUs_);
-}
-
-long long SteadyTimer::soundUs(Clock::time_point now) const {
-    return tiedUs_ + std::chrono::duration_cast<std::chrono::microseconds>(now - tiedAt_).count();
-}
-
-void SteadyTimer::follow(Clock::time_point now) {
-    const auto sound = audioClock ? audioClock() : std::nullopt;
-    if (!sound) {
-        tiedPlay_.reset();
-        return;
-    }
-    if (tiedPlay_ != sound->play) {
-        // Another play, or sound again after none: the due time stays, now on this sound.
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due() - now);
-        tiedAt_ = now;
-        tiedUs_ = sound->us;
-        tiedPlay_ = sound->play;
-        schedule_.shift(sound->us + left.count() - schedule_.dueUs());
-        return;
-    }
-    // Only a sound that moves leads; one that stalls leaves the steady schedule in charge.
-    if (sound->us > tiedUs_) {
-        tiedAt_ = now;
-        tiedUs_ = sound->us;
-    }
+    if (change == IntervalChange::Started) scheduleNext();
 }
 
 void SteadyTimer::scheduleNext() {
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due() - Clock::now());
-    wakeUp_.start(wait.count() > 0 ? wait : std::chrono::milliseconds(0));
+    wakeUp_.start(std::chrono::milliseconds(rule_.waitMs(nowUs())));
 }
 
 void SteadyTimer::fire() {
-    const auto now = Clock::now();
-    follow(now);
+    const auto sound = audioClock ? audioClock() : std::nullopt;
     // Woke early, or the sound is behind: never tick before the due time.
-    if (!schedule_.wake(soundUs(now))) {
+    if (!rule_.wake(nowUs(), sound)) {
         scheduleNext();
         return;
     }

@@ -1,18 +1,15 @@
-// The one-second timer. Ticks are scheduled from the moment the timer was armed, so late
-// wake-ups never add up: the k-th tick is due k periods after arming. While a song plays the
-// periods are measured on the sound itself: a tick comes each time the device has played one
-// more period, so the count keeps to what is heard whatever the device's clock.
+// The one-second timer on a Qt timer that wakes for each tick; when it ticks, also while a song
+// plays, is window/tick_timer.h's rule.
 #pragma once
 
 #include <QTimer>
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "platform/clock.h"
 #include "platform/controls.h"
-#include "window/tick_schedule.h"
+#include "window/tick_timer.h"
 
 namespace melodane::linux_backend {
 
@@ -24,18 +21,12 @@ public:
     }
 };
 
-// Where the sound is: which play, and the position the device has played in microseconds.
-struct AudioPosition {
-    std::uint64_t play;
-    long long us;
-};
-
 class SteadyTimer final : public platform::Timer {
 public:
     using Clock = std::chrono::steady_clock;
 
     SteadyTimer();
-    int interval() const override { return interval_; }
+    int interval() const override { return rule_.interval(); }
     void setInterval(int milliseconds) override;
 
     std::function<void()> onTick;
@@ -43,23 +34,12 @@ public:
     std::function<std::optional<AudioPosition>()> audioClock;
 
 private:
-    Clock::time_point due() const;
-    void follow(Clock::time_point now);
+    static long long nowUs();
     void scheduleNext();
     void fire();
 
     QTimer wakeUp_;
-    int interval_ = 0;
-    // The position in the sound at this steady time, as the tie reckons it.
-    long long soundUs(Clock::time_point now) const;
-
-    // The schedule in the time of the sound, tied to the steady clock at one point: the
-    // steady time and the sound's position there. Without sound the tie stays where it was,
-    // which is the steady schedule.
-    Clock::time_point tiedAt_;
-    long long tiedUs_ = 0;
-    std::optional<std::uint64_t> tiedPlay_;
-    TickSchedule schedule_;  // in the sound's microseconds
+    SoundTickTimer rule_;
 };
 
 }  // namespace melodane::linux_backend

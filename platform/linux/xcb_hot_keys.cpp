@@ -48,7 +48,7 @@ uint16_t findModifierMask(xcb_connection_t* connection, const std::vector<xcb_ke
 }
 
 // Without this the server sends a release and a press for every auto-repeat of a held key;
-// with it, only presses, which `held_` then swallows.
+// with it, only presses, which the held-key rule then swallows.
 void askForDetectableAutoRepeat(xcb_connection_t* connection) {
     const XcbReply<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
         connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
@@ -208,7 +208,7 @@ void XcbHotKeys::unregisterKey(int id) {
     const auto it = grabs_.find(id);
     if (it == grabs_.end()) return;
     grabber_->ungrab(it->second.keycodes, it->second.modifiers);
-    for (const xcb_keycode_t code : it->second.keycodes) held_.erase(code);
+    for (const xcb_keycode_t code : it->second.keycodes) held_.release(code);
     grabs_.erase(it);
     readEventsSoon();
 }
@@ -237,7 +237,7 @@ void XcbHotKeys::readEvents() {
                 again->detail == release.detail && again->time == release.time) {
                 next.reset();
             } else {
-                held_.erase(release.detail);
+                held_.release(release.detail);
             }
         }
         event = next ? std::move(next) : Event(xcb_poll_for_event(c));
@@ -254,7 +254,7 @@ void XcbHotKeys::pressed(xcb_keycode_t keycode, uint16_t modifiers) {
         if (grab.modifiers != held) continue;
         if (std::find(grab.keycodes.begin(), grab.keycodes.end(), keycode) == grab.keycodes.end())
             continue;
-        if (!held_.insert(keycode).second) return;  // auto-repeat of a held key
+        if (!held_.press(keycode)) return;  // auto-repeat of a held key
         if (onPressed) onPressed(id);
         return;
     }

@@ -11,10 +11,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "hotkeys/held_keys.h"
 #include "platform/linux/linux_hot_keys.h"
 
 namespace melodane::linux_backend {
@@ -92,7 +92,7 @@ private:
         uint16_t modifiers;  // X mask
     };
     std::map<int, Grab> grabs_;
-    std::set<xcb_keycode_t> held_;
+    HeldKeys held_;  // by key code
     std::string failureReason_;
 };
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "platform/controls.h"
-#include "window/tick_schedule.h"
+#include "window/tick_timer.h"
 
 namespace melodane::win32 {
 
@@ -16,7 +16,7 @@ public:
         owner_ = owner;
         id_ = id;
     }
-    int interval() const override { return interval_; }
+    int interval() const override { return rule_.interval(); }
     void setInterval(int milliseconds) override;
     // WM_TIMER with this timer's id: true when it is a tick.
     bool onTimerMessage();
@@ -25,8 +25,7 @@ private:
     void armForNextTick();
     HWND owner_ = nullptr;
     UINT_PTR id_ = 0;
-    int interval_ = 0;
-    TickSchedule schedule_;
+    TickTimer rule_;
 };
 
 }  // namespace melodane::win32

@@ -74,7 +74,9 @@ bool Win32HotKeys::registerVirtualKey(int id, UINT virtualKey, UINT modifiers) {
 void Win32HotKeys::unregisterKey(int id) {
     if (registered_.erase(id) == 0) return;
     UnregisterHotKey(owner_, id);
-    if (held_.erase(id) > 0 && held_.empty()) KillTimer(owner_, kReleaseTimerId);
+    if (!held_.isHeld(id)) return;
+    held_.release(id);
+    if (held_.empty()) KillTimer(owner_, kReleaseTimerId);
 }
 
 bool Win32HotKeys::takePress(int id) {
@@ -82,9 +84,10 @@ bool Win32HotKeys::takePress(int id) {
     // The key's own state decides: up now, it was released since its last press, however
     // late the release watch's timer comes (Windows holds timer messages back while posted
     // ones wait, so a quick second press is handled before any timer could see the release).
-    if (held_.contains(id) && isDown(registered_.at(id))) return false;
-    held_.insert(id);
-    if (held_.size() == 1) SetTimer(owner_, kReleaseTimerId, kReleasePollMs, nullptr);
+    if (!isDown(registered_.at(id))) held_.release(id);
+    const bool watching = !held_.empty();
+    if (!held_.press(id)) return false;
+    if (!watching) SetTimer(owner_, kReleaseTimerId, kReleasePollMs, nullptr);
     return true;
 }
 
@@ -99,10 +102,9 @@ bool Win32HotKeys::isDown(UINT virtualKey) {
 }
 
 void Win32HotKeys::releaseUpKeys() {
-    std::erase_if(held_, [this](int id) {
-        const auto key = registered_.find(id);
-        return key == registered_.end() || !isDown(key->second);
-    });
+    for (const auto& [id, virtualKey] : registered_) {
+        if (held_.isHeld(id) && !isDown(virtualKey)) held_.release(id);
+    }
     if (held_.empty()) KillTimer(owner_, kReleaseTimerId);
 }
 

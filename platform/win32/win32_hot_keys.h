@@ -4,9 +4,9 @@
 #include <windows.h>
 
 #include <map>
-#include <set>
 #include <string>
 
+#include "hotkeys/held_keys.h"
 #include "platform/hot_key_service.h"
 
 namespace melodane::win32 {
@@ -40,7 +40,7 @@ public:
     bool takePress(int id);
     // For WM_TIMER: true when it was the release watch's timer.
     bool onTimer(UINT_PTR timerId);
-    bool isHeld(int id) const { return held_.contains(id); }
+    bool isHeld(int id) const { return held_.isHeld(id); }
 
     // The owner's timer that watches held keys; the controls' timer has another id.
     static constexpr UINT_PTR kReleaseTimerId = 0x4D48;
@@ -52,7 +52,7 @@ private:
 
     HWND owner_;
     std::map<int, UINT> registered_;  // id -> virtual key
-    std::set<int> held_;
+    HeldKeys held_;                   // by id
     std::string failureReason_;
 };
 

@@ -58,20 +58,13 @@ std::vector<std::string> FakeListView::column(int column) const {
 }
 
 void FakeTimer::setInterval(int milliseconds) {
-    const int next = milliseconds < 0 ? 0 : milliseconds;
-    if (next == interval_) return;
-    interval_ = next;
-    if (interval_ > 0) {
-        ++periodsStarted_;
-        schedule_.arm(nowUs_, interval_ * 1000LL);
-    }
+    if (rule_.setInterval(milliseconds, nowUs_) == IntervalChange::Started) ++periodsStarted_;
 }
 
 int FakeTimer::elapse(long long milliseconds) {
     nowUs_ += milliseconds * 1000;
-    if (interval_ <= 0) return 0;
     int ticks = 0;
-    while (schedule_.wake(nowUs_)) ++ticks;
+    while (rule_.wake(nowUs_)) ++ticks;
     return ticks;
 }
 

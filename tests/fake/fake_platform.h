@@ -18,7 +18,7 @@
 #include "platform/platform.h"
 #include "window/layout.h"
 #include "window/progress_values.h"
-#include "window/tick_schedule.h"
+#include "window/tick_timer.h"
 
 namespace melodane::fake {
 
@@ -97,21 +97,20 @@ private:
 
 class FakeTimer final : public platform::Timer {
 public:
-    int interval() const override { return interval_; }
+    int interval() const override { return rule_.interval(); }
     void setInterval(int milliseconds) override;
-    bool running() const { return interval_ > 0; }
+    bool running() const { return rule_.running(); }
     // How often a fresh period was started: a re-arm with the same interval starts none.
     int periodsStarted() const { return periodsStarted_; }
     // Lets `milliseconds` of virtual time pass; the number of ticks that fell due.
     int elapse(long long milliseconds);
     // Milliseconds until the next tick is due; only while running.
-    long long untilTick() const { return (schedule_.dueUs() - nowUs_) / 1000; }
+    long long untilTick() const { return (rule_.dueUs() - nowUs_) / 1000; }
 
 private:
-    int interval_ = 0;
     int periodsStarted_ = 0;
     long long nowUs_ = 0;  // the timer's own virtual time
-    TickSchedule schedule_;
+    TickTimer rule_;
 };
 
 class FakePopupMenu final : public platform::PopupMenu {
