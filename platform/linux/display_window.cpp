@@ -6,20 +6,13 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "platform/linux/qt_text.h"
 #include "window/display_layout.h"
 #include "window/progress_values.h"
 
 namespace melodane::linux_backend {
 
 namespace {
-
-QString qt(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Beside the last folder of the start-up dialog: per machine, never in the song folder.
 QSettings programSettings() {
