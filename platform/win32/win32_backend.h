@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "platform/win32/display_window.h"
 #include "platform/win32/main_window.h"
-#include "platform/win32/tick_clock.h"
+#include "platform/win32/steady_timer.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_hot_keys.h"
 #include "platform/win32/win32_player.h"

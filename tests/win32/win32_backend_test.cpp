@@ -25,7 +25,7 @@
 #include "platform/win32/remote_control.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/settings_dialog.h"
-#include "platform/win32/tick_clock.h"
+#include "platform/win32/steady_timer.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_file_system.h"

@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/win32/tick_clock.h"
+#include "platform/win32/steady_timer.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/win32_collator.h"
 #include "platform/win32/win32_file_system.h"
