@@ -9,7 +9,7 @@
 
 namespace melodane::win32 {
 
-class TickClock final : public platform::Clock {
+class SteadyClock final : public platform::Clock {
 public:
     long long nowMs() const override { return static_cast<long long>(GetTickCount64()); }
 };

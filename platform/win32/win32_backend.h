@@ -54,7 +54,7 @@ private:
     Win32FileSystem files_;
     Win32SettingsStore settings_;
     Win32HotKeys hotKeys_;
-    TickClock clock_;
+    SteadyClock clock_;
     MainWindow window_{player_, hotKeys_};
     DisplayWindow display_;
     // Goes before the window its wake-ups are posted to.
