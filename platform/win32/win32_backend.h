@@ -39,7 +39,7 @@ public:
 
     platform::Platform& platform() { return platform_; }
     MainWindow& window() { return window_; }
-    Win32Player& player() { return player_; }
+    sound::SoundEngine& player() { return player_.engine(); }
     Win32FileSystem& files() { return files_; }
     Win32SettingsStore& settings() { return settings_; }
     Win32HotKeys& hotKeys() { return hotKeys_; }
