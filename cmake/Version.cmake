@@ -31,8 +31,16 @@ if(_version STREQUAL "" AND GIT_FOUND)
     elseif(_hash_status EQUAL 0 AND _hash MATCHES "^[0-9a-f]+$")
         set(_version "${PROJECT_VERSION}~g${_hash}")
     endif()
-    # A new commit or tag configures anew, so that the version never lags behind the sources.
-    foreach(_ref HEAD packed-refs refs/tags)
+    # A new commit or tag configures anew, so that the version never lags behind the sources:
+    # HEAD moves on a checkout, the branch's own ref on a commit.
+    set(_refs HEAD packed-refs refs/tags)
+    execute_process(COMMAND ${_git} symbolic-ref -q HEAD
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _branch
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(_branch)
+        list(APPEND _refs ${_branch})
+    endif()
+    foreach(_ref ${_refs})
         execute_process(COMMAND ${_git} rev-parse --git-path ${_ref}
                         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _path
                         OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
@@ -41,18 +49,6 @@ if(_version STREQUAL "" AND GIT_FOUND)
             set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_path}")
         endif()
     endforeach()
-    execute_process(COMMAND ${_git} symbolic-ref -q HEAD
-                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _branch
-                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(_branch)
-        execute_process(COMMAND ${_git} rev-parse --git-path ${_branch}
-                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _path
-                        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-        get_filename_component(_path "${_path}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
-        if(EXISTS "${_path}")
-            set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_path}")
-        endif()
-    endif()
 endif()
 if(_version STREQUAL "")
     set(_version ${PROJECT_VERSION})

@@ -6,20 +6,13 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "platform/linux/qt_text.h"
 #include "window/display_layout.h"
 #include "window/progress_values.h"
 
 namespace melodane::linux_backend {
 
 namespace {
-
-QString qt(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Beside the last folder of the start-up dialog: per machine, never in the song folder.
 QSettings programSettings() {
@@ -51,16 +44,9 @@ DisplayWindow::DisplayWindow() : song_(this), time_(this), bar_(this), next_(thi
     setAttribute(Qt::WA_QuitOnClose, false);
     setAutoFillBackground(true);
     for (const auto& row : displayRows()) {
-        QWidget* widget = nullptr;
-        switch (row.part) {
-            case DisplayPart::Song: widget = &song_; break;
-            case DisplayPart::TimeLeft: widget = &time_; break;
-            case DisplayPart::Progress: widget = &bar_; break;
-            case DisplayPart::Next: widget = &next_; break;
-            case DisplayPart::Chain: widget = &chain_; break;
-        }
-        widget->setObjectName(qt(row.role));
-        widget->setFocusPolicy(Qt::NoFocus);
+        QWidget& widget = child(row.part);
+        widget.setObjectName(qt(row.role));
+        widget.setFocusPolicy(Qt::NoFocus);
     }
     for (QLabel* label : {static_cast<QLabel*>(&song_), &time_, static_cast<QLabel*>(&next_),
                           static_cast<QLabel*>(&chain_)}) {
@@ -144,23 +130,27 @@ void DisplayWindow::layOut() {
     const int margin = width / 40;
     for (const auto& row : displayRows()) {
         const Band band = displayBand(row.part, height);
-        QWidget* widget = nullptr;
-        switch (row.part) {
-            case DisplayPart::Song: widget = &song_; break;
-            case DisplayPart::TimeLeft: widget = &time_; break;
-            case DisplayPart::Progress: widget = &bar_; break;
-            case DisplayPart::Next: widget = &next_; break;
-            case DisplayPart::Chain: widget = &chain_; break;
-        }
+        QWidget& widget = child(row.part);
         if (row.part == DisplayPart::Progress) {
             // The bar is a line across the window, not a block of the band's height.
-            widget->setGeometry(margin, band.top + band.height / 4, width - 2 * margin,
-                                std::max(band.height / 2, 1));
+            widget.setGeometry(margin, band.top + band.height / 4, width - 2 * margin,
+                               std::max(band.height / 2, 1));
             continue;
         }
-        widget->setGeometry(margin, band.top, width - 2 * margin, band.height);
+        widget.setGeometry(margin, band.top, width - 2 * margin, band.height);
     }
     fitTexts();
+}
+
+QWidget& DisplayWindow::child(DisplayPart part) {
+    switch (part) {
+        case DisplayPart::Song: return song_;
+        case DisplayPart::TimeLeft: return time_;
+        case DisplayPart::Progress: return bar_;
+        case DisplayPart::Next: return next_;
+        case DisplayPart::Chain: break;
+    }
+    return chain_;
 }
 
 void DisplayWindow::fitTexts() {

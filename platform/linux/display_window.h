@@ -40,6 +40,7 @@ protected:
 private:
     void saveGeometry() const;
     void layOut();
+    QWidget& child(DisplayPart part);
     void fitTexts();
     void fit(QLabel& label, DisplayPart part);
     void showLastSeconds(bool red);

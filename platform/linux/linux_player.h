@@ -17,7 +17,6 @@ public:
     LinuxPlayer& operator=(const LinuxPlayer&) = delete;
 
     sound::SoundEngine& engine() { return engine_; }
-    LinuxOutput& output() { return output_; }
 
 private:
     LinuxOutput output_;

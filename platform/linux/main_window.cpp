@@ -8,17 +8,10 @@
 #include <stdexcept>
 
 #include "platform/linux/qt_keys.h"
+#include "platform/linux/qt_text.h"
 #include "window/layout.h"
 
 namespace melodane::linux_backend {
-
-namespace {
-
-QString qt(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- window
 

@@ -15,6 +15,7 @@
 
 #include "app/app.h"
 #include "platform/controls.h"
+#include "platform/linux/qt_text.h"
 #include "platform/linux/settings_dialog.h"
 #include "platform/linux/steady_timer.h"
 #include "platform/linux/window_controls.h"
@@ -28,9 +29,7 @@ public:
 
     std::string title() const override { return title_; }
     void setTitle(const std::string& title) override;
-    void setToolTip(const std::string& text) override {
-        QWidget::setToolTip(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    }
+    void setToolTip(const std::string& text) override { QWidget::setToolTip(qt(text)); }
     bool processPendingMessages() override;
     void openSettingsDialog() override;
     // The dialog while it is open, for the tests; nullptr otherwise.

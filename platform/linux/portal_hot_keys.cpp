@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/linux/qt_text.h"
 #include "platform/linux/startup.h"
 
 namespace {
@@ -141,10 +142,7 @@ QString portalTrigger(platform::Key key) {
 void PortalHotKeys::willRegister(std::span<const platform::KeyRequest> keys) {
     std::vector<Wanted> wanted;
     for (const auto& request : keys) {
-        wanted.push_back({request.key,
-                          QString::fromUtf8(request.id.data(), static_cast<int>(request.id.size())),
-                          QString::fromUtf8(request.description.data(),
-                                            static_cast<int>(request.description.size()))});
+        wanted.push_back({request.key, qt(request.id), qt(request.description)});
     }
     if (wanted == wanted_) return;
     // Another set is another request; the portal binds a session's shortcuts once.

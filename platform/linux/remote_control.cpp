@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/linux/main_window.h"
+#include "platform/linux/qt_text.h"
 #include "platform/linux/startup.h"
 #include "window/texts.h"
 
@@ -109,10 +110,6 @@ constexpr char kPropertiesXml[] = R"(  <interface name="org.freedesktop.DBus.Pro
   </interface>
 )";
 
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 const char* statusWord(NowPlaying::Status status) {
     switch (status) {
         case NowPlaying::Status::Playing: return "Playing";
@@ -162,7 +159,7 @@ CommandResult sendCommand(const QDBusConnection& bus, const std::optional<std::s
     const QString name = folder ? folderBusName(*folder) : QString::fromLatin1(kFirstCopyName);
     QDBusMessage call = QDBusMessage::createMethodCall(
         name, QString::fromLatin1(kCommandPath), QString::fromLatin1(kCommandInterface), "Command");
-    call << (folder ? fromUtf8(canonicalFolder(*folder)) : QString()) << fromUtf8(word);
+    call << (folder ? qt(canonicalFolder(*folder)) : QString()) << qt(word);
     // A copy still filling its list answers once it is ready.
     const QDeadlineTimer deadline(10000);
     for (;;) {
@@ -268,7 +265,7 @@ bool RemoteControl::handleCommand(const QDBusMessage& message) {
     }
     const auto operation = remoteOperation(word);
     if (!operation) {
-        refuse(message, kUnknownCommandError, QStringLiteral("unknown command ") + fromUtf8(word));
+        refuse(message, kUnknownCommandError, QStringLiteral("unknown command ") + qt(word));
         return true;
     }
     // The creation sequence lets messages through while it fills the list; a command then
@@ -415,7 +412,7 @@ QVariantMap RemoteControl::metadata() const {
     return {
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(id))},
         {QStringLiteral("mpris:length"), static_cast<qlonglong>(now.lengthUs)},
-        {QStringLiteral("xesam:title"), fromUtf8(now.name)},
+        {QStringLiteral("xesam:title"), qt(now.name)},
     };
 }
 

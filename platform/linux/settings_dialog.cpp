@@ -3,16 +3,13 @@
 #include <QKeyEvent>
 
 #include "platform/linux/qt_keys.h"
+#include "platform/linux/qt_text.h"
 #include "window/settings_dialog.h"
 #include "window/texts.h"
 
 namespace melodane::linux_backend {
 
 namespace {
-
-QString qt(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 // The names tests and screen readers find the controls by.
 QString accessibleNameOf(DialogRole role, int row) {

@@ -1,5 +1,5 @@
-// The one-second timer on a Qt timer that wakes for each tick; when it ticks, also while a song
-// plays, is window/tick_timer.h's rule.
+// The one-second timer on a Qt timer that wakes for each tick, and the steady clock of the Linux
+// program; when the timer ticks, also while a song plays, is window/tick_timer.h's rule.
 #pragma once
 
 #include <QTimer>

@@ -8,18 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/linux/qt_text.h"
 #include "songlist/natural_order.h"
 #include "window/layout.h"
 
 namespace melodane::linux_backend {
-
-namespace {
-
-QString qt(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-}  // namespace
 
 // The exact bytes of a cell are what the row keeps: a file name need not be valid UTF-8, and
 // the logic opens the path it reads back; the tree is shown their text. Writing a cell does

@@ -34,27 +34,32 @@ public:
 
     std::size_t write(std::span<const std::int16_t> in) {
         const std::size_t n = std::min(in.size(), space());
-        std::size_t head = head_.load(std::memory_order_relaxed);
-        for (std::size_t i = 0; i < n; ++i) {
-            samples_[head] = in[i];
-            head = head + 1 == samples_.size() ? 0 : head + 1;
-        }
+        const std::size_t head = walk(head_.load(std::memory_order_relaxed), n,
+                                      [&](std::size_t i, std::size_t at) { samples_[at] = in[i]; });
         head_.store(head, std::memory_order_release);
         return n;
     }
 
     std::size_t read(std::span<std::int16_t> out) {
         const std::size_t n = std::min(out.size(), size());
-        std::size_t tail = tail_.load(std::memory_order_relaxed);
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = samples_[tail];
-            tail = tail + 1 == samples_.size() ? 0 : tail + 1;
-        }
+        const std::size_t tail =
+            walk(tail_.load(std::memory_order_relaxed), n,
+                 [&](std::size_t i, std::size_t at) { out[i] = samples_[at]; });
         tail_.store(tail, std::memory_order_release);
         return n;
     }
 
 private:
+    // Visits `n` places of the ring from `at`, past its end to its start; the place after.
+    template <typename Visit>
+    std::size_t walk(std::size_t at, std::size_t n, Visit visit) {
+        for (std::size_t i = 0; i < n; ++i) {
+            visit(i, at);
+            at = at + 1 == samples_.size() ? 0 : at + 1;
+        }
+        return at;
+    }
+
     std::vector<std::int16_t> samples_;
     std::atomic<std::size_t> head_{0};
     std::atomic<std::size_t> tail_{0};

@@ -1,12 +1,18 @@
-// The one-second timer of the main window.
+// The one-second timer of the main window, and the steady clock of the Windows program.
 #pragma once
 
 #include <windows.h>
 
+#include "platform/clock.h"
 #include "platform/controls.h"
 #include "window/tick_timer.h"
 
 namespace melodane::win32 {
+
+class SteadyClock final : public platform::Clock {
+public:
+    long long nowMs() const override { return static_cast<long long>(GetTickCount64()); }
+};
 
 // A one-shot SetTimer re-armed on every tick for the next whole period since arming, so that
 // the delays of the message queue never add up.

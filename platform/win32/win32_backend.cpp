@@ -29,7 +29,7 @@ Win32Backend::Win32Backend(const std::wstring& folder)
                 window_.controls().progress(),
                 window_.controls().timer(),
                 window_.controls().menu(),
-                player_,
+                player_.engine(),
                 files_,
                 settings_,
                 hotKeys_,

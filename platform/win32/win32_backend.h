@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "platform/win32/display_window.h"
 #include "platform/win32/main_window.h"
-#include "platform/win32/tick_clock.h"
+#include "platform/win32/steady_timer.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_hot_keys.h"
 #include "platform/win32/win32_player.h"
@@ -39,7 +39,7 @@ public:
 
     platform::Platform& platform() { return platform_; }
     MainWindow& window() { return window_; }
-    Win32Player& player() { return player_; }
+    sound::SoundEngine& player() { return player_.engine(); }
     Win32FileSystem& files() { return files_; }
     Win32SettingsStore& settings() { return settings_; }
     Win32HotKeys& hotKeys() { return hotKeys_; }
@@ -54,7 +54,7 @@ private:
     Win32FileSystem files_;
     Win32SettingsStore settings_;
     Win32HotKeys hotKeys_;
-    TickClock clock_;
+    SteadyClock clock_;
     MainWindow window_{player_, hotKeys_};
     DisplayWindow display_;
     // Goes before the window its wake-ups are posted to.

@@ -7,21 +7,18 @@
 
 #include <atomic>
 #include <functional>
-#include <string>
-#include <vector>
 
-#include "platform/media_player.h"
 #include "platform/sound/sound_engine.h"
 #include "platform/win32/wasapi_output.h"
 
 namespace melodane::win32 {
 
-class Win32Player final : public platform::MediaPlayer {
+class Win32Player {
 public:
     Win32Player();
     Win32Player(const Win32Player&) = delete;
     Win32Player& operator=(const Win32Player&) = delete;
-    ~Win32Player() override;
+    ~Win32Player();
 
     // The engine's news go to `window` from now on.
     void setEvents(HWND window, std::function<void()> songEnded,
@@ -29,18 +26,6 @@ public:
                    std::function<void()> lengthKnown = {});
     // For the window procedure: true when the message was the player's.
     bool handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-
-    bool open(const std::string& path) override { return engine_.open(path); }
-    bool play(long long fromMs) override { return engine_.play(fromMs); }
-    bool pauseToggle() override { return engine_.pauseToggle(); }
-    bool stop() override { return engine_.stop(); }
-    State state() override { return engine_.state(); }
-    int lengthSeconds() override { return engine_.lengthSeconds(); }
-    Problem problem() const override { return engine_.problem(); }
-    std::string failureReason() const override { return engine_.failureReason(); }
-    bool fadeOut(int ms) override { return engine_.fadeOut(ms); }
-    std::vector<std::string> outputs() override { return engine_.outputs(); }
-    void setOutput(const std::string& name) override { engine_.setOutput(name); }
 
     sound::SoundEngine& engine() { return engine_; }
 

@@ -1045,6 +1045,34 @@ TEST(LinuxPlayer, TheEndComesOnceWhenTheLastSampleHasPlayed) {
     EXPECT_TRUE(events.problems().empty());
 }
 
+// A song heard to its end leaves the sound server's stream open, and the next song follows on
+// it without the wait of a new stream: on the kept stream it is still a song of its own, counted
+// from its first frame and heard whole before its end.
+TEST(LinuxPlayer, TheSongAfterOneHeardToItsEndPlaysWholeOnTheKeptStream) {
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
+    PlayerEvents events(player);
+    ASSERT_TRUE(player.open(fixture("short1s.mp3")));  // 1.5 s
+    player.play(-1);
+    ASSERT_TRUE(events.waitForEnd(5000));
+
+    ASSERT_TRUE(player.open(fixture("short1s.mp3")));
+    ASSERT_TRUE(player.play(-1));
+    const auto start = player.played();
+    ASSERT_TRUE(start.has_value());
+    EXPECT_LT(start->positionUs, 300'000) << "the frames of the song before are not this one's";
+    long long furthest = 0;
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            if (const auto at = player.played()) furthest = std::max(furthest, at->positionUs);
+            return events.endings() == 2;
+        },
+        5000))
+        << "no end: the song was never played";
+    EXPECT_GE(furthest, 1'000'000) << "the end came before the song was heard";
+    EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
+}
+
 TEST(LinuxPlayer, NoEndForAPlayThatWasStoppedPausedOrReplaced) {
     LinuxPlayer linuxPlayer;
     auto& player = linuxPlayer.engine();

@@ -6,7 +6,7 @@
 
 #include "platform/win32/api_pointers.h"
 #include "platform/win32/control_ids.h"
-#include "platform/win32/tick_clock.h"
+#include "platform/win32/steady_timer.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_hot_keys.h"

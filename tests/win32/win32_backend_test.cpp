@@ -25,7 +25,7 @@
 #include "platform/win32/remote_control.h"
 #include "platform/win32/resource_ids.h"
 #include "platform/win32/settings_dialog.h"
-#include "platform/win32/tick_clock.h"
+#include "platform/win32/steady_timer.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/win32_backend.h"
 #include "platform/win32/win32_file_system.h"
@@ -44,7 +44,7 @@ namespace {
 // The player with its events on a test window, as the main window hosts it.
 struct HostedPlayer {
     HostedPlayer() {
-        player.setEvents(
+        win32Player.setEvents(
             host.hwnd(),
             [this] {
                 ++ended;
@@ -52,7 +52,7 @@ struct HostedPlayer {
             },
             [this] { ++problemEvents; });
         host.setMessageHook([this](UINT message, WPARAM wParam, LPARAM lParam) {
-            return player.handleMessage(message, wParam, lParam);
+            return win32Player.handleMessage(message, wParam, lParam);
         });
     }
     // Runs the window's events until `done` holds or the time is up; whether it holds.
@@ -75,7 +75,8 @@ struct HostedPlayer {
     long long msFromPlayToEnd() const { return static_cast<long long>(endedAt - playedAt); }
 
     ControlHost host;
-    Win32Player player;
+    Win32Player win32Player;
+    sound::SoundEngine& player = win32Player.engine();
     int ended = 0;
     int problemEvents = 0;
     ULONGLONG playedAt = 0;
@@ -706,13 +707,14 @@ TEST(Win32Unicode, SongNamedOutsideTheCodePageIsFoundAndPlays) {
     EXPECT_EQ(search->next(), name);
     EXPECT_EQ(search->next(), "");
 
-    Win32Player player;
+    Win32Player win32Player;
+    auto& player = win32Player.engine();
     ASSERT_TRUE(player.open(folder + "\\" + name));
     EXPECT_EQ(player.lengthSeconds(), 3);
     EXPECT_TRUE(player.play(-1));
-    EXPECT_EQ(player.state(), Win32Player::Playing);
+    EXPECT_EQ(player.state(), MediaPlayer::Playing);
     player.stop();
-    EXPECT_EQ(player.state(), Win32Player::Stopped);
+    EXPECT_EQ(player.state(), MediaPlayer::Stopped);
 }
 
 // The profile functions write the file in the ANSI code page: a character it lacks would be
@@ -946,7 +948,8 @@ TEST(Win32Player, NamesNearDeviceNamesAndLongPathsOpen) {
         "\\\\?\\" + folder + "\\CONCERT.mp3",
     };
     for (const auto& path : paths) {
-        Win32Player player;
+        Win32Player win32Player;
+        auto& player = win32Player.engine();
         EXPECT_TRUE(player.open(path)) << path;
         EXPECT_EQ(player.problem(), MediaPlayer::Problem::None) << path;
         EXPECT_EQ(player.lengthSeconds(), 3) << path;

@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/win32/tick_clock.h"
+#include "platform/win32/steady_timer.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/win32_collator.h"
 #include "platform/win32/win32_file_system.h"
@@ -81,7 +81,7 @@ public:
     platform::Timer& timer() override { return host_.controls().timer(); }
     int runFor(int milliseconds) override { return host_.runFor(milliseconds); }
     void holdWindowThread(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
-    platform::MediaPlayer& player() override { return player_; }
+    platform::MediaPlayer& player() override { return player_.engine(); }
     std::optional<int> songEndsSeen() override { return ends_; }
     contract::MediaFixtures media() override {
         return {fixture("tone3s.mp3"), fixture("vbr4s.mp3"), fixture("short1s.mp3"),
