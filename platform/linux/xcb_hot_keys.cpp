@@ -14,6 +14,7 @@
 #pragma clang diagnostic pop
 #endif
 
+#include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -183,6 +184,13 @@ XcbHotKeys::XcbHotKeys() : connection_(connectToDisplay()) {
     if (!connection_) return;
     grabber_.emplace(connection_.get());
     askForDetectableAutoRepeat(connection_.get());
+    // Qt's own connection too: the open menu reads the arrows there, and Qt takes a repeat's
+    // release for the key going up whenever the press that follows it has not yet arrived.
+    if (auto* x11 = qGuiApp != nullptr
+                        ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                        : nullptr) {
+        askForDetectableAutoRepeat(x11->connection());
+    }
     notifier_.emplace(xcb_get_file_descriptor(connection_.get()), QSocketNotifier::Read);
     QObject::connect(&*notifier_, &QSocketNotifier::activated, [this] { readEvents(); });
 }

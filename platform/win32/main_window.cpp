@@ -158,7 +158,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == kTimerId && controls_.timer().onTimerMessage()) app_->onTick();
             return 0;
         case WM_HOTKEY:
-            if (hotKeys_.takePress(static_cast<int>(wParam)))
+            if (hotKeys_.takePress(static_cast<int>(wParam), static_cast<DWORD>(GetMessageTime())))
                 app_->onHotKey(static_cast<int>(wParam));
             return 0;
         case WM_SETCURSOR:

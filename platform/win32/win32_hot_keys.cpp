@@ -79,14 +79,20 @@ void Win32HotKeys::unregisterKey(int id) {
     if (held_.empty()) KillTimer(owner_, kReleaseTimerId);
 }
 
-bool Win32HotKeys::takePress(int id) {
+bool Win32HotKeys::takePress(int id, DWORD pressedAt) {
     if (!registered_.contains(id)) return true;  // not ours to judge
-    // The key's own state decides: up now, it was released since its last press, however
-    // late the release watch's timer comes (Windows holds timer messages back while posted
-    // ones wait, so a quick second press is handled before any timer could see the release).
-    if (!isDown(registered_.at(id))) held_.release(id);
+    // The key's own state decides: up now, a tap soon after the last press was released since,
+    // however late the release watch's timer comes (Windows holds timer messages back while
+    // posted ones wait, so a quick second press is handled before any timer could see the
+    // release). A later press that finds it up may be a repeat that waited while the window
+    // thread stood still: Wine 8.0 reads the X server's repeats and the release in one go.
+    if (!isDown(registered_.at(id)) &&
+        (!held_.isHeld(id) || pressedAt - ranAt_[id] < kFirstRepeatMs)) {
+        held_.release(id);
+    }
     const bool watching = !held_.empty();
     if (!held_.press(id)) return false;
+    ranAt_[id] = pressedAt;
     if (!watching) SetTimer(owner_, kReleaseTimerId, kReleasePollMs, nullptr);
     return true;
 }

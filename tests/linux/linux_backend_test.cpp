@@ -669,6 +669,9 @@ TEST_F(ProgramUnderX, ArrowKeysRunTheirCommandsWhileTheMenuIsOpen) {
     const KeyPressCounter up(window.menu().root(), Qt::Key_Up);
     keyboard_->down(XK_Up);
     EXPECT_TRUE(eventually([&] { return up.presses() >= 3; })) << "the server repeats a held key";
+    // A release between the repeats would be the key going up whenever Qt reads it before the
+    // press that follows: on a loaded machine the next repeat ran the command again.
+    EXPECT_EQ(up.releases(), 0) << "the server's repeats come without releases";
     keyboard_->up(XK_Up);
     const int releases = up.releases();
     EXPECT_TRUE(eventually([&] { return up.releases() > releases; }));

@@ -3,8 +3,10 @@
 // loses no sample and no notice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -19,8 +21,10 @@ using testing::frameOf;
 using testing::MadeUpFiles;
 using testing::MadeUpSound;
 
-// Pulls 32 frames every half millisecond on its own thread and plays them after a delay of
-// four blocks; close() waits for the thread's current pull, as the contract asks.
+// Pulls 32 frames every half millisecond of its own clock, on its own thread, and plays them
+// after a delay of four blocks; close() waits for the thread's current pull, as the contract
+// asks. A wake that comes late (a loaded machine, Wine's coarse sleeps) catches up on the blocks
+// due, as a real device's clock runs on however late its thread is woken.
 class ThreadedOutput final : public SoundOutput {
 public:
     ThreadedOutput() : thread_([this] { loop(); }) {}
@@ -67,13 +71,27 @@ public:
 
 private:
     void loop() {
+        constexpr std::chrono::microseconds kPeriod{500};
+        // A stall longer than this is an underrun: the clock plays on from where it is.
+        constexpr std::int64_t kMostBlocksAtOnce = 64;
+        auto clock = std::chrono::steady_clock::now();
         for (;;) {
             {
+                const auto now = std::chrono::steady_clock::now();
                 const std::lock_guard lock(mutex_);
                 if (quit_) return;
-                if (listener_ != nullptr && !paused_) step();
+                if (listener_ == nullptr || paused_) {
+                    clock = now;  // a device's clock stands while it is closed or paused
+                } else {
+                    const std::int64_t due = (now - clock) / kPeriod;
+                    const std::int64_t dueNow = std::min(due, kMostBlocksAtOnce);
+                    clock = due > kMostBlocksAtOnce ? now : clock + dueNow * kPeriod;
+                    for (std::int64_t i = 0; i < dueNow && listener_ != nullptr; ++i) step();
+                }
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));  // the device's clock
+            // Not kPeriod: under Wine a sleep shorter than a millisecond returns at once, and
+            // the thread would spin.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 

@@ -1069,42 +1069,59 @@ TEST(Win32HotKeys, HeldKeyRunsItsCommandOnceUntilItIsReleased) {
         input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
         return SendInput(1, &input, sizeof(input)) == 1;
     };
+    const auto press = [&](int id) { return keys.takePress(id, GetTickCount()); };
     const auto runUntilReleased = [&](int id) {
         for (int waited = 0; keys.isHeld(id) && waited < 2000; waited += 20) host.runFor(20);
         return !keys.isHeld(id);
     };
 
     ASSERT_TRUE(send(kHeldKey, true));
-    EXPECT_TRUE(keys.takePress(kHeld)) << "the first press";
+    EXPECT_TRUE(press(kHeld)) << "the first press";
     for (int repeat = 1; repeat <= 5; ++repeat) {
         host.runFor(60);
-        EXPECT_FALSE(keys.takePress(kHeld)) << "repeat " << repeat << " of a held key";
+        EXPECT_FALSE(press(kHeld)) << "repeat " << repeat << " of a held key";
     }
-    EXPECT_TRUE(keys.takePress(kOther)) << "another key while the first is held";
+    EXPECT_TRUE(press(kOther)) << "another key while the first is held";
     send(kHeldKey, false);
     EXPECT_TRUE(runUntilReleased(kHeld));
     EXPECT_TRUE(runUntilReleased(kOther));
     ASSERT_TRUE(send(kHeldKey, true));
-    EXPECT_TRUE(keys.takePress(kHeld)) << "pressed again after its release";
+    EXPECT_TRUE(press(kHeld)) << "pressed again after its release";
     send(kHeldKey, false);
     EXPECT_TRUE(runUntilReleased(kHeld));
 
     // Two quick taps while the window thread is busy: the second press is handled before any
     // timer runs, and the key being up then shows it was released.
     ASSERT_TRUE(send(kHeldKey, true));
-    EXPECT_TRUE(keys.takePress(kHeld));
+    EXPECT_TRUE(press(kHeld));
     send(kHeldKey, false);
     send(kHeldKey, true);
     send(kHeldKey, false);
-    EXPECT_TRUE(keys.takePress(kHeld)) << "a second tap before the release watch ran";
+    EXPECT_TRUE(press(kHeld)) << "a second tap before the release watch ran";
+    EXPECT_TRUE(runUntilReleased(kHeld));
+
+    // Repeats the system sent before the release, handled only after it (the window thread
+    // stood still while the key was held): they find the key up, yet run nothing, and the
+    // release watch frees the key for its next press.
+    ASSERT_TRUE(send(kHeldKey, true));
+    EXPECT_TRUE(press(kHeld));
+    host.runFor(static_cast<int>(Win32HotKeys::kFirstRepeatMs) + 50);
+    const DWORD repeatedAt = GetTickCount();
+    send(kHeldKey, false);
+    EXPECT_FALSE(keys.takePress(kHeld, repeatedAt)) << "a repeat handled after the release";
+    EXPECT_FALSE(keys.takePress(kHeld, repeatedAt + 40)) << "the next one, queued with it";
+    EXPECT_TRUE(runUntilReleased(kHeld));
+    ASSERT_TRUE(send(kHeldKey, true));
+    EXPECT_TRUE(press(kHeld)) << "pressed again once the release watch saw it up";
+    send(kHeldKey, false);
     EXPECT_TRUE(runUntilReleased(kHeld));
 
     // A key unregistered while held holds nothing when registered again.
     ASSERT_TRUE(send(kHeldKey, true));
-    EXPECT_TRUE(keys.takePress(kHeld));
+    EXPECT_TRUE(press(kHeld));
     keys.unregisterKey(kHeld);
     ASSERT_TRUE(keys.registerVirtualKey(kHeld, kHeldKey));
-    EXPECT_TRUE(keys.takePress(kHeld));
+    EXPECT_TRUE(press(kHeld));
     send(kHeldKey, false);
     EXPECT_TRUE(runUntilReleased(kHeld));
     keys.unregisterKey(kHeld);
