@@ -343,8 +343,20 @@ public:
             }
         }
         if (play != play_) return;  // a handler replaced the sound: the rest is of the old one
-        if (session_ && session_->isLost.load() && !lost_) loseDevice();
-        if (session_ && session_->defaultMoved.exchange(false) && device_.empty()) reopen();
+        if (session_ && session_->isLost.load() && !lost_) {
+            if (fading_) {
+                endFadeNow();
+                return;
+            }
+            loseDevice();
+        }
+        if (session_ && session_->defaultMoved.exchange(false) && device_.empty()) {
+            if (fading_) {
+                endFadeNow();
+                return;
+            }
+            reopen();
+        }
         if (session_ && fading_ && session_->fadeDone.load()) {
             fading_ = false;
             if (owner->onFadeEnded) owner->onFadeEnded();
@@ -491,6 +503,17 @@ private:
     void publish(std::shared_ptr<Session> s) {
         const std::lock_guard lock(current_);
         published_ = std::move(s);
+    }
+
+    // The device went or changed while the song faded out: the operator asked for the stop,
+    // so it comes now, rather than the song coming back at full level when a device answers.
+    void endFadeNow() {
+        fading_ = false;
+        if (owner->onFadeEnded) {
+            owner->onFadeEnded();
+        } else {
+            stop();
+        }
     }
 
     void endFade() {

@@ -199,6 +199,34 @@ TEST_F(SoundEngineTest, AnyOtherCommandEndsAFadeWithNoNotice) {
     EXPECT_FALSE(engine.fadeOut(300)) << "only a playing song fades";
 }
 
+TEST_F(SoundEngineTest, ADeviceThatGoesOrChangesWhileTheSongFadesEndsTheFadeAtOnce) {
+    const struct {
+        const char* what;
+        void (FakeOutput::*change)();
+    } cases[] = {{"the device lost", &FakeOutput::lose},
+                 {"the default device moved", &FakeOutput::moveDefault}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fades = 0;
+        problems = 0;
+        const int opens = device.opens;
+        sounds["a"] = {.frames = 10'000, .constant = 20'000};
+        openAndPlay("a");
+        run(1'000);
+        ASSERT_TRUE(engine.fadeOut(2'000));
+        run(500);
+        (device.*c.change)();
+        settle();
+        EXPECT_EQ(fades, 1) << "the stop the fade was for comes now";
+        EXPECT_EQ(problems, 0) << "a stopped song has no device to miss";
+        ASSERT_TRUE(engine.stop());  // what the caller does at the fade's end
+        engine.runPendingWork();
+        settle();
+        EXPECT_EQ(device.opens, opens + 1) << "no retry and no new device for a stopped song";
+        EXPECT_EQ(engine.state(), MediaPlayer::Stopped);
+    }
+}
+
 TEST_F(SoundEngineTest, ALostDeviceIsSaidAndTheSongGoesOnWhereItWasOnceItIsBack) {
     sounds["a"] = {.frames = 10'000};
     openAndPlay("a");
