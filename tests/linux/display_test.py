@@ -88,32 +88,34 @@ def main(pid, main_window, probe_window):
     # Another client has the focus; Right plays row 0 and the chain runs.
     xdotool("windowfocus", "--sync", str(probe_window))
     xdotool("key", "Right")
-    expect(lambda: display.texts() == ("1 tone.mp3", "00:03", "下一首：2 vbr.mp3（自动）",
-                                       "连播剩余：00:08"), 3, "the chain of 3 + 4 + 1 s")
-    ok(f"Right: {display.texts()}")
-
-    # Every change of the chain's time until the main window says the third song's sound
-    # has ended (its end comes with the last sample played).
+    # Every change of the display from the song's start until the main window says the third
+    # song's sound has ended (its end comes with the last sample played). Read from the key on,
+    # so that a slow reader on a loaded machine misses no state that stands for a second.
     changes = []
     last = None
-    deadline = time.monotonic() + 15
+    deadline = time.monotonic() + 20
     stopped_at = None
     while time.monotonic() < deadline:
         texts = display.texts()
         now = time.monotonic()
-        if texts != last:
+        if texts != last and (changes or texts[0] != STOPPED):
             changes.append((now, texts))
             last = texts
-        if window.status() == STOPPED:
+        if changes and window.status() == STOPPED:
             stopped_at = time.monotonic()
             break
         time.sleep(0.002)
     if stopped_at is None:
         fail(f"the chain did not end; changes {[t for _, t in changes]}")
     # A state that stood less than 30 ms is a song's estimated length that its walk set right
-    # at once after the hand-over: not what the operator sees.
+    # at once after the hand-over: not what the operator sees. "—" while the lengths ahead are
+    # still being read.
     stood = [(at, texts) for (at, texts), (then, _) in zip(changes, changes[1:] + [(now, None)])
-             if then - at >= 0.03]
+             if then - at >= 0.03 and texts[3] != "连播剩余：—"]
+    first = ("1 tone.mp3", "00:03", "下一首：2 vbr.mp3（自动）", "连播剩余：00:08")
+    if not stood or stood[0][1] != first:
+        fail(f"Right showed {stood[0][1] if stood else None}, not the chain of 3 + 4 + 1 s")
+    ok(f"Right: {stood[0][1]}")
     chains = []
     for at, texts in stood:
         if not chains or chains[-1][1] != texts[3]:
@@ -123,7 +125,7 @@ def main(pid, main_window, probe_window):
         fail(f"the chain's time went {[c for _, c in chains]}")
     ok("the chain's time counted 00:08 down to 00:00, one second at a time")
     zero_at = next(at for at, c in chains if c.endswith("00:00"))
-    zero_texts = next(t for at, t in changes if t[3].endswith("00:00"))
+    zero_texts = next(t for at, t in stood if t[3].endswith("00:00"))
     if zero_texts[0] != "3 short.mp3" and zero_texts[0] != STOPPED:
         fail(f"00:00 came during {zero_texts[0]!r}")
     if abs(stopped_at - zero_at) > 1.0:
