@@ -55,16 +55,33 @@ inline std::optional<Fall> measureFall(const std::vector<std::int16_t>& s) {
     const double steady = level[first + 10];
     // The fall ends in the silence that lasts, and begins where the level leaves the steady one
     // for good. A dropout before it (Wine 8.0's path to the sound server loses a few milliseconds
-    // on a busy machine) is no end; one within it strays from the line.
+    // on a busy machine) is no end.
     size_t end = level.size();
     while (end > first && level[end - 1] < kSilence) --end;
     size_t begin = end;
     while (begin > first && level[begin - 1] < 0.97 * steady) --begin;
     if (end <= begin + 2) return std::nullopt;
+    // A dropout within the fall (up to 30 ms of silence, and the windows it cuts into) is the
+    // path's, not the ramp's: it neither places a crossing nor strays from the line. A longer
+    // silence does both.
+    std::vector<bool> dropout(level.size(), false);
+    for (size_t i = begin; i < end;) {
+        if (level[i] >= kSilence) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < end && level[j] < kSilence) ++j;
+        if (j - i <= 3) {
+            for (size_t k = (i > begin ? i - 1 : i); k < std::min(j + 1, end); ++k)
+                dropout[k] = true;
+        }
+        i = j;
+    }
     // Each crossing at the middle of the first window below it, in windows.
     const auto crossing = [&](double part) {
         size_t i = begin;
-        while (i < end && level[i] >= part * steady) ++i;
+        while (i < end && (dropout[i] || level[i] >= part * steady)) ++i;
         return static_cast<double>(i) + 0.5;
     };
     const double length = (crossing(0.1) - crossing(0.9)) / 0.8;
@@ -72,6 +89,7 @@ inline std::optional<Fall> measureFall(const std::vector<std::int16_t>& s) {
     const double from = crossing(0.9) - 0.1 * length;
     double worst = 0;
     for (size_t i = begin; i < end; ++i) {
+        if (dropout[i]) continue;
         const double along = std::clamp((static_cast<double>(i) + 0.5 - from) / length, 0.0, 1.0);
         worst = std::max(worst, std::abs(level[i] - steady * (1.0 - along)) / steady);
     }

@@ -1,0 +1,64 @@
+// The measure both end-to-end probes judge a recorded fade by: what it must see through, and
+// what it must not.
+#include "tests/recording_fall.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace melodane::recording {
+namespace {
+
+constexpr double kLevel = 16'000;
+
+// A 440 Hz tone: 500 ms steady, then a fall over `fallMs` shaped by `gain` (of the time along
+// it, 0 to 1), then 500 ms of silence; `silent` (from, to, in ms from the fall's start) cut out.
+template <typename Gain>
+std::vector<std::int16_t> recording(int fallMs, Gain gain, int silentFrom = -1, int silentTo = -1) {
+    std::vector<std::int16_t> s;
+    const int steady = 500 * kMsSamples;
+    const int fall = fallMs * kMsSamples;
+    for (int i = 0; i < steady + fall + 500 * kMsSamples; ++i) {
+        double g = 1.0;
+        if (i >= steady) {
+            const int inFall = i - steady;
+            g = inFall < fall ? gain(static_cast<double>(inFall) / fall) : 0.0;
+            const int ms = inFall / kMsSamples;
+            if (ms >= silentFrom && ms < silentTo) g = 0.0;
+        }
+        const double wave = std::sin(2 * std::numbers::pi * 440 * i / kRate);
+        s.push_back(static_cast<std::int16_t>(std::lround(kLevel * g * wave)));
+    }
+    return s;
+}
+
+double straight(double along) { return 1.0 - along; }
+
+TEST(RecordingFall, SeesTheRampThroughAShortDropoutButNotThroughAStepOrAGap) {
+    const struct {
+        const char* what;
+        std::vector<std::int16_t> sound;
+        bool steady;  // a fall that keeps to its line
+    } cases[] = {
+        {"a straight fall", recording(2000, straight), true},
+        {"a 20-ms dropout of the path within it", recording(2000, straight, 700, 720), true},
+        {"a 200-ms gap within it", recording(2000, straight, 700, 900), false},
+        {"a step to half, then silence", recording(2000, [](double) { return 0.5; }), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fall = measureFall(c.sound);
+        ASSERT_TRUE(fall.has_value());
+        if (c.steady) {
+            EXPECT_NEAR(fall->ms, 2000, 30);
+            EXPECT_LE(fall->worstPercent, 5);
+            EXPECT_NEAR(fall->fromMs, 500, 20);
+        } else {
+            EXPECT_GT(fall->worstPercent, 20);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace melodane::recording
