@@ -51,6 +51,21 @@ inline std::optional<Fall> measureFall(const std::vector<std::int16_t>& s) {
     }
     size_t first = 0;
     while (first < level.size() && level[first] < kSilence) ++first;
+    // Each window's level the median of the nine around it: a dropout of the sound's path (up to
+    // 40 ms, whole or in part) is gone, while a ramp, a step or a longer gap stays as it was.
+    {
+        std::vector<double> smooth(level.size());
+        for (size_t i = 0; i < level.size(); ++i) {
+            std::vector<double> near(
+                level.begin() + static_cast<std::ptrdiff_t>(i < 4 ? 0 : i - 4),
+                level.begin() + static_cast<std::ptrdiff_t>(std::min(i + 5, level.size())));
+            std::nth_element(near.begin(),
+                             near.begin() + static_cast<std::ptrdiff_t>(near.size() / 2),
+                             near.end());
+            smooth[i] = near[near.size() / 2];
+        }
+        for (size_t i = first; i < level.size(); ++i) level[i] = smooth[i];
+    }
     if (first + 20 >= level.size()) return std::nullopt;
     const double steady = level[first + 10];
     // The fall ends in the silence that lasts, and begins where the level leaves the steady one
@@ -61,27 +76,10 @@ inline std::optional<Fall> measureFall(const std::vector<std::int16_t>& s) {
     size_t begin = end;
     while (begin > first && level[begin - 1] < 0.97 * steady) --begin;
     if (end <= begin + 2) return std::nullopt;
-    // A dropout within the fall (up to 30 ms of silence, and the windows it cuts into) is the
-    // path's, not the ramp's: it neither places a crossing nor strays from the line. A longer
-    // silence does both.
-    std::vector<bool> dropout(level.size(), false);
-    for (size_t i = begin; i < end;) {
-        if (level[i] >= kSilence) {
-            ++i;
-            continue;
-        }
-        size_t j = i;
-        while (j < end && level[j] < kSilence) ++j;
-        if (j - i <= 3) {
-            for (size_t k = (i > begin ? i - 1 : i); k < std::min(j + 1, end); ++k)
-                dropout[k] = true;
-        }
-        i = j;
-    }
     // Each crossing at the middle of the first window below it, in windows.
     const auto crossing = [&](double part) {
         size_t i = begin;
-        while (i < end && (dropout[i] || level[i] >= part * steady)) ++i;
+        while (i < end && level[i] >= part * steady) ++i;
         return static_cast<double>(i) + 0.5;
     };
     const double length = (crossing(0.1) - crossing(0.9)) / 0.8;
@@ -89,7 +87,6 @@ inline std::optional<Fall> measureFall(const std::vector<std::int16_t>& s) {
     const double from = crossing(0.9) - 0.1 * length;
     double worst = 0;
     for (size_t i = begin; i < end; ++i) {
-        if (dropout[i]) continue;
         const double along = std::clamp((static_cast<double>(i) + 0.5 - from) / length, 0.0, 1.0);
         worst = std::max(worst, std::abs(level[i] - steady * (1.0 - along)) / steady);
     }

@@ -43,6 +43,7 @@ TEST(RecordingFall, SeesTheRampThroughAShortDropoutButNotThroughAStepOrAGap) {
     } cases[] = {
         {"a straight fall", recording(2000, straight), true},
         {"a 20-ms dropout of the path within it", recording(2000, straight, 700, 720), true},
+        {"a 30-ms dropout across four windows", recording(2000, straight, 1205, 1235), true},
         {"a 200-ms gap within it", recording(2000, straight, 700, 900), false},
         {"a step to half, then silence", recording(2000, [](double) { return 0.5; }), false},
     };
