@@ -56,13 +56,13 @@ inline std::optional<Fall> measureFall(const std::vector<std::int16_t>& s) {
     {
         std::vector<double> smooth(level.size());
         for (size_t i = 0; i < level.size(); ++i) {
-            std::vector<double> near(
+            std::vector<double> around(
                 level.begin() + static_cast<std::ptrdiff_t>(i < 4 ? 0 : i - 4),
                 level.begin() + static_cast<std::ptrdiff_t>(std::min(i + 5, level.size())));
-            std::nth_element(near.begin(),
-                             near.begin() + static_cast<std::ptrdiff_t>(near.size() / 2),
-                             near.end());
-            smooth[i] = near[near.size() / 2];
+            std::nth_element(around.begin(),
+                             around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2),
+                             around.end());
+            smooth[i] = around[around.size() / 2];
         }
         for (size_t i = first; i < level.size(); ++i) level[i] = smooth[i];
     }
