@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.h"
+
 namespace melodane::platform {
 
 class Log {
@@ -22,46 +24,30 @@ public:
 inline std::string escapedForLog(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
+    const auto byteAt = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const auto hex = [&out](unsigned char byte) {
         out += "\\x";
         out += kHex[byte >> 4];
         out += kHex[byte & 0xf];
     };
-    const auto byteAt = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = byteAt(i);
-        std::size_t length = 0;
-        unsigned int min = 0;
-        if (lead < 0x80) {
-            length = 1;
-        } else if (lead >= 0xc2 && lead < 0xe0) {
-            length = 2;
-            min = 0x80;
-        } else if (lead >= 0xe0 && lead < 0xf0) {
-            length = 3;
-            min = 0x800;
-        } else if (lead >= 0xf0 && lead < 0xf5) {
-            length = 4;
-            min = 0x10000;
+        Utf8Decoder decoder;
+        std::size_t next = i;
+        Utf8Decoder::Step step = Utf8Decoder::Step::More;
+        while (step == Utf8Decoder::Step::More && next < text.size()) {
+            step = decoder.feed(byteAt(next++));
         }
-        unsigned int code = length <= 1 ? lead : lead & (0x3fu >> (length - 1));
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            valid = (byteAt(i + k) & 0xc0) == 0x80;
-            code = (code << 6) | (byteAt(i + k) & 0x3f);
-        }
-        valid = valid && code >= min && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
-        if (!valid) {
-            hex(lead);
-            ++i;
+        if (step != Utf8Decoder::Step::CodePoint) {
+            hex(byteAt(i++));  // the bytes after it are read again as a start
             continue;
         }
+        const char32_t code = decoder.codePoint();
         if (code < 0x20 || (code >= 0x7f && code < 0xa0)) {
-            for (std::size_t k = 0; k < length; ++k) hex(byteAt(i + k));
+            for (std::size_t k = i; k < next; ++k) hex(byteAt(k));
         } else {
-            out.append(text.substr(i, length));
+            out.append(text.substr(i, next - i));
         }
-        i += length;
+        i = next;
     }
     return out;
 }
