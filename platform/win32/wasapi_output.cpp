@@ -34,6 +34,9 @@ constexpr REFERENCE_TIME kBufferDuration = 1'000'000;
 // A device that stops asking for sound this long is taken for lost (a sound server that went
 // away under Wine 8.0 may simply stop signalling).
 constexpr DWORD kStallMs = 1'000;
+// How long before the device's buffer runs out of an ended open's sound that end is told, so
+// that the next song's first frames, opened on the window thread, join its last ones.
+constexpr unsigned kJoinMs = 50;
 // How long a closed stream waits for the next open before its device is let go.
 constexpr DWORD kReleaseMs = 200;
 
@@ -227,7 +230,7 @@ public:
     // silence after an earlier open's last frame goes on, and the new frames follow that silence at
     // once; one that still holds sound of it, or was stopped, drops what it holds.
     bool begin(sound::SampleFormat format, bool held) {
-        const bool goOn = !held && running_ && converter_ && drained();
+        const bool goOn = !held && running_ && converter_ && (endTold_ || drained());
         if (used_ && !goOn) {
             if (running_ && failedAs(client_->Stop(), failure_)) return false;
             running_ = false;
@@ -236,21 +239,25 @@ public:
             frames_.restart(reading());
         }
         used_ = true;
+        endTold_ = false;
         converter_ = std::make_unique<sound::FrameConverter>(format, rate_);
         frames_.begin();
         return true;
     }
 
     // Fills what the device has room for; false once the device is gone. After the listener's
-    // end only a short tail of silence is kept queued, so that the next open is heard soon.
+    // end nothing is queued behind its last frame while the device still holds sound of it, so
+    // that the next open's first frame follows that last one without a break; once it has all
+    // gone, only a short tail of silence is kept queued, so that a later open is heard soon.
     template <typename Pull>
     bool feed(Pull&& pull) {
         UINT32 padding = 0;
         if (failedAs(client_->GetCurrentPadding(&padding), failure_)) return false;
+        padding_ = padding;
         UINT32 room = bufferFrames_ - std::min(padding, bufferFrames_);
         if (converter_->dry()) {
             const UINT32 tail = rate_ / 100;
-            room = padding >= tail ? 0 : std::min(room, tail - padding);
+            room = soundQueued() > 0 || padding >= tail ? 0 : std::min(room, tail - padding);
         }
         if (room == 0) return true;
         BYTE* data = nullptr;
@@ -260,11 +267,24 @@ public:
         const std::size_t sounded =
             converter_->convert(std::span<float>(scratch_), channels_, pull);
         writeSamples(data);
-        frames_.wrote(room, sounded, !wasDry);
+        // The fill that ends the sound gives the device its last frames and no silence after
+        // them: the next open's frames go right behind.
+        const auto given = static_cast<UINT32>(!wasDry && converter_->dry() ? sounded : room);
+        frames_.wrote(given, sounded, !wasDry);
+        padding_ += given;
         if (!wasDry && converter_->dry() && running_) frames_.ended(reading(), steadyMs());
         return !failedAs(
-            render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0), failure_);
+            render_->ReleaseBuffer(given, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0), failure_);
     }
+
+    // The listener ended and its last frames are about to leave the device's buffer: telling
+    // the end now lets the next open's frames join them before the device runs dry.
+    bool nearlyDrained() const {
+        return running_ && converter_ && converter_->dry() &&
+               soundQueued() <= rate_ / 1000 * kJoinMs;
+    }
+    // The end was told to the listener: a next open follows on whatever is still queued.
+    void toldEnd() { endTold_ = true; }
 
     bool start() {
         if (running_) return true;
@@ -299,6 +319,9 @@ public:
 
 private:
     Stream() = default;
+
+    // Frames of the listener's sound still in the device's buffer, by the last padding seen.
+    std::uint64_t soundQueued() const { return frames_.soundQueued(padding_); }
 
     // The device's own count of frames played: its clock's, or what it was given less what
     // it still holds.
@@ -345,6 +368,8 @@ private:
     bool followsDefault_ = false;
     bool used_ = false;
     bool running_ = false;
+    bool endTold_ = false;
+    UINT32 padding_ = 0;  // the device's padding at the last feed, with what that feed wrote
     HRESULT failure_ = S_OK;
     SampleType type_ = SampleType::Unknown;
     unsigned rate_ = 0;
@@ -589,8 +614,9 @@ void WasapiOutput::feed() {
         return;
     }
     publishPlayed(stream_->played());
-    if (!drained_ && stream_->drained()) {
+    if (!drained_ && (stream_->drained() || stream_->nearlyDrained())) {
         drained_ = true;
+        stream_->toldEnd();
         withListener(generation, [](Listener& listener) { listener.drained(); });
     }
 }
