@@ -226,8 +226,7 @@ int SongList::insertRow(int /*position*/, const std::string& caption) {
     // The control keeps a selection by its index: a row selected while rows come in (a click
     // during the scan) must move down with its song when one lands above it.
     int selected = -1;
-    if (shownCount_ > 0) {
-        syncCount();
+    if (shownCount_ > 0 && SendMessageW(hwnd_, LVM_GETSELECTEDCOUNT, 0, 0) > 0) {
         selected = currentRow();
     }
     rows_.insert(at, std::move(row));
