@@ -196,9 +196,10 @@ public:
     // The HRESULT of the last call that failed in begin(), feed(), start() or stop().
     HRESULT failure() const { return failure_; }
 
-    // Ready for the frames of one open (`held`: to start paused). A device still playing the
-    // silence after an earlier open's last frame goes on, and the new frames follow that silence at
-    // once; one that still holds sound of it, or was stopped, drops what it holds.
+    // Ready for the frames of one open (`held`: to start paused). A device whose earlier open
+    // ended by itself and was told so goes on, and the new frames follow what it still holds at
+    // once (its last frames, or the silence after them); one that still holds sound of an open
+    // cut short, or was stopped, drops what it holds.
     bool begin(sound::SampleFormat format, bool held) {
         const bool goOn = !held && running_ && converter_ && (endTold_ || drained());
         if (used_ && !goOn) {
