@@ -37,15 +37,25 @@ version() {  # folder [cmake options]: "VERSION NUMBERS" as configured, or "fail
         sed -n 's/^-- probe: //p' <<<"$out"
     fi
 }
-expect() {  # case, got, pattern (an extended regex over the whole)
-    if [[ $2 =~ ^$3$ ]]; then
-        echo "ok: $1: $2"
+verdict() {  # case, what was seen, how it should have been, command...: passes if it does
+    local name=$1 seen=$2 wanted=$3
+    shift 3
+    if "$@"; then
+        echo "ok: $name: $seen"
         passed=$((passed + 1))
     else
-        echo "FAIL: $1: $2, not /$3/" >&2
+        echo "FAIL: $name: $seen, not $wanted" >&2
         failed=$((failed + 1))
     fi
 }
+matches() { [[ $1 =~ ^$2$ ]]; }
+expect() {  # case, got, pattern (an extended regex over the whole)
+    got=$2
+    verdict "$1" "$2" "/$3/" matches "$2" "$3"
+}
+# The versions of one line of history, oldest first, for the package manager's order.
+history=()
+keep() { history+=("${got%% *}"); }
 commit() { "${git[@]}" -C "$repo" commit -q --allow-empty -m "$1"; }
 head_hash() { "${git[@]}" -C "${1:-$repo}" rev-parse --short=7 HEAD; }
 release() {  # version: the commit that makes a release
@@ -59,26 +69,32 @@ project "$repo" 1.1.0
 "${git[@]}" -C "$repo" add -A
 "${git[@]}" -C "$repo" commit -qm one
 expect "the commit that adds VERSION" "$(version "$repo")" '1\.1\.0 1\.1\.0\.0'
+keep
 "${git[@]}" -C "$repo" tag v1.1.0
 expect "a tag on that commit" "$(version "$repo")" '1\.1\.0 1\.1\.0\.0'
 commit two
 commit three
 expect "two commits after it" "$(version "$repo")" "1\\.1\\.0\\+2\\.g$(head_hash) 1\\.1\\.0\\.2"
+keep
 # A build folder kept from before the commit configures anew and follows it.
 cmake -S "$repo" -B "$work/kept" >/dev/null
 commit four
 expect "a kept build after a commit" "$(cmake --build "$work/kept" 2>&1 |
     sed -n 's/^-- probe: //p')" "1\\.1\\.0\\+3\\.g$(head_hash) 1\\.1\\.0\\.3"
+keep
 # A commit that touches VERSION without changing the release is no release.
 echo "1.1.0" >"$repo/VERSION"
 commit "same version"
 expect "VERSION written again unchanged" "$(version "$repo")" '1\.1\.0\+4\.g[0-9a-f]{7} 1\.1\.0\.4'
+keep
 release 1.2.0
 expect "the commit that sets the next release" "$(version "$repo")" '1\.2\.0 1\.2\.0\.0'
+keep
 expect "a kept build after the release" "$(cmake --build "$work/kept" 2>&1 |
     sed -n 's/^-- probe: //p')" '1\.2\.0 1\.2\.0\.0'
 commit five
 expect "a commit after the release" "$(version "$repo")" "1\\.2\\.0\\+1\\.g$(head_hash) 1\\.2\\.0\\.1"
+keep
 
 # The release made on a branch and merged: counted as git describe counts, every commit since
 # the release that the merge brings in.
@@ -89,6 +105,7 @@ commit "beside the release"
 "${git[@]}" -C "$repo" merge -q --no-edit feature
 expect "a release merged from a branch" "$(version "$repo")" \
     "1\\.3\\.0\\+2\\.g$(head_hash) 1\\.3\\.0\\.2"
+keep
 
 # Tags: an older release, or the release on its own commit, agree; a later release, or the
 # release's tag on another commit, are a mistake that no build may hide.
@@ -115,9 +132,16 @@ commit six
 git clone -q --depth 4 --no-tags "file://$repo" "$work/deep"
 expect "a shallow clone that holds the release" "$(version "$work/deep")" \
     "1\\.3\\.0\\+3\\.g$(head_hash) 1\\.3\\.0\\.3"
+keep
 git clone -q --depth 1 --no-tags "file://$repo" "$work/shallow"
 expect "a shallow clone without the release" "$(version "$work/shallow")" \
     "1\\.3\\.0\\+g$(head_hash) 1\\.3\\.0\\.0"
+
+# Each version sorts after the one before it, as dpkg orders the .deb's versions.
+for ((i = 1; i < ${#history[@]}; i++)); do
+    verdict "dpkg's order" "${history[i - 1]}-1 < ${history[i]}-1" "in that order" \
+        dpkg --compare-versions "${history[i - 1]}-1" lt "${history[i]}-1"
+done
 
 project "$work/archive" 1.3.0
 expect "no git" "$(version "$work/archive")" '1\.3\.0 1\.3\.0\.0'
