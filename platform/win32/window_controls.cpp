@@ -199,6 +199,7 @@ void SongList::beginBurst() {
 void SongList::endBurst() {
     if (!inBurst_) return;
     inBurst_ = false;
+    hasSelection_.reset();
     syncCount();
     SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd_, nullptr, TRUE);
@@ -225,12 +226,14 @@ int SongList::insertRow(int /*position*/, const std::string& caption) {
     });
     // The control keeps a selection by its index: a row selected while rows come in (a click
     // during the scan) must move down with its song when one lands above it.
-    int selected = -1;
-    if (shownCount_ > 0 && SendMessageW(hwnd_, LVM_GETSELECTEDCOUNT, 0, 0) > 0) {
-        selected = currentRow();
+    // Asked once per burst: until the next pass over the messages only this program selects.
+    if (!hasSelection_) {
+        hasSelection_ = shownCount_ > 0 && SendMessageW(hwnd_, LVM_GETSELECTEDCOUNT, 0, 0) > 0;
     }
+    const int selected = *hasSelection_ ? currentRow() : -1;
     rows_.insert(at, std::move(row));
     beginBurst();
+    if (!inBurst_) hasSelection_.reset();
     if (selected >= at) {
         syncCount();
         setCurrentRow(selected + 1);
@@ -295,6 +298,7 @@ int SongList::currentRow() const {
 void SongList::setCurrentRow(int row) {
     if (row != -1 && !exists(row)) return;
     syncCount();
+    if (inBurst_) hasSelection_ = row != -1;
     LVITEMW clear{};
     clear.stateMask = LVIS_SELECTED;
     SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),

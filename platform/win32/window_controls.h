@@ -61,6 +61,9 @@ private:
     Win32Collator collator_;  // the user's order, for every row of this list
     bool inBurst_ = false;
     mutable int shownCount_ = 0;  // the rows the control knows of
+    // Whether the control has a selected row, as last asked within this burst: each message to
+    // the list costs a trip to the Wine 8.0 server for its subclass, one per row would add up.
+    std::optional<bool> hasSelection_;
 };
 
 // The text the logic set is kept here at once and handed to the control when the window next
