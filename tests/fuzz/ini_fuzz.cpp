@@ -5,6 +5,7 @@
 // how a file without a mark is read and what a new line is written in.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -167,13 +168,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return legacy && *legacy != text && isValidUtf8(*legacy) &&
                after.find(*legacy) != std::string::npos && after.find(text) == std::string::npos;
     };
+    // The other way round: a line in UTF-8 in a legacy file, whose bytes are text of the code
+    // page as well (every byte is, in ISO 8859-1), reads as the code page's to a reader that
+    // knows no name. The write knew K, and kept the line in the encoding K's line had.
+    platform::SpanSource written(after);
+    const bool legacyFile = ini::detectEncoding(written) == ini::Encoding::Legacy;
+    const auto readsAsLegacy = [&](const std::string& text) {
+        const auto shown = latin1.toUtf8(text);
+        const auto legacy = latin1.fromUtf8(text);
+        return legacyFile && shown && *shown != text && after.find(text) != std::string::npos &&
+               !(legacy && after.find(*legacy) != std::string::npos);
+    };
     const auto legacyKey = latin1.fromUtf8(trimmed);
     const bool keyTells = namesKnown && legacyKey && *legacyKey != trimmed;
-    if (readsAsUtf8("[" + section + "]") || (!keyTells && readsAsUtf8(trimmed + "=" + value))) {
+    if (readsAsUtf8("[" + section + "]") || (!keyTells && readsAsUtf8(trimmed + "=" + value)) ||
+        (!namesKnown && readsAsLegacy(trimmed + "=" + value))) {
         return 0;
     }
     check(ini::valueOf(entries, trimmed, match) == value, "K reads V");
-    check(store.read(file, section, key, "\x01") == value || match == platform::KeyMatch::ExactCase,
+    // read() knows only K: a line that the song names read as another song, but whose other
+    // decoding is K, is K to it, and may come first. Only the names tell the two apart.
+    const auto countK = [&](const std::vector<platform::SettingsEntry>& list) {
+        return std::count_if(list.begin(), list.end(), [&](const platform::SettingsEntry& e) {
+            return sameIgnoringCase(e.key, trimmed);
+        });
+    };
+    const bool otherSongReadsAsK =
+        namesKnown &&
+        countK(store.readSectionFor(file, section, platform::KnownNames::just(trimmed))
+                   .value_or(std::vector<platform::SettingsEntry>{})) > countK(entries);
+    check(store.read(file, section, key, "\x01") == value ||
+              match == platform::KeyMatch::ExactCase || otherSongReadsAsK,
           "K reads V through read()");
     for (const auto& name : sections) {
         const auto now = readNow(name);
