@@ -173,11 +173,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // knows no name. The write knew K, and kept the line in the encoding K's line had.
     platform::SpanSource written(after);
     const bool legacyFile = ini::detectEncoding(written) == ini::Encoding::Legacy;
+    // A written line is K=V alone: whole lines, not bytes within another one.
+    const auto hasLine = [&](const std::string& line) {
+        for (std::size_t at = after.find(line); at != std::string::npos;
+             at = after.find(line, at + 1)) {
+            const std::size_t end = at + line.size();
+            if ((at == 0 || after[at - 1] == '\r' || after[at - 1] == '\n') &&
+                (end == after.size() || after[end] == '\r' || after[end] == '\n')) {
+                return true;
+            }
+        }
+        return false;
+    };
     const auto readsAsLegacy = [&](const std::string& text) {
         const auto shown = latin1.toUtf8(text);
         const auto legacy = latin1.fromUtf8(text);
-        return legacyFile && shown && *shown != text && after.find(text) != std::string::npos &&
-               !(legacy && after.find(*legacy) != std::string::npos);
+        return legacyFile && shown && *shown != text && hasLine(text) &&
+               !(legacy && hasLine(*legacy));
     };
     const auto legacyKey = latin1.fromUtf8(trimmed);
     const bool keyTells = namesKnown && legacyKey && *legacyKey != trimmed;
