@@ -2,7 +2,7 @@
 // key of every section reads as before, the lines the write did not touch keep their bytes, and
 // writing the same value again changes nothing. The file is handed out in pieces of any size.
 // Half the runs know the song names (the section's keys as first read, and K), which decide
-// how a file without a mark is read and what a new line is written in.
+// how a file without a mark is read and what a new line is written in; the others know K.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -135,7 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               shown(before) + "] exists " + (files.exists ? "yes" : "no") + " utf8 default " +
               (utf8Default ? "yes" : "no") + " names " + (namesKnown ? "known" : "unknown");
     const auto sections = sectionsOf(before, section);
-    platform::KnownNames names;
+    // The file is read knowing what the write knows: the song names, or K alone as read() and
+    // write() know it. A reader that knows no name at all takes a line that may be K for the
+    // code page's text, which a write of K would seem to change.
+    platform::KnownNames names = platform::KnownNames::just(platform::trimmedKey(key));
     if (namesKnown) {
         std::vector<std::string> keys = {key};
         for (const auto& entry : store.readSection(file, section)) keys.push_back(entry.key);
@@ -168,33 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return legacy && *legacy != text && isValidUtf8(*legacy) &&
                after.find(*legacy) != std::string::npos && after.find(text) == std::string::npos;
     };
-    // The other way round: a line in UTF-8 in a legacy file, whose bytes are text of the code
-    // page as well (every byte is, in ISO 8859-1), reads as the code page's to a reader that
-    // knows no name. The write knew K, and kept the line in the encoding K's line had.
-    platform::SpanSource written(after);
-    const bool legacyFile = ini::detectEncoding(written) == ini::Encoding::Legacy;
-    // A written line is K=V alone: whole lines, not bytes within another one.
-    const auto hasLine = [&](const std::string& line) {
-        for (std::size_t at = after.find(line); at != std::string::npos;
-             at = after.find(line, at + 1)) {
-            const std::size_t end = at + line.size();
-            if ((at == 0 || after[at - 1] == '\r' || after[at - 1] == '\n') &&
-                (end == after.size() || after[end] == '\r' || after[end] == '\n')) {
-                return true;
-            }
-        }
-        return false;
-    };
-    const auto readsAsLegacy = [&](const std::string& text) {
-        const auto shown = latin1.toUtf8(text);
-        const auto legacy = latin1.fromUtf8(text);
-        return legacyFile && shown && *shown != text && hasLine(text) &&
-               !(legacy && hasLine(*legacy));
-    };
     const auto legacyKey = latin1.fromUtf8(trimmed);
     const bool keyTells = namesKnown && legacyKey && *legacyKey != trimmed;
-    if (readsAsUtf8("[" + section + "]") || (!keyTells && readsAsUtf8(trimmed + "=" + value)) ||
-        (!namesKnown && readsAsLegacy(trimmed + "=" + value))) {
+    if (readsAsUtf8("[" + section + "]") || (!keyTells && readsAsUtf8(trimmed + "=" + value))) {
         return 0;
     }
     check(ini::valueOf(entries, trimmed, match) == value, "K reads V");
