@@ -191,11 +191,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(store.read(file, section, key, "\x01") == value ||
               match == platform::KeyMatch::ExactCase || otherSongReadsAsK,
           "K reads V through read()");
+    // A file without a mark is what its bytes are: a write that takes away its last bytes that
+    // are no UTF-8, or brings the first, turns it into the other, and a non-ASCII key on a line
+    // that no known name decides may then read otherwise. Knowing K alone, nothing tells.
+    const auto encodingOf = [](const std::string& bytes) {
+        platform::SpanSource source(bytes);
+        return ini::detectEncoding(source);
+    };
+    const bool turned = !namesKnown && encodingOf(before) != encodingOf(after);
+    const auto ascii = [](const std::string& text) {
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
     for (const auto& name : sections) {
         const auto now = readNow(name);
         const bool same = sameIgnoringCase(name, section);
         for (const auto& entry : was[name]) {
             if (same && sameIgnoringCase(entry.key, trimmed)) continue;
+            if (turned && !ascii(entry.key)) continue;
             check(ini::valueOf(now, entry.key, platform::KeyMatch::AnyCase) ==
                       ini::valueOf(was[name], entry.key, platform::KeyMatch::AnyCase),
                   "another key kept its value");
