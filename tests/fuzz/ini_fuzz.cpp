@@ -192,8 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               match == platform::KeyMatch::ExactCase || otherSongReadsAsK,
           "K reads V through read()");
     // A file without a mark is what its bytes are: a write that takes away its last bytes that
-    // are no UTF-8, or brings the first, turns it into the other, and a non-ASCII key on a line
-    // that no known name decides may then read otherwise. Knowing K alone, nothing tells.
+    // are no UTF-8, or brings the first, turns it into the other, and a line with bytes above
+    // ASCII that no known name decides may then read otherwise. Knowing K alone, nothing tells.
     const auto encodingOf = [](const std::string& bytes) {
         platform::SpanSource source(bytes);
         return ini::detectEncoding(source);
@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool same = sameIgnoringCase(name, section);
         for (const auto& entry : was[name]) {
             if (same && sameIgnoringCase(entry.key, trimmed)) continue;
-            if (turned && !ascii(entry.key)) continue;
+            if (turned && !(ascii(entry.key) && ascii(entry.value))) continue;
             check(ini::valueOf(now, entry.key, platform::KeyMatch::AnyCase) ==
                       ini::valueOf(was[name], entry.key, platform::KeyMatch::AnyCase),
                   "another key kept its value");
