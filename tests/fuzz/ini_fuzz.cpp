@@ -193,12 +193,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "K reads V through read()");
     // A file without a mark is what its bytes are: a write that takes away its last bytes that
     // are no UTF-8, or brings the first, turns it into the other, and a line with bytes above
-    // ASCII that no known name decides may then read otherwise. Knowing K alone, nothing tells.
+    // ASCII that no known name decides (a value after an ASCII key, say) may then read
+    // otherwise. The program's own values are ASCII; its non-ASCII keys are song names.
     const auto encodingOf = [](const std::string& bytes) {
         platform::SpanSource source(bytes);
         return ini::detectEncoding(source);
     };
-    const bool turned = !namesKnown && encodingOf(before) != encodingOf(after);
+    const bool turned = encodingOf(before) != encodingOf(after);
     const auto ascii = [](const std::string& text) {
         return std::all_of(text.begin(), text.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -208,7 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool same = sameIgnoringCase(name, section);
         for (const auto& entry : was[name]) {
             if (same && sameIgnoringCase(entry.key, trimmed)) continue;
-            if (turned && !(ascii(entry.key) && ascii(entry.value))) continue;
+            if (turned && !(ascii(entry.key) && ascii(entry.value)) && !names.has(entry.key)) {
+                continue;
+            }
             check(ini::valueOf(now, entry.key, platform::KeyMatch::AnyCase) ==
                       ini::valueOf(was[name], entry.key, platform::KeyMatch::AnyCase),
                   "another key kept its value");
