@@ -64,6 +64,11 @@ void App::run(Operation operation) {
 }
 
 void App::perform(Operation operation) {
+    // A note held on the status line stays until the operator gives the next command.
+    const bool command = operation != Operation::CreationSequence &&
+                         operation != Operation::ShutDown && operation != Operation::Tick &&
+                         operation != Operation::ShowContextMenu;
+    if (command) statusLine_.release();
     switch (operation) {
         case Operation::CreationSequence: creationSequence(); break;
         case Operation::ShutDown: shutDown(); break;
@@ -217,7 +222,7 @@ void App::creationSequence() {
         }
     }
     if (!notes.empty()) {
-        p_.statusLabel.setText(std::string(text::kReady) + " " + joined(notes));
+        statusLine_.setText(std::string(text::kReady) + " " + joined(notes));
     }
 }
 
@@ -263,7 +268,7 @@ void App::onSettingsAccepted(const OperatorSettings& settings) {
         logFailure(p_.log, "settings not written", settingsFilePath(p_.files),
                    p_.settings.failureReason());
     }
-    if (!notes.empty()) p_.statusLabel.setText(joined(notes));
+    if (!notes.empty()) statusLine_.setText(joined(notes));
 }
 
 void App::onSettingsCancelled() {

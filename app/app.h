@@ -20,17 +20,18 @@ class App {
 public:
     explicit App(platform::Platform& p)
         : p_(p),
+          statusLine_(p.statusLabel),
           playback_({.player = p.player,
                      .clock = p.clock,
                      .songList = p.songList,
                      .playStopButton = p.playStopButton,
                      .pauseButton = p.pauseButton,
-                     .statusLabel = p.statusLabel,
+                     .statusLabel = statusLine_,
                      .progressBar = p.progressBar,
                      .tickTimer = p.tickTimer,
                      .log = p.log}),
           hotKeys_(p.hotKeys, &p.log),
-          marks_(p.songList, p.statusLabel, p.menu, p.files, p.settings, p.log) {}
+          marks_(p.songList, statusLine_, p.menu, p.files, p.settings, p.log) {}
 
     // Runs the operation bound to this event, if any.
     void raise(Name source, Event event);
@@ -87,6 +88,7 @@ public:
     bool forcesStart() const { return playback_.forcesStart(); }
     const HotKeys& hotKeys() const { return hotKeys_; }
     Playback& playback() { return playback_; }
+    const ModeMarks& modeMarks() const { return marks_; }
 
 private:
     void perform(Operation operation);
@@ -103,6 +105,7 @@ private:
     std::string keyNotes() const;
 
     platform::Platform& p_;
+    StatusLine statusLine_;  // every text of the status label goes through it
     Playback playback_;
     HotKeys hotKeys_;
     ModeMarks marks_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hotkeys/key_names.h"
+#include "text/case_fold.h"
 #include "window/texts.h"
 
 namespace melodane {
