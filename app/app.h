@@ -77,8 +77,11 @@ public:
     // The settings dialog's OK: the section is written, the keys registered anew, the output
     // taken from the next play, the fade from the next stop.
     void onSettingsAccepted(const OperatorSettings& settings);
-    // The dialog closed without a change: the keys it freed for its key fields come back.
+    // The dialog closed without a change.
     void onSettingsCancelled();
+    // A key field of the dialog waits for a key (true) or no longer does: only while one waits
+    // are the keys released, so that the field, not the command, gets the key pressed.
+    void onKeyFieldWaiting(bool waiting);
 
     // True once the window was asked to close while the creation sequence ran: it stopped
     // early, and the backend closes the window.
@@ -100,6 +103,9 @@ private:
     void refreshDisplay();
     void openSettings();
     void registerKeys();
+    // The buttons name their commands' keys where their captions did with the default keys;
+    // `shown` are the keys the captions named so far.
+    void showKeyCaptions(const KeySet& shown);
     // What the status line adds after "就绪！" or alone: the keys that are taken, then the
     // given notes; "" when all is well.
     std::string keyNotes() const;
@@ -118,6 +124,7 @@ private:
     int running_ = 0;
     OperatorSettings settings_;
     bool dialogOpen_ = false;
+    bool keysReleased_ = false;  // for a key field that waits
 };
 
 }  // namespace melodane

@@ -29,6 +29,9 @@ struct ReadSettings {
     // keeps its default.
     std::vector<std::string> badKeys;
     std::vector<std::string> badOthers;
+    // Entries that give one key to several commands, in the file's order: the first keeps the
+    // key, each later one its default (none where that is taken too).
+    std::vector<std::string> duplicateKeys;
 };
 
 // Seconds as the file writes them ("2.5", "0", "60"): digits with an optional fraction; more

@@ -461,6 +461,8 @@ struct FakeBackend {
     FakeListView list;
     FakeButton playStopButton{captionOf(Name::playStopButton)};
     FakeButton pauseButton{captionOf(Name::pauseButton)};
+    FakeButton nextButton{captionOf(Name::nextButton)};
+    FakeButton previousButton{captionOf(Name::previousButton)};
     FakeLabel label{captionOf(Name::statusLabel)};
     FakeProgressBar progressBar{controlLayout(Name::progressBar).rangeMax};
     FakeTimer tickTimer;
@@ -474,8 +476,9 @@ struct FakeBackend {
     FakeSongLengths songLengths{player};
     FakeLog log;
     platform::Platform platform{
-        window, list,  playStopButton, pauseButton, label, progressBar, tickTimer,   menu,
-        player, files, settings,       hotKeys,     clock, display,     songLengths, log};
+        window,      list,  playStopButton, pauseButton, nextButton, previousButton,
+        label,       progressBar, tickTimer, menu,  player,      files,
+        settings,    hotKeys,     clock,     display, songLengths, log};
     App app{platform};
     bool destroyed = false;
 };
