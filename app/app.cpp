@@ -233,8 +233,7 @@ void App::creationSequence() {
     if (!read.badOthers.empty())
         notes.push_back(std::string(text::kBadSetting) + joined(read.badOthers));
     if (!settings_.output.empty()) {
-        const auto present = p_.player.outputs();
-        if (std::find(present.begin(), present.end(), settings_.output) == present.end()) {
+        if (p_.player.outputShownAs(settings_.output).empty()) {
             notes.emplace_back(text::kOutputMissing);
             logFailure(p_.log, "output not found, playing on the default", settings_.output);
         }

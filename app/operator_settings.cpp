@@ -26,6 +26,40 @@ std::string_view withoutComment(std::string_view value) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The comment of a value as written, with the blanks before it (" ; 秒"); "" for none.
+std::string_view commentOf(std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != ';' || (i != 0 && !isBlank(value[i - 1]))) continue;
+        while (i > 0 && isBlank(value[i - 1])) --i;
+        return value.substr(i);
+    }
+    return {};
+}
+
+// The new value with the comment the entry had, so that a note written by hand survives OK.
+std::string withCommentOf(const std::vector<platform::SettingsEntry>& entries, std::string_view key,
+                          std::string value) {
+    const platform::SettingsEntry* found = nullptr;
+    for (const auto& e : entries) {
+        if (e.key == key) {
+            found = &e;
+            break;
+        }
+        if (found == nullptr && sameIgnoringCase(e.key, key)) found = &e;
+    }
+    if (found == nullptr) return value;
+    std::string_view comment = commentOf(found->value);
+    if (comment.empty()) return value;
+    // A comment is one only after a blank, or alone; a value starts with no blank.
+    if (value.empty()) {
+        while (isBlank(comment.front())) comment.remove_prefix(1);
+    } else if (!isBlank(comment.front())) {
+        value += ' ';
+    }
+    value += comment;
+    return value;
+}
+
 // One key runs one command: of the entries that give it to several, the first in the file keeps
 // it and every later one goes back to its default, or to none where that is taken as well. A
 // command the file says nothing of loses a default that an entry took.
@@ -153,17 +187,18 @@ ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::str
 bool writeOperatorSettings(platform::SettingsStore& store, const std::string& file,
                            const OperatorSettings& settings) {
     const std::string section(text::kOperatorSection);
-    bool written = store.write(file, section, std::string(text::kFadeOutSetting),
-                               formatFadeOut(settings.fadeOutMs));
+    const auto entries = store.readSection(file, section);
+    const auto write = [&](std::string_view key, std::string value) {
+        return store.write(file, section, std::string(key),
+                           withCommentOf(entries, key, std::move(value)));
+    };
+    bool written = write(text::kFadeOutSetting, formatFadeOut(settings.fadeOutMs));
     for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
         // A key no command runs on yet is the file's alone: the dialog did not show it.
         if (!kKeyCommands[i].operation) continue;
-        written = store.write(file, section, std::string(kKeyCommands[i].setting),
-                              formatKey(settings.keys[i])) &&
-                  written;
+        written = write(kKeyCommands[i].setting, formatKey(settings.keys[i])) && written;
     }
-    return store.write(file, section, std::string(text::kOutputSetting), settings.output) &&
-           written;
+    return write(text::kOutputSetting, settings.output) && written;
 }
 
 }  // namespace melodane

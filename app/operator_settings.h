@@ -45,7 +45,8 @@ std::string formatFadeOut(int ms);
 ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::string& file);
 
 // Writes every entry the program knows, each entry's write replacing the file whole and keeping
-// its encoding and every other line; false when one could not be written.
+// its encoding and every other line, and an entry's comment after its new value; false when one
+// could not be written.
 bool writeOperatorSettings(platform::SettingsStore& store, const std::string& file,
                            const OperatorSettings& settings);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hotkeys/key_names.h"
+#include "text/case_fold.h"
 #include "window/texts.h"
 
 namespace melodane {
@@ -18,7 +19,13 @@ SettingsDialogModel::SettingsDialogModel(const OperatorSettings& current,
         if (!name.empty()) outputs_.push_back(std::move(name));
     }
     if (!current.output.empty()) {
-        const auto it = std::find(outputs_.begin() + 1, outputs_.end(), current.output);
+        // The file's name may be the shown one in another case.
+        auto it = std::find(outputs_.begin() + 1, outputs_.end(), current.output);
+        if (it == outputs_.end()) {
+            it = std::find_if(outputs_.begin() + 1, outputs_.end(), [&](const std::string& name) {
+                return sameIgnoringCase(name, current.output);
+            });
+        }
         outputIndex_ = static_cast<int>(it - outputs_.begin());
         if (it == outputs_.end()) outputs_.push_back(current.output);
     }

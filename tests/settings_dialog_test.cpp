@@ -53,27 +53,46 @@ TEST(SettingsDialogModel, AKeyAnotherRowHasIsOfferedAsASwap) {
         std::vector<std::string> keys;  // every row's text afterwards
     };
     const Case cases[] = {
-        {"asked, not swapped", 3, KeyCode::Right, [](SettingsDialogModel&) {},
+        {"asked, not swapped",
+         3,
+         KeyCode::Right,
+         [](SettingsDialogModel&) {},
          {"Right", "Left", "Up", "Down", "无", "无"}},
-        {"swapped", 3, KeyCode::Right, [](SettingsDialogModel& m) { m.swapKeys(); },
+        {"swapped",
+         3,
+         KeyCode::Right,
+         [](SettingsDialogModel& m) { m.swapKeys(); },
          {"Down", "Left", "Up", "Right", "无", "无"}},
-        {"swapped with a row that had none: the other has none now", 5, KeyCode::Right,
-         [](SettingsDialogModel& m) { m.swapKeys(); }, {"无", "Left", "Up", "Down", "无", "Right"}},
-        {"another key pressed instead", 3, KeyCode::Right,
+        {"swapped with a row that had none: the other has none now",
+         5,
+         KeyCode::Right,
+         [](SettingsDialogModel& m) { m.swapKeys(); },
+         {"无", "Left", "Up", "Down", "无", "Right"}},
+        {"another key pressed instead",
+         3,
+         KeyCode::Right,
          [](SettingsDialogModel& m) {
              m.setKey(3, KeyCode::F10);
              m.swapKeys();  // the offer went with the new key
          },
          {"Right", "Left", "Up", "F10", "无", "无"}},
-        {"the defaults restored", 3, KeyCode::Right,
+        {"the defaults restored",
+         3,
+         KeyCode::Right,
          [](SettingsDialogModel& m) {
              m.restoreDefaults();
              m.swapKeys();
          },
          {"Right", "Left", "Up", "Down", "无", "无"}},
-        {"with a modifier it is another key", 4, Key(KeyCode::Right, kCtrl),
-         [](SettingsDialogModel&) {}, {"Right", "Left", "Up", "Down", "Ctrl+Right", "无"}},
-        {"its own key again", 0, KeyCode::Right, [](SettingsDialogModel&) {},
+        {"with a modifier it is another key",
+         4,
+         Key(KeyCode::Right, kCtrl),
+         [](SettingsDialogModel&) {},
+         {"Right", "Left", "Up", "Down", "Ctrl+Right", "无"}},
+        {"its own key again",
+         0,
+         KeyCode::Right,
+         [](SettingsDialogModel&) {},
          {"Right", "Left", "Up", "Down", "无", "无"}},
     };
     for (const auto& c : cases) {
@@ -104,6 +123,14 @@ TEST(SettingsDialogModel, TheQuestionNamesTheKeyAndTheCommandThatHasIt) {
     expected.keys[1] = Key{};
     expected.keys[3] = KeyCode::F9;
     EXPECT_EQ(model.result(), expected);
+}
+
+TEST(SettingsDialogModel, AnOutputWrittenInAnotherCaseIsTheOneShown) {
+    OperatorSettings current;
+    current.output = "usb audio";
+    SettingsDialogModel model(current, {"Speakers", "USB Audio"});
+    EXPECT_EQ(model.outputChoices().size(), 3u) << "not listed twice";
+    EXPECT_EQ(model.outputIndex(), 2);
 }
 
 TEST(SettingsDialogModel, ATimeThatIsNoneIsRefusedAndDefaultsComeBack) {
