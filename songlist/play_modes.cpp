@@ -94,6 +94,10 @@ void showContextMenu(const platform::ListView& songList, platform::PopupMenu& me
     const std::string mode = songList.cell(songList.currentRow(), 2);
     menu.setChecked(Name::autoPlayItem, mode == text::kAutoPlay);
     menu.setChecked(Name::manualPlayItem, mode == text::kManualPlay);
+    // Without a row a mark has nothing to mark: the items say so rather than do nothing.
+    const bool row = songList.currentRow() >= 0;
+    menu.setEnabled(Name::autoPlayItem, row);
+    menu.setEnabled(Name::manualPlayItem, row);
     menu.popupAtCursor();
 }
 

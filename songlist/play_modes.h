@@ -28,7 +28,8 @@ std::string_view modeTextOf(std::string_view storedValue);
 bool loadPlayModes(const platform::FileSystem& files, platform::SettingsStore& settings,
                    platform::ListView& songList);
 
-// Checks 自动播放 or 手动播放 by the selected row's mode, then pops up the menu.
+// Checks 自动播放 or 手动播放 by the selected row's mode, greys both without a selected row,
+// then pops up the menu.
 void showContextMenu(const platform::ListView& songList, platform::PopupMenu& menu);
 
 // The mode commands of the right-click menu.

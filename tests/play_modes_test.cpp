@@ -406,6 +406,19 @@ TEST_F(PlayModesTest, TheCheckMarkShowsTheSelectedSongsMode) {
     }
 }
 
+TEST_F(PlayModesTest, WithoutASelectedRowTheModeItemsAreGreyed) {
+    start({{"a.mp3", 1}});
+    b.list.setCurrentRow(-1);
+    b.app.onListRightClick();
+    EXPECT_FALSE(b.menu.isEnabled(Name::autoPlayItem));
+    EXPECT_FALSE(b.menu.isEnabled(Name::manualPlayItem));
+    EXPECT_TRUE(b.menu.isEnabled(Name::playItem)) << "a play without a row plays the first";
+    b.list.setCurrentRow(0);
+    b.app.onListRightClick();
+    EXPECT_TRUE(b.menu.isEnabled(Name::autoPlayItem));
+    EXPECT_TRUE(b.menu.isEnabled(Name::manualPlayItem));
+}
+
 TEST_F(PlayModesTest, ARowStillAtItsScanValueIsNotChecked) {
     b.addSong("a.mp3", 1);
     b.list.insertRow(0, "a.mp3");
