@@ -531,6 +531,9 @@ printf '[MP3]\r\n\r\n[Melodane]\r\nKeyPlayStop=F9\r\nFadeOut=2\r\n' >"$keys/sysm
 start "$keys"
 report=$(probe wait-label "就绪！" 60) || fail "no window with the operator's settings: $report"
 [[ $(field label "$report") == "就绪！" ]] || fail "a note after 就绪！: $(field label "$report")"
+# An operator who reads the key on the button presses that key.
+captions="$(field button1 "$report") $(field button2 "$report") $(field button3 "$report") $(field button4 "$report")"
+[[ $captions == "播放(F9) 暂停(←) 下一首(↓) 上一首(↑)" ]] || fail "the buttons read $captions"
 window=$(xdotool search --sync --name '^Melodane$' | head -1)
 xdotool windowfocus --sync "$window"
 wait_for focus yes || fail "the window did not get the focus"
