@@ -100,6 +100,7 @@ TEST(SettingsDialogModel, AKeyAnotherRowHasIsOfferedAsASwap) {
         model.setKey(c.row, c.key);
         c.then(model);
         std::vector<std::string> keys;
+        keys.reserve(static_cast<std::size_t>(model.rows()));
         for (int row = 0; row < model.rows(); ++row) keys.push_back(model.keyText(row));
         EXPECT_EQ(keys, c.keys) << c.what;
     }
