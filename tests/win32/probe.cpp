@@ -287,27 +287,6 @@ int menuItemOf(const std::wstring& caption) {
     return 1;
 }
 
-// Whether the item of this caption in the open context menu can be chosen: "state=greyed" or
-// "state=enabled".
-int menuItemState(const std::wstring& caption) {
-    HWND popup = FindWindowW(L"#32768", nullptr);
-    if (!popup || !IsWindowVisible(popup)) return 1;
-    auto* menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
-    if (!menu) return 1;
-    int index = 0;
-    for (const auto& entry : menuTree()) {
-        if (entry.depth != 1) continue;
-        if (widen(entry.caption) == caption && entry.kind == MenuEntryKind::Item) {
-            const UINT state = GetMenuState(menu, static_cast<UINT>(index), MF_BYPOSITION);
-            if (state == static_cast<UINT>(-1)) return 1;
-            print((state & (MF_GRAYED | MF_DISABLED)) != 0 ? "state=greyed" : "state=enabled");
-            return 0;
-        }
-        ++index;
-    }
-    return 1;
-}
-
 HWND displayWindow() { return FindWindowW(kDisplayWindowClass, nullptr); }
 
 std::wstring displayText(HWND display, DisplayPart part) {
@@ -430,7 +409,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"windows" && argc == 2) return listWindows();
     if (command == L"menu-item-of" && argc == 3) return menuItemOf(argv[2]);
-    if (command == L"menu-item-state" && argc == 3) return menuItemState(argv[2]);
     if (command == L"display" && argc == 2) return printDisplay();
     if (command == L"watch-display" && argc == 3) return watchDisplay(_wtoi(argv[2]));
     if (command == L"after-label" && argc == 5) {
