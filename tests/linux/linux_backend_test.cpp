@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <xcb/xtest.h>
 
@@ -948,15 +949,24 @@ TEST(LinuxDisplay, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
 TEST(LinuxDisplay, ThePerUserFileIsTakenOnlyWhenItIsARegularFile) {
     struct Case {
         const char* name;
-        std::function<void(const std::string&)> make;
+        std::function<bool(const std::string&)> make;  // false: cannot be made here
         const char* reason;
     };
     const Case cases[] = {
-        {"FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); },
+        {"FIFO", [](const std::string& at) { return ::mkfifo(at.c_str(), 0644) == 0; },
          "not a regular file"},
-        {"link to a device", [](const std::string& at) { fs::create_symlink("/dev/null", at); },
+        // A device of its own, beside the link: a write through a link to /dev/null would
+        // replace the system's (Qt's save follows links). Only root may make one.
+        {"link to a device",
+         [](const std::string& at) {
+             const std::string device = fs::path(at).parent_path() / "null-device";
+             if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return false;
+             fs::create_symlink(device, at);
+             return true;
+         },
          "not a regular file"},
-        {"folder", [](const std::string& at) { fs::create_directory(at); }, "a folder, not a file"},
+        {"folder", [](const std::string& at) { return fs::create_directory(at); },
+         "a folder, not a file"},
     };
     class Lines final : public platform::Log {
     public:
@@ -971,7 +981,10 @@ TEST(LinuxDisplay, ThePerUserFileIsTakenOnlyWhenItIsARegularFile) {
         const ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
         fs::create_directory(config + "/Melodane");
         const std::string file = config + "/Melodane/melodane.ini";
-        c.make(file);
+        if (!c.make(file)) {
+            EXPECT_STREQ(c.name, "link to a device") << "could not be made";
+            continue;  // only root makes a device
+        }
         // A reader stuck on the FIFO is let go, so that the failure is reported, not a hang.
         std::atomic<bool> finished = false, unblocked = false;
         std::thread watchdog([&] {
