@@ -209,11 +209,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool same = sameIgnoringCase(name, section);
         for (const auto& entry : was[name]) {
             if (same && sameIgnoringCase(entry.key, trimmed)) continue;
-            if (turned && !(ascii(entry.key) && ascii(entry.value)) && !names.has(entry.key)) {
+            // The value the key reads, which may be an earlier line's of the same key.
+            const auto read = ini::valueOf(was[name], entry.key, platform::KeyMatch::AnyCase);
+            if (turned && !(ascii(entry.key) && ascii(read.value_or(""))) &&
+                !names.has(entry.key)) {
                 continue;
             }
-            check(ini::valueOf(now, entry.key, platform::KeyMatch::AnyCase) ==
-                      ini::valueOf(was[name], entry.key, platform::KeyMatch::AnyCase),
+            check(ini::valueOf(now, entry.key, platform::KeyMatch::AnyCase) == read,
                   "another key kept its value");
         }
     }
