@@ -418,6 +418,9 @@ private:
             return false;
         }
         session_ = std::move(session);
+        // After every play the output holds no stream but this one: any other would be a
+        // stream lost on the system's side.
+        if (output_.spareStreams() > 0) output_.dropSpareStreams();
         return true;
     }
 
