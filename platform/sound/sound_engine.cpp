@@ -328,7 +328,7 @@ public:
 
     std::optional<Played> played() const {
         if (!track_ || status_ != Playing) return std::nullopt;
-        return Played{play_, framesToUs(positionFrame())};
+        return Played{play_, framesToUs(positionFrame()), lost_};
     }
 
     void deliver() {
