@@ -27,13 +27,17 @@ cp "$melodane" "$app/melodane"
 start_melodane
 eventually main_window || fail "no main window: $(cat "$work/melodane.log")"
 mono_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
+# When the first sample of a recording under way was taken: from its length now, for a recorder
+# is first given what the sink had rendered ahead, all at once.
+recording_began() { echo $(($(mono_ns) - $(recorded "$1") * 1000000000 / 88200)); }
 
 "$here/atspi_window.py" watch --pid "$melodane_pid" --seconds 40 >"$work/countdown.log" &
 pids+=($!)
 eventually grep -q . "$work/countdown.log" || fail "the status line cannot be read"
 
-first_at=$(mono_ns)
 start_recording restart "$work/first.raw"
+sleep 0.5
+first_at=$(recording_began "$work/first.raw")
 "$app/melodane" --play-stop "$app" || fail "--play-stop failed"
 eventually recorded_at_least "$work/first.raw" "$(bytes_for 5)" || fail "no recording"
 # At about 4.5 s into the song.
@@ -58,9 +62,7 @@ start_recording restart "$work/second.raw"
 eventually short_latency || fail "the new null sink keeps a long latency"
 elapsed=$(($(mono_ns) / 1000000 - killed_ms))
 ((elapsed < 4000)) && sleep "$(awk -v ms=$((4000 - elapsed)) 'BEGIN { print ms / 1000 }')"
-second_at=$(mono_ns)
-# The recording began earlier: its first sample's time from its length now.
-second_at=$((second_at - $(recorded "$work/second.raw") * 1000000000 / 88200))
+second_at=$(recording_began "$work/second.raw")
 mv "$work/run/pulse2/native" "$socket"
 export PULSE_SERVER=unix:$socket
 ended() { grep -Eq ' (就绪！|状态:停止)' <(tail -1 "$work/countdown.log") &&

@@ -37,7 +37,10 @@ start_recording() {  # file
     done
     fail "the recorder does not record: $(cat "$work/parec.log")"
 }
-short_latency() { pactl list sinks | awk '/Latency:/ { exit !($2 < 100000) }'; }
+short_latency() { LC_ALL=C pactl list sinks | awk '/Latency:/ { exit !($2 < 100000) }'; }
+# When the first sample of a recording under way was taken: from its length now, for a recorder
+# is first given what the sink had rendered ahead, all at once.
+recording_began() { echo $(($(mono_ns) - $(recorded "$1") * 1000000000 / 88200)); }
 
 app=$work/app
 mkdir "$app"
@@ -63,12 +66,13 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-first_at=$(mono_ns)
 start_recording "$work/first.raw"
 for _ in $(seq 50); do
     short_latency && break
     sleep 0.1
 done
+sleep 0.5
+first_at=$(recording_began "$work/first.raw")
 wine "$app/Melodane.exe" /play-stop || fail "/play-stop failed"
 report=$(probe wait-label "正在播放：1 tones.mp3   00:13" 15) || fail "the song does not play: $report"
 # At about 4.5 s into the song.
@@ -97,9 +101,7 @@ for _ in $(seq 50); do
 done
 elapsed=$(($(mono_ns) / 1000000 - killed_ms))
 ((elapsed < 4000)) && sleep "$(awk -v ms=$((4000 - elapsed)) 'BEGIN { print ms / 1000 }')"
-second_at=$(mono_ns)
-# The recording began earlier: its first sample's time from its length now.
-second_at=$((second_at - $(recorded "$work/second.raw") * 1000000000 / 88200))
+second_at=$(recording_began "$work/second.raw")
 mv "$work/pulse/native" "$socket"
 export PULSE_SERVER=unix:$socket
 for _ in $(seq 300); do
