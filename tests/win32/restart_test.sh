@@ -16,7 +16,6 @@ pids=()
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    [[ -f $work/pulse/pid ]] && kill "$(cat "$work/pulse/pid")" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -88,12 +87,15 @@ wait "$recorder" 2>/dev/null || true
 
 # The new server on a socket of its own at first: an idle null sink renders seconds ahead,
 # which its monitor shows long before they are counted played. Once a recorder holds it at a
-# short latency, the socket goes where winepulse looks for it.
+# short latency, the socket goes where winepulse looks for it. The session's tests after this
+# one play to that server, and the session ends it.
 sleep 3
-"$here/../../scripts/win32-pulse" "$work/pulse"
-cp "$work/pulse/pid" "$pulse/pid"
+next=$pulse/next
+rm -rf "$next"
+"$here/../../scripts/win32-pulse" "$next"
+cp "$next/pid" "$pulse/pid"
 socket=${PULSE_SERVER#unix:}
-export PULSE_SERVER=unix:$work/pulse/native
+export PULSE_SERVER=unix:$next/native
 start_recording "$work/second.raw"
 for _ in $(seq 50); do
     short_latency && break
@@ -102,7 +104,7 @@ done
 elapsed=$(($(mono_ns) / 1000000 - killed_ms))
 ((elapsed < 4000)) && sleep "$(awk -v ms=$((4000 - elapsed)) 'BEGIN { print ms / 1000 }')"
 second_at=$(recording_began "$work/second.raw")
-mv "$work/pulse/native" "$socket"
+mv "$next/native" "$socket"
 export PULSE_SERVER=unix:$socket
 for _ in $(seq 300); do
     grep -q 'end ms=' "$work/countdown.log" && (($(recorded "$work/second.raw") >= 88200 * 12)) && break
