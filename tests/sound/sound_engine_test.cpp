@@ -254,6 +254,7 @@ TEST_F(SoundEngineTest, ALostDeviceIsSaidAndTheSongGoesOnWhereItWasOnceItIsBack)
     settle();
     EXPECT_EQ(engine.problem(), MediaPlayer::Problem::None);
     EXPECT_EQ(problems, 2);
+    EXPECT_TRUE(engine.played()->held) << "back, but nothing of it heard yet";
     run(100);
     EXPECT_EQ(positionMs(), 3'100);
     EXPECT_FALSE(engine.played()->held);
