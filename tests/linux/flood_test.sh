@@ -55,20 +55,18 @@ sounds() {
 "$melodane" --next "$app" || fail "the first --next failed"
 eventually playing || fail "no song plays after --next"
 
-# 1,000 commands from 20 processes at once: half the command line, half MPRIS.
-next_by_command_line() { for _ in $(seq 25); do "$melodane" --next "$app" >/dev/null 2>&1 || true; done; }
+# 1,000 commands from 20 processes at once: ten on the command line, ten by MPRIS.
+next_by_command_line() { for _ in $(seq 50); do "$melodane" --next "$app" >/dev/null 2>&1 || true; done; }
 next_by_mpris() {
-    for _ in $(seq 25); do
+    for _ in $(seq 50); do
         gdbus call --session -d "$mpris" -o "$path" -m org.mpris.MediaPlayer2.Player.Next \
             >/dev/null 2>&1 || true
     done
 }
 senders=()
 for i in $(seq 20); do
-    for _ in 1 2; do
-        if ((i % 2)); then next_by_command_line & else next_by_mpris & fi
-        senders+=($!)
-    done
+    if ((i % 2)); then next_by_command_line & else next_by_mpris & fi
+    senders+=($!)
 done
 wait "${senders[@]}"
 settled || fail "after 1,000 commands at once the server holds $count streams of the program"
