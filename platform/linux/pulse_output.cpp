@@ -111,6 +111,11 @@ void PulseOutput::onContextState(pa_context* c, void* self) {
 
 // ---------------------------------------------------------------- devices
 
+std::vector<std::string> PulseOutput::deviceIds() {
+    const Lock lock(loop_);
+    return ids_;
+}
+
 std::vector<std::string> PulseOutput::devices() {
     const Lock lock(loop_);
     std::vector<std::string> names;
@@ -121,6 +126,7 @@ std::vector<std::string> PulseOutput::devices() {
         bool done = false;
     } listing{this, &names};
     sinks_.clear();
+    ids_.clear();
     pa_operation* op = pa_context_get_sink_info_list(
         context_,
         [](pa_context*, const pa_sink_info* info, int eol, void* data) {
@@ -133,6 +139,7 @@ std::vector<std::string> PulseOutput::devices() {
             const std::string shown = info->description != nullptr ? info->description : info->name;
             l.names->push_back(shown);
             l.self->sinks_.emplace(shown, info->name);
+            l.self->ids_.emplace_back(info->name);
         },
         &listing);
     if (op == nullptr) return names;
