@@ -2,8 +2,10 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
 
-# git gives the version (cmake/Version.cmake); the sound engine's own tests link libmpg123.
-CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14 git pkg-config libmpg123-dev
+# git gives the version (cmake/Version.cmake); the sound engine's and the analysis's own tests
+# link libmpg123 and libebur128.
+CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14 git pkg-config libmpg123-dev \
+    libebur128-dev
 # libFuzzer comes with clang's run-time library.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 PACKAGES := $(CORE_PACKAGES) $(FUZZ_PACKAGES)

@@ -1,8 +1,9 @@
 # The Linux program (Qt 6 window, libmpg123 + PulseAudio or ALSA player, X11 key grabs or the
 # desktop portal's global shortcuts): its packages, its sanitized test build, `make run` on a demo
 # folder, `make install`, `make uninstall` and `make deb`.
-LINUX_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-wayland libmpg123-dev libpulse-dev \
-    libasound2-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev fonts-wqy-microhei git
+LINUX_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-wayland libmpg123-dev libebur128-dev \
+    libpulse-dev libasound2-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev \
+    fonts-wqy-microhei git
 LINUX_DEMO_PACKAGES := sox lame
 # The tests start their own X server, Wayland compositor, sound server and session bus (with
 # a fake portal, or an accessibility bus to read the window through; gdbus and dbus-send call
