@@ -219,6 +219,18 @@ void App::creationSequence() {
     if (!notes.empty()) {
         p_.statusLabel.setText(std::string(text::kReady) + " " + joined(notes));
     }
+    askForAnalyses();
+}
+
+void App::askForAnalyses() {
+    const int rows = p_.songList.rowCount();
+    const int from = std::max(p_.songList.currentRow(), 0);
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) paths.push_back(p_.songList.cell((from + i) % rows, 1));
+    if (paths == askedAnalyses_) return;
+    p_.analyses.analyse(paths);
+    askedAnalyses_ = std::move(paths);
 }
 
 void App::registerKeys() {

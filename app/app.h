@@ -2,11 +2,14 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/operator_settings.h"
 #include "app/remote.h"
 #include "hotkeys/hot_keys.h"
 #include "platform/platform.h"
+#include "playback/levelling.h"
 #include "playback/playback.h"
 #include "songlist/play_modes.h"
 #include "window/layout.h"
@@ -30,7 +33,11 @@ public:
                      .tickTimer = p.tickTimer,
                      .log = p.log}),
           hotKeys_(p.hotKeys, &p.log),
-          marks_(p.songList, p.statusLabel, p.menu, p.files, p.settings, p.log) {}
+          marks_(p.songList, p.statusLabel, p.menu, p.files, p.settings, p.log) {
+        playback_.setSongGain([this](const std::string& path) {
+            return levellingGainDb(settings_.levelLufs, p_.analyses.result(path));
+        });
+    }
 
     // Runs the operation bound to this event, if any.
     void raise(Name source, Event event);
@@ -57,7 +64,12 @@ public:
     void onDisplayClosed();
     void onLengthsAheadKnown() { refreshDisplay(); }
     // The user selected another row of the song list: what follows may have changed.
-    void onSelectionChanged() { refreshDisplay(); }
+    void onSelectionChanged() {
+        refreshDisplay();
+        askForAnalyses();
+    }
+    // From the songs' analyses (platform/song_analysis.h): results have come in.
+    void onAnalysesKnown() {}
 
     void run(Operation operation);
     // A media-control client's method (MPRIS), mapped to an operation in today's state.
@@ -98,6 +110,8 @@ private:
     void refreshDisplay();
     void openSettings();
     void registerKeys();
+    // Every song of the list analysed, from the selected one on, then those before it.
+    void askForAnalyses();
     // What the status line adds after "就绪！" or alone: the keys that are taken, then the
     // given notes; "" when all is well.
     std::string keyNotes() const;
@@ -108,6 +122,7 @@ private:
     ModeMarks marks_;
     bool creationAborted_ = false;
     std::function<void()> nowPlayingListener_;
+    std::vector<std::string> askedAnalyses_;  // the order last asked for
     NowPlaying announced_;
     std::optional<platform::DisplayContent> shownOnDisplay_;
     // Handlers on the stack: a control's own event raised in the middle of an operation (the

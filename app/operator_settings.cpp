@@ -61,6 +61,18 @@ std::string formatFadeOut(int ms) {
     return out;
 }
 
+std::optional<int> parseLoudnessTarget(std::string_view text) {
+    if (text.size() < 2 || text.front() != '-') return std::nullopt;
+    int value = 0;
+    for (const char c : text.substr(1)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > -kLowestLoudnessTarget) return std::nullopt;
+    }
+    if (value < -kHighestLoudnessTarget) return std::nullopt;
+    return -value;
+}
+
 ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::string& file) {
     ReadSettings read;
     const auto entries = store.readSection(file, std::string(text::kOperatorSection));
@@ -91,6 +103,13 @@ ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::str
         }
     }
     if (const auto output = valueOf(text::kOutputSetting)) read.settings.output = *output;
+    if (const auto level = valueOf(text::kLevelSetting); level && !level->empty()) {
+        if (const auto lufs = parseLoudnessTarget(*level)) {
+            read.settings.levelLufs = *lufs;
+        } else {
+            read.badOthers.emplace_back(text::kLevelSetting);
+        }
+    }
     return read;
 }
 
@@ -106,6 +125,9 @@ bool writeOperatorSettings(platform::SettingsStore& store, const std::string& fi
                               formatKey(settings.keys[i])) &&
                   written;
     }
+    written = store.write(file, section, std::string(text::kLevelSetting),
+                          settings.levelLufs ? std::to_string(*settings.levelLufs) : "") &&
+              written;
     return store.write(file, section, std::string(text::kOutputSetting), settings.output) &&
            written;
 }

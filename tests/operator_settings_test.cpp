@@ -184,11 +184,12 @@ TEST_F(OperatorSettingsTest, TheDialogsOkWritesTheSectionAndTakesTheKeysAtOnce) 
     chosen.keys[0] = KeyCode::F9;
     chosen.keys[4] = Key(KeyCode::S, kCtrl);
     chosen.output = "USB Audio";
+    chosen.levelLufs = -18;
     b.app.onSettingsAccepted(chosen);
     EXPECT_EQ(file(), before +
                           "[Melodane]\r\nFadeOut=3\r\nKeyPlayStop=F9\r\nKeyPauseContinue=Left\r\n"
                           "KeyPrevious=Up\r\nKeyNext=Down\r\nKeyFadeOut=Ctrl+S\r\nKeyDisplay=\r\n"
-                          "Output=USB Audio\r\n");
+                          "Level=-18\r\nOutput=USB Audio\r\n");
     EXPECT_EQ(pressed(KeyCode::F9), Operation::PlayStop);
     EXPECT_EQ(pressed(Key(KeyCode::S, kCtrl)), Operation::FadeOut);
     EXPECT_EQ(pressed(KeyCode::Right), std::nullopt);

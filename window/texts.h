@@ -60,6 +60,7 @@ inline constexpr std::string_view kChainUnknown = "—";
 inline constexpr std::string_view kOperatorSection = "Melodane";
 inline constexpr std::string_view kFadeOutSetting = "FadeOut";
 inline constexpr std::string_view kOutputSetting = "Output";
+inline constexpr std::string_view kLevelSetting = "Level";
 inline constexpr std::string_view kBadKeySetting = "按键设置无效：";
 inline constexpr std::string_view kBadSetting = "设置无效：";
 inline constexpr std::string_view kOutputMissing = "找不到输出设备，改用默认输出";

@@ -16,6 +16,7 @@
 #include "platform/linux/linux_settings_store.h"
 #include "platform/linux/main_window.h"
 #include "platform/linux/steady_timer.h"
+#include "platform/loudness/song_analysis_reader.h"
 #include "platform/platform.h"
 
 namespace melodane::linux_backend {
@@ -50,6 +51,7 @@ public:
     LinuxSettingsStore& settings() { return settings_; }
     LinuxHotKeys& hotKeys() { return *hotKeys_; }
     DisplayWindow& display() { return display_; }
+    loudness::SongAnalysisReader& analyses() { return analyses_; }
 
     // Shows the window, raises its created event, runs the message loop while the window is
     // open and raises the destroying event once. The exit code.
@@ -65,6 +67,7 @@ private:
     DisplayWindow display_;
     // Before the display goes: the worker's wake-ups are queued on it.
     lengths::SongLengthReader lengths_;
+    loudness::SongAnalysisReader analyses_;
     App* app_ = nullptr;
     StderrLog log_;
     platform::Platform platform_;

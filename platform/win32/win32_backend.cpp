@@ -36,6 +36,7 @@ Win32Backend::Win32Backend(const std::wstring& folder)
                 clock_,
                 display_,
                 lengths_,
+                analyses_,
                 log_} {
     display_.log = &log_;
     window_.acceptCommandsFor(folder);

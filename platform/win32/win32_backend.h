@@ -59,6 +59,13 @@ private:
     DisplayWindow display_;
     // Goes before the window its wake-ups are posted to.
     lengths::SongLengthReader lengths_;
+    // No song is analysed on Windows yet: each plays as it is.
+    class UnanalysedSongs final : public platform::SongAnalyses {
+    public:
+        void analyse(const std::vector<std::string>&) override {}
+        std::optional<platform::SongAnalysis> result(const std::string&) override { return {}; }
+        Progress progress() override { return {}; }
+    } analyses_;
     DebugStringLog log_{logWantedByEnvironment()};
     platform::Platform platform_;
 };
