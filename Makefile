@@ -98,7 +98,7 @@ BENCH_RELEASE := -DMELODANE_BENCH=ON -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 bench-build:
 	scripts/install-deps $(BENCH_PACKAGES)
 	cmake -S . -B build/bench -DMELODANE_BACKEND=none $(BENCH_RELEASE)
-	cmake --build build/bench -j $(JOBS) --target core_bench
+	cmake --build build/bench -j $(JOBS) --target core_bench analysis_bench
 	cmake -S . -B build/bench-linux -DMELODANE_BACKEND=linux -DMELODANE_TESTS=OFF $(BENCH_RELEASE)
 	cmake --build build/bench-linux -j $(JOBS)
 
