@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/show_check.h"
 #include "playback/chain.h"
 #include "songlist/folder_scan.h"
 #include "songlist/play_modes.h"
@@ -79,6 +80,7 @@ void App::perform(Operation operation) {
         case Operation::FadeOut: playback_.fadeOut(); break;
         case Operation::ToggleDisplay: toggleDisplay(); break;
         case Operation::OpenSettings: openSettings(); break;
+        case Operation::OpenShowCheck: openShowCheck(); break;
     }
 }
 
@@ -193,10 +195,12 @@ void App::creationSequence() {
         creationAborted_ = true;
         return;
     }
-    // What the operator must know before the first song goes after "就绪！".
-    std::vector<std::string> notes;
-    if (!loadPlayModes(p_.files, p_.settings, p_.songList))
-        notes.emplace_back(text::kSettingsUnreadable);
+    // What the operator must mend before the show, each with what to do.
+    std::vector<std::string> setup;
+    if (!loadPlayModes(p_.files, p_.settings, p_.songList)) {
+        setup.push_back(std::string(text::kSettingsUnreadable) +
+                        std::string(text::kSetupUnreadableAdvice));
+    }
     const ReadSettings read = readOperatorSettings(p_.settings, settingsFile);
     settings_ = read.settings;
     playback_.setFadeOutMs(settings_.fadeOutMs);
@@ -204,22 +208,35 @@ void App::creationSequence() {
     registerKeys();
     if (!hotKeys_.available()) p_.window.setToolTip(std::string(text::kBindCommandsHint));
 
-    if (const std::string keys = keyNotes(); !keys.empty()) notes.push_back(keys);
-    if (!read.badKeys.empty())
-        notes.push_back(std::string(text::kBadKeySetting) + joined(read.badKeys));
-    if (!read.badOthers.empty())
-        notes.push_back(std::string(text::kBadSetting) + joined(read.badOthers));
+    if (const std::string keys = keyNotes(); !keys.empty()) {
+        if (hotKeys_.available()) {
+            setup.push_back(keys + std::string(text::kSetupKeysAdvice));
+        } else {
+            std::string hint(text::kBindCommandsHint);
+            std::replace(hint.begin(), hint.end(), '\n', ' ');
+            setup.push_back(keys + std::string(text::kAdviceDash) + hint);
+        }
+    }
+    if (!read.badKeys.empty()) {
+        setup.push_back(std::string(text::kBadKeySetting) + joined(read.badKeys) +
+                        std::string(text::kSetupKeysAdvice));
+    }
+    if (!read.badOthers.empty()) {
+        setup.push_back(std::string(text::kBadSetting) + joined(read.badOthers) +
+                        std::string(text::kSetupSettingAdvice));
+    }
     if (!settings_.output.empty()) {
         const auto present = p_.player.outputs();
         if (std::find(present.begin(), present.end(), settings_.output) == present.end()) {
-            notes.emplace_back(text::kOutputMissing);
+            setup.push_back(std::string(text::kOutputMissing) +
+                            std::string(text::kSetupOutputAdvice));
             logFailure(p_.log, "output not found, playing on the default", settings_.output);
         }
     }
-    if (!notes.empty()) {
-        p_.statusLabel.setText(std::string(text::kReady) + " " + joined(notes));
-    }
+    setupFindings_ = std::move(setup);
+    readyStatus_ = p_.statusLabel.text();
     askForAnalyses();
+    refreshShowCheck();
 }
 
 void App::askForAnalyses() {
@@ -231,6 +248,29 @@ void App::askForAnalyses() {
     if (paths == askedAnalyses_) return;
     p_.analyses.analyse(paths);
     askedAnalyses_ = std::move(paths);
+}
+
+void App::refreshShowCheck() {
+    const ShowCheck check =
+        checkShow(p_.songList, p_.analyses, setupFindings_, settings_.levelLufs.has_value());
+    if (check.problems > 0 && !showCheckOpenedItself_) {
+        showCheckOpenedItself_ = true;
+        p_.showCheck.show(check.lines);
+    } else if (p_.showCheck.isOpen()) {
+        p_.showCheck.show(check.lines);
+    }
+    // Only while nothing has been said since the start: a song's status stays.
+    if (p_.statusLabel.text() != readyStatus_) return;
+    readyStatus_ = check.problems > 0
+                       ? std::string(text::kReady) + " " + std::string(text::kShowCheckStatus) +
+                             std::to_string(check.problems) + std::string(text::kProblems)
+                       : std::string(text::kReady);
+    p_.statusLabel.setText(readyStatus_);
+}
+
+void App::openShowCheck() {
+    p_.showCheck.show(
+        checkShow(p_.songList, p_.analyses, setupFindings_, settings_.levelLufs.has_value()).lines);
 }
 
 void App::registerKeys() {

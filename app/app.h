@@ -69,7 +69,7 @@ public:
         askForAnalyses();
     }
     // From the songs' analyses (platform/song_analysis.h): results have come in.
-    void onAnalysesKnown() {}
+    void onAnalysesKnown() { refreshShowCheck(); }
 
     void run(Operation operation);
     // A media-control client's method (MPRIS), mapped to an operation in today's state.
@@ -112,6 +112,10 @@ private:
     void registerKeys();
     // Every song of the list analysed, from the selected one on, then those before it.
     void askForAnalyses();
+    // The show check anew: its window while open (opened by itself the first time it has
+    // something to say), the status line while it still shows the start's.
+    void refreshShowCheck();
+    void openShowCheck();
     // What the status line adds after "就绪！" or alone: the keys that are taken, then the
     // given notes; "" when all is well.
     std::string keyNotes() const;
@@ -123,6 +127,9 @@ private:
     bool creationAborted_ = false;
     std::function<void()> nowPlayingListener_;
     std::vector<std::string> askedAnalyses_;  // the order last asked for
+    std::vector<std::string> setupFindings_;  // what the start found wrong with the setup
+    std::string readyStatus_;                 // what the status line says after the start
+    bool showCheckOpenedItself_ = false;
     NowPlaying announced_;
     std::optional<platform::DisplayContent> shownOnDisplay_;
     // Handlers on the stack: a control's own event raised in the middle of an operation (the

@@ -77,9 +77,10 @@ TEST_F(LevellingTest, WithoutALevelEverySongPlaysAsItIs) {
     } cases[] = {
         {"", "就绪！"},
         {"Level=\r\n", "就绪！"},
-        {"Level=loud\r\n", "就绪！ 设置无效：Level"},
-        {"Level=-3\r\n", "就绪！ 设置无效：Level"},  // above the highest target
-        {"Level=-16.5\r\n", "就绪！ 设置无效：Level"},
+        {"Level=loud\r\n", "就绪！ 演出检查：1 个问题 | 设置无效：Level"},
+        {"Level=-3\r\n",
+         "就绪！ 演出检查：1 个问题 | 设置无效：Level"},  // above the highest target
+        {"Level=-16.5\r\n", "就绪！ 演出检查：1 个问题 | 设置无效：Level"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.section);
@@ -88,7 +89,7 @@ TEST_F(LevellingTest, WithoutALevelEverySongPlaysAsItIs) {
         fresh.addSong("a.mp3", 60'000);
         fresh.analyses.known[fresh.pathOf("a.mp3")] = measured(-30, -20);
         fresh.create();
-        EXPECT_EQ(fresh.label.text(), c.status);
+        EXPECT_EQ(testing_support::startReport(fresh), c.status);
         fresh.list.setCurrentRow(0);
         fresh.app.onClicked(Name::playStopButton);
         EXPECT_EQ(fresh.player.openPath(), fresh.pathOf("a.mp3"));

@@ -118,10 +118,11 @@ TEST_F(OperatorSettingsTest, ValuesThatAreNotUnderstoodAreSaidAndKeepTheirDefaul
         const char* status;
     };
     const Case cases[] = {
-        {"KeyNext=Down Down\r\n", "就绪！ 按键设置无效：KeyNext"},
-        {"KeyPrevious=Ctrl+\r\nKeyNext=F25\r\n", "就绪！ 按键设置无效：KeyPrevious KeyNext"},
-        {"FadeOut=soon\r\n", "就绪！ 设置无效：FadeOut"},
-        {"KeyDisplay=Hyper+D\r\n", "就绪！ 按键设置无效：KeyDisplay"},
+        {"KeyNext=Down Down\r\n", "就绪！ 演出检查：1 个问题 | 按键设置无效：KeyNext"},
+        {"KeyPrevious=Ctrl+\r\nKeyNext=F25\r\n",
+         "就绪！ 演出检查：1 个问题 | 按键设置无效：KeyPrevious KeyNext"},
+        {"FadeOut=soon\r\n", "就绪！ 演出检查：1 个问题 | 设置无效：FadeOut"},
+        {"KeyDisplay=Hyper+D\r\n", "就绪！ 演出检查：1 个问题 | 按键设置无效：KeyDisplay"},
         {"FadeOut=\r\nKeyNext=  ; by default\r\n", "就绪！"},
     };
     for (const auto& c : cases) {
@@ -129,7 +130,7 @@ TEST_F(OperatorSettingsTest, ValuesThatAreNotUnderstoodAreSaidAndKeepTheirDefaul
         fresh.files.addFile("/music", "sysmp3.ini", std::string("[Melodane]\r\n") + c.section);
         fresh.addSong("a.mp3", 60'000);
         fresh.create();
-        EXPECT_EQ(fresh.label.text(), c.status) << c.section;
+        EXPECT_EQ(testing_support::startReport(fresh), c.status) << c.section;
         EXPECT_EQ(fresh.app.playback().fadeOutMs(), 0) << c.section;
         const HotKeys& keys = fresh.app.hotKeys();
         EXPECT_NE(keys.idOfKey(KeyCode::Up), 0) << c.section;
@@ -150,7 +151,7 @@ TEST_F(OperatorSettingsTest, AHandWrittenSectionWithCommentsAndOtherCaseIsRead) 
         "Output=                ; the output device\r\n");
     EXPECT_EQ(b.app.playback().fadeOutMs(), 2500);
     EXPECT_EQ(pressed(KeyCode::PageDown), Operation::PlayStop);
-    EXPECT_EQ(status(), "就绪！ 按键设置无效：KeyNext");
+    EXPECT_EQ(testing_support::startReport(b), "就绪！ 演出检查：1 个问题 | 按键设置无效：KeyNext");
     EXPECT_EQ(b.app.settings().output, "");
 }
 
@@ -158,7 +159,9 @@ TEST_F(OperatorSettingsTest, TheStatusLineSaysEveryNoteOnceInOrder) {
     b.hotKeys.holdElsewhere(KeyCode::F9);
     b.player.setOutputs({"Speakers"});
     startWith("KeyPlayStop=F9\r\nKeyNext=?\r\nOutput=USB Audio\r\n");
-    EXPECT_EQ(status(), "就绪！ F9 被占用 按键设置无效：KeyNext 找不到输出设备，改用默认输出");
+    EXPECT_EQ(testing_support::startReport(b),
+              "就绪！ 演出检查：3 个问题 | F9 被占用 | 按键设置无效：KeyNext | "
+              "找不到输出设备，改用默认输出");
     EXPECT_EQ(b.player.chosenOutput(), "USB Audio") << "taken as soon as it is back";
 }
 

@@ -91,6 +91,7 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                 display_,
                 lengths_,
                 analyses_,
+                showCheck_,
                 log_} {
     display_.log = &log_;
     // The countdown keeps to the sound while a song plays.

@@ -37,6 +37,7 @@ Win32Backend::Win32Backend(const std::wstring& folder)
                 display_,
                 lengths_,
                 analyses_,
+                showCheck_,
                 log_} {
     display_.log = &log_;
     window_.acceptCommandsFor(folder);

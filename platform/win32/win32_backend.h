@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/win32/display_window.h"
 #include "platform/win32/main_window.h"
+#include "platform/win32/show_check_window.h"
 #include "platform/win32/steady_timer.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_hot_keys.h"
@@ -66,6 +67,7 @@ private:
         std::optional<platform::SongAnalysis> result(const std::string&) override { return {}; }
         Progress progress() override { return {}; }
     } analyses_;
+    ShowCheckWindow showCheck_;
     DebugStringLog log_{logWantedByEnvironment()};
     platform::Platform platform_;
 };

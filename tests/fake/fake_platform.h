@@ -171,6 +171,26 @@ public:
     std::vector<std::vector<std::string>> asked;
 };
 
+// The show check's window: what it shows, and how often it was shown.
+class FakeShowCheckWindow final : public platform::ShowCheckWindow {
+public:
+    bool isOpen() const override { return open_; }
+    void show(const std::vector<std::string>& lines) override {
+        open_ = true;
+        lines_ = lines;
+        ++shows_;
+    }
+    // The user closes it.
+    void close() { open_ = false; }
+    const std::vector<std::string>& lines() const { return lines_; }
+    int shows() const { return shows_; }
+
+private:
+    bool open_ = false;
+    std::vector<std::string> lines_;
+    int shows_ = 0;
+};
+
 class FakeMediaPlayer final : public platform::MediaPlayer {
 public:
     // A file the player can open and play; its length in milliseconds.
@@ -498,11 +518,12 @@ struct FakeBackend {
     FakeDisplayWindow display;
     FakeSongLengths songLengths{player};
     FakeSongAnalyses analyses;
+    FakeShowCheckWindow showCheck;
     FakeLog log;
-    platform::Platform platform{window,      list,      playStopButton, pauseButton, label,
-                                progressBar, tickTimer, menu,           player,      files,
-                                settings,    hotKeys,   clock,          display,     songLengths,
-                                analyses,    log};
+    platform::Platform platform{
+        window,    list,    playStopButton, pauseButton, label,     progressBar,
+        tickTimer, menu,    player,         files,       settings,  hotKeys,
+        clock,     display, songLengths,    analyses,    showCheck, log};
     App app{platform};
     bool destroyed = false;
 };
