@@ -30,9 +30,10 @@ TEST(SongAnalyser, TonesMeasureTheirLoudness) {
         ASSERT_TRUE(a.playable);
         ASSERT_TRUE(a.loudnessLufs);
         EXPECT_NEAR(*a.loudnessLufs, c.lufs, 1.0);
-        // A sine's peak stands 3 dB above its loudness.
+        // Mono is measured as heard from two speakers: a sine's peak then lies near its
+        // loudness (measured as one channel, it would be 3 LU quieter).
         ASSERT_TRUE(a.truePeakDb);
-        EXPECT_NEAR(*a.truePeakDb, c.lufs + 3.0, 1.0);
+        EXPECT_NEAR(*a.truePeakDb, c.lufs, 1.0);
         EXPECT_NEAR(ms(a.lengthMs), 3500, 100);
         EXPECT_LT(a.leadingSilenceMs, 100);
         EXPECT_LT(a.trailingSilenceMs, 100);

@@ -120,6 +120,8 @@ platform::SongAnalysis analyseSongFile(const std::string& path, const std::atomi
     Meter meter(ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(rate),
                              EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
     if (!meter) return result;
+    // A mono song sounds from both speakers: as loud as the same sound on two channels.
+    if (channels == 1) ebur128_set_channel(meter.get(), 0, EBUR128_DUAL_MONO);
 
     const auto block = static_cast<std::uint64_t>(rate * kSilenceBlockMs / 1000);
     const float threshold = static_cast<float>(std::pow(10.0, kSilenceDbfs / 20.0));
