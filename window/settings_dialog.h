@@ -15,6 +15,8 @@ enum class DialogRole {
     NoKeyButton,   // "无": the command has no key
     OutputLabel,
     OutputList,  // the default output first, then the system's outputs
+    LevelLabel,
+    LevelList,  // off first, then the loudness targets
     RestoreButton,
     OkButton,
     CancelButton,

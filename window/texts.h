@@ -61,6 +61,9 @@ inline constexpr std::string_view kOperatorSection = "Melodane";
 inline constexpr std::string_view kFadeOutSetting = "FadeOut";
 inline constexpr std::string_view kOutputSetting = "Output";
 inline constexpr std::string_view kLevelSetting = "Level";
+inline constexpr std::string_view kLevelLabel = "响度统一";
+inline constexpr std::string_view kLevelOff = "关";
+inline constexpr std::string_view kLufs = " LUFS";
 
 // The show check.
 inline constexpr std::string_view kShowCheckTitle = "Melodane — 演出检查";

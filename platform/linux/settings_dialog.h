@@ -49,6 +49,7 @@ private:
     SettingsDialogModel model_;
     QLineEdit fadeOut_;
     QComboBox outputs_;
+    QComboBox levels_;
     std::deque<QLabel> labels_;
     std::deque<KeyField> keyFields_;
     std::deque<QPushButton> buttons_;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every song at one loudness on the real program, recorded from a private PulseAudio null sink:
 # with Level=-16, tones at -30, -20 and -10 LUFS each play at -16 LUFS within 1 LU, and a quiet
-# song with clicks near full scale is raised no further than -1 dBTP. A second start reads
+# song with clicks near full scale plays no louder than -1 dBTP. A second start reads
 # every analysis from the cache (which is then left as it was) and levels its first song at
 # once. The show check's window opens by itself for a song that does not play.
 # Runs under with-xvfb.sh.
