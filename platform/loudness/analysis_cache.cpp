@@ -137,7 +137,12 @@ bool AnalysisCache::save() {
         if (!out) return false;
     }
     std::filesystem::rename(partial, target, error);
-    if (error) return false;
+    if (error) {
+        // Some systems' rename will not replace a file that is there.
+        std::filesystem::remove(target, error);
+        std::filesystem::rename(partial, target, error);
+        if (error) return false;
+    }
     changed_ = false;
     return true;
 }

@@ -138,8 +138,10 @@ platform::SongAnalysis analyseSongFile(const std::string& path, const std::atomi
         if (cancel.load(std::memory_order_relaxed)) return {};
         size_t got = 0;
         const int status =
-            mpg123_read(h, reinterpret_cast<unsigned char*>(buffer.data()),  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast):
-                                                                             // samples as bytes
+            mpg123_read(h,
+                        reinterpret_cast<unsigned char*>(
+                            buffer.data()),  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast):
+                                             // samples as bytes
                         buffer.size() * sizeof(float), &got);
         const std::size_t n = got / sizeof(float) / static_cast<std::size_t>(channels);
         if (n > 0) {

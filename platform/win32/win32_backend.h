@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "platform/lengths/song_length_reader.h"
+#include "platform/loudness/song_analysis_reader.h"
 #include "platform/platform.h"
 #include "platform/win32/display_window.h"
 #include "platform/win32/main_window.h"
@@ -60,13 +61,7 @@ private:
     DisplayWindow display_;
     // Goes before the window its wake-ups are posted to.
     lengths::SongLengthReader lengths_;
-    // No song is analysed on Windows yet: each plays as it is.
-    class UnanalysedSongs final : public platform::SongAnalyses {
-    public:
-        void analyse(const std::vector<std::string>&) override {}
-        std::optional<platform::SongAnalysis> result(const std::string&) override { return {}; }
-        Progress progress() override { return {}; }
-    } analyses_;
+    loudness::SongAnalysisReader analyses_;
     ShowCheckWindow showCheck_;
     DebugStringLog log_{logWantedByEnvironment()};
     platform::Platform platform_;
