@@ -253,14 +253,16 @@ void App::askForAnalyses() {
 void App::refreshShowCheck() {
     const ShowCheck check =
         checkShow(p_.songList, p_.analyses, setupFindings_, settings_.levelLufs.has_value());
-    if (check.problems > 0 && !showCheckOpenedItself_) {
+    // Only while nothing has been said since the start: once the show runs, a finding neither
+    // opens a window in front of it nor replaces a song's status.
+    const bool atStart = p_.statusLabel.text() == readyStatus_;
+    if (check.problems > 0 && atStart && !showCheckOpenedItself_) {
         showCheckOpenedItself_ = true;
         p_.showCheck.show(check.lines);
     } else if (p_.showCheck.isOpen()) {
         p_.showCheck.show(check.lines);
     }
-    // Only while nothing has been said since the start: a song's status stays.
-    if (p_.statusLabel.text() != readyStatus_) return;
+    if (!atStart) return;
     readyStatus_ = check.problems > 0
                        ? std::string(text::kReady) + " " + std::string(text::kShowCheckStatus) +
                              std::to_string(check.problems) + std::string(text::kProblems)

@@ -137,5 +137,17 @@ TEST_F(ShowCheckTest, OpensByItselfOnceAsResultsComeAndCountsUntilTheShowBegins)
         << "three findings, the summary, the chain; no progress";
 }
 
+TEST_F(ShowCheckTest, AFindingThatComesOnceTheShowRunsOpensNothing) {
+    start({{"a.mp3", 60'000}, {"b.mp3", 60'000}});
+    play(0);
+    const std::string playing = status();
+    b.analyses.known[b.pathOf("b.mp3")] = platform::SongAnalysis{};
+    b.app.onAnalysesKnown();
+    EXPECT_FALSE(b.showCheck.isOpen()) << "no window comes up in front of the show";
+    EXPECT_EQ(status(), playing);
+    b.app.onMenuSelected(Name::showCheckItem);
+    EXPECT_EQ(b.showCheck.lines().at(1), "无法播放：b.mp3 —— 请换一个能播放的文件");
+}
+
 }  // namespace
 }  // namespace melodane
