@@ -136,6 +136,7 @@ TEST(SongAnalysisReader, AFileChangedSinceIsReadAgain) {
 TEST(SongAnalysisReader, ReadsInTheOrderAskedAndDropsWhatIsNoLongerAsked) {
     Folder folder;
     std::vector<std::string> songs;
+    songs.reserve(6);
     for (int i = 0; i < 6; ++i) {
         songs.push_back(folder.song(std::to_string(i) + ".mp3", "P" + std::to_string(i)));
     }

@@ -26,6 +26,7 @@ void ShowCheckWindow::show(const std::vector<std::string>& lines) {
 
 std::vector<std::string> ShowCheckWindow::lines() const {
     std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(list_.count()));
     for (int i = 0; i < list_.count(); ++i) out.push_back(list_.item(i)->text().toStdString());
     return out;
 }

@@ -14,7 +14,7 @@ namespace {
 
 // The first line of a cache this program reads; another one is ignored whole.
 constexpr std::string_view kHeader = "melodane-analysis 1";
-constexpr std::uint64_t kEdgeBytes = 64 * 1024;
+constexpr std::uint64_t kEdgeBytes = 64ULL * 1024;
 
 std::filesystem::path pathOf(const std::string& utf8) {
     return {std::u8string(utf8.begin(), utf8.end())};

@@ -24,6 +24,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -366,14 +369,11 @@ int walk(int argc, char** argv) {
 }
 
 int loudness(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return 2;
-    std::vector<std::int16_t> samples;
-    std::int16_t buffer[4096];
-    for (std::size_t got = 0; (got = std::fread(buffer, 2, 4096, file)) > 0;) {
-        samples.insert(samples.end(), buffer, buffer + got);
-    }
-    std::fclose(file);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return 2;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     // From the first sound: the silence before the song says nothing of its loudness.
     const auto first = std::find_if(samples.begin(), samples.end(),
                                     [](std::int16_t s) { return std::abs(s) > 100; });
