@@ -70,6 +70,12 @@ constexpr Binding kBindings[] = {
 
 const WindowLayout& mainWindowLayout() { return kWindow; }
 
+const WindowLayout& showCheckWindowLayout() {
+    static constexpr WindowLayout kShowCheck{kWindow.left + kWindow.width + 16, kWindow.top, 560,
+                                             320, text::kShowCheckTitle};
+    return kShowCheck;
+}
+
 std::span<const ControlLayout> controlLayouts() { return kControls; }
 
 const ControlLayout& controlLayout(Name name) {

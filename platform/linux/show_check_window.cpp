@@ -1,14 +1,15 @@
 #include "platform/linux/show_check_window.h"
 
 #include "platform/linux/qt_text.h"
-#include "window/texts.h"
+#include "window/layout.h"
 
 namespace melodane::linux_backend {
 
 ShowCheckWindow::ShowCheckWindow() : list_(this), layout_(this) {
-    setWindowTitle(qt(text::kShowCheckTitle));
+    const WindowLayout& layout = showCheckWindowLayout();
+    setWindowTitle(qt(layout.initialTitle));
     setObjectName(QStringLiteral("showCheck"));
-    resize(560, 320);
+    setGeometry(layout.left, layout.top, layout.width, layout.height);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     // The program ends with its main window, whether or not this one is open.

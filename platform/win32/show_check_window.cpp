@@ -3,7 +3,7 @@
 #include "platform/win32/control_ids.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/window_binding.h"
-#include "window/texts.h"
+#include "window/layout.h"
 
 namespace melodane::win32 {
 
@@ -29,8 +29,10 @@ bool ShowCheckWindow::create() {
     if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         return false;
     }
-    CreateWindowExW(kExStyle, kShowCheckWindowClass, widen(text::kShowCheckTitle).c_str(), kStyle,
-                    CW_USEDEFAULT, CW_USEDEFAULT, 560, 320, nullptr, nullptr, instance, this);
+    const WindowLayout& layout = showCheckWindowLayout();
+    CreateWindowExW(kExStyle, kShowCheckWindowClass, widen(layout.initialTitle).c_str(), kStyle,
+                    layout.left, layout.top, layout.width, layout.height, nullptr, nullptr,
+                    instance, this);
     if (!window_) return false;
     RECT client{};
     GetClientRect(window_.get(), &client);
