@@ -107,7 +107,7 @@ ShowCheck checkShow(const platform::ListView& songs, platform::SongAnalyses& ana
         }
         check.lines.push_back(std::string(text::kChainPrefix) + songs.cell(row, 0) +
                               std::string(text::kChainArrow) + songs.cell(end - 1, 0) + "，" +
-                              std::to_string(end - row) + "首，" + clockText(chainMs / 1000));
+                              std::to_string(end - row) + " 首，" + clockText(chainMs / 1000));
         row = end - 1;
     }
     return check;

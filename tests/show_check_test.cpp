@@ -99,8 +99,8 @@ TEST_F(ShowCheckTest, SaysTheShowsSongsItsTimeAndEachAutomaticChain) {
     b.app.onMenuSelected(Name::showCheckItem);
     EXPECT_EQ(b.showCheck.lines(), (std::vector<std::string>{
                                        "共 6 首，总时长 13:03",
-                                       "自动连播：a.mp3 → c.mp3，3首，02:33",
-                                       "自动连播：e.mp3 → f.mp3，2首，00:30",
+                                       "自动连播：a.mp3 → c.mp3，3 首，02:33",
+                                       "自动连播：e.mp3 → f.mp3，2 首，00:30",
                                    }));
     EXPECT_EQ(b.label.text(), "就绪！") << "nothing to mend: the start looks as it always has";
 }
