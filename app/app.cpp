@@ -215,12 +215,7 @@ void App::creationSequence() {
         creationAborted_ = true;
         return;
     }
-    // What the operator must mend before the show, each with what to do.
-    std::vector<std::string> setup;
-    if (!loadPlayModes(p_.files, p_.settings, p_.songList)) {
-        setup.push_back(std::string(text::kSettingsUnreadable) +
-                        std::string(text::kSetupUnreadableAdvice));
-    }
+    settingsUnreadable_ = !loadPlayModes(p_.files, p_.settings, p_.songList);
     const ReadSettings read = readOperatorSettings(p_.settings, settingsFile);
     settings_ = read.settings;
     playback_.setFadeOutMs(settings_.fadeOutMs);
@@ -228,7 +223,21 @@ void App::creationSequence() {
     registerKeys();
     showKeyCaptions(defaultKeys());
     if (!hotKeys_.available()) p_.window.setToolTip(std::string(text::kBindCommandsHint));
+    setupFindings_ = setupFindings(&read);
+    if (!settings_.output.empty() && p_.player.outputShownAs(settings_.output).empty()) {
+        logFailure(p_.log, "output not found, playing on the default", settings_.output);
+    }
+    readyStatus_ = statusLine_.text();
+    askForAnalyses();
+    refreshShowCheck();
+}
 
+std::vector<std::string> App::setupFindings(const ReadSettings* read) const {
+    std::vector<std::string> setup;
+    if (settingsUnreadable_) {
+        setup.push_back(std::string(text::kSettingsUnreadable) +
+                        std::string(text::kSetupUnreadableAdvice));
+    }
     if (const std::string keys = keyNotes(); !keys.empty()) {
         if (hotKeys_.available()) {
             setup.push_back(keys + std::string(text::kSetupKeysAdvice));
@@ -238,29 +247,22 @@ void App::creationSequence() {
             setup.push_back(keys + std::string(text::kAdviceDash) + hint);
         }
     }
-    if (!read.badKeys.empty()) {
-        setup.push_back(std::string(text::kBadKeySetting) + joined(read.badKeys) +
+    if (read != nullptr && !read->badKeys.empty()) {
+        setup.push_back(std::string(text::kBadKeySetting) + joined(read->badKeys) +
                         std::string(text::kSetupKeysAdvice));
     }
-    if (!read.duplicateKeys.empty()) {
-        setup.push_back(std::string(text::kDuplicateKeys) + joined(read.duplicateKeys) +
+    if (read != nullptr && !read->duplicateKeys.empty()) {
+        setup.push_back(std::string(text::kDuplicateKeys) + joined(read->duplicateKeys) +
                         std::string(text::kSetupKeysAdvice));
     }
-    if (!read.badOthers.empty()) {
-        setup.push_back(std::string(text::kBadSetting) + joined(read.badOthers) +
+    if (read != nullptr && !read->badOthers.empty()) {
+        setup.push_back(std::string(text::kBadSetting) + joined(read->badOthers) +
                         std::string(text::kSetupSettingAdvice));
     }
-    if (!settings_.output.empty()) {
-        if (p_.player.outputShownAs(settings_.output).empty()) {
-            setup.push_back(std::string(text::kOutputMissing) +
-                            std::string(text::kSetupOutputAdvice));
-            logFailure(p_.log, "output not found, playing on the default", settings_.output);
-        }
+    if (!settings_.output.empty() && p_.player.outputShownAs(settings_.output).empty()) {
+        setup.push_back(std::string(text::kOutputMissing) + std::string(text::kSetupOutputAdvice));
     }
-    setupFindings_ = std::move(setup);
-    readyStatus_ = statusLine_.text();
-    askForAnalyses();
-    refreshShowCheck();
+    return setup;
 }
 
 void App::askForAnalyses() {
@@ -375,6 +377,9 @@ void App::onSettingsAccepted(const OperatorSettings& settings) {
                    p_.settings.failureReason());
     }
     if (!notes.empty()) statusLine_.setText(joined(notes));
+    // What the dialog mended leaves the show check; what it could not stays.
+    setupFindings_ = setupFindings(nullptr);
+    refreshShowCheck();
 }
 
 void App::onSettingsCancelled() {

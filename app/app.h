@@ -121,6 +121,9 @@ private:
     // something to say), the status line while it still shows the start's.
     void refreshShowCheck();
     void openShowCheck();
+    // The setup's findings now, each saying what to do; `read`: the values the settings file
+    // held that were not understood (none once the dialog has written them).
+    std::vector<std::string> setupFindings(const ReadSettings* read) const;
     // The buttons name their commands' keys where their captions did with the default keys;
     // `shown` are the keys the captions named so far.
     void showKeyCaptions(const KeySet& shown);
@@ -139,6 +142,7 @@ private:
     std::vector<std::string> setupFindings_;  // what the start found wrong with the setup
     std::string readyStatus_;                 // what the status line says after the start
     bool showCheckOpenedItself_ = false;
+    bool settingsUnreadable_ = false;  // at the start
     NowPlaying announced_;
     std::optional<platform::DisplayContent> shownOnDisplay_;
     // Handlers on the stack: a control's own event raised in the middle of an operation (the

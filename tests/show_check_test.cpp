@@ -149,5 +149,19 @@ TEST_F(ShowCheckTest, AFindingThatComesOnceTheShowRunsOpensNothing) {
     EXPECT_EQ(b.showCheck.lines().at(1), "无法播放：b.mp3 —— 请换一个能播放的文件");
 }
 
+TEST_F(ShowCheckTest, WhatTheDialogMendedLeavesTheCheckAndTheCountFollows) {
+    b.hotKeys.holdElsewhere(platform::KeyCode::Up);
+    startWithModes("[Melodane]\r\nKeyNext=Down Down\r\n", {{"a.mp3", 60'000}});
+    EXPECT_EQ(testing_support::startReport(b),
+              "就绪！ 演出检查：2 个问题 | ↑ 被占用 | 按键设置无效：KeyNext");
+    b.app.run(Operation::OpenSettings);
+    OperatorSettings chosen = b.app.settings();
+    chosen.keys[3] = platform::KeyCode::Down;
+    b.app.onSettingsAccepted(chosen);
+    // The status line carries OK's own note; the check keeps only what is still wrong: the key
+    // another program holds.
+    EXPECT_EQ(testing_support::startReport(b), "↑ 被占用 | ↑ 被占用");
+}
+
 }  // namespace
 }  // namespace melodane
