@@ -2,11 +2,14 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/operator_settings.h"
 #include "app/remote.h"
 #include "hotkeys/hot_keys.h"
 #include "platform/platform.h"
+#include "playback/levelling.h"
 #include "playback/playback.h"
 #include "songlist/play_modes.h"
 #include "window/layout.h"
@@ -20,17 +23,22 @@ class App {
 public:
     explicit App(platform::Platform& p)
         : p_(p),
+          statusLine_(p.statusLabel),
           playback_({.player = p.player,
                      .clock = p.clock,
                      .songList = p.songList,
                      .playStopButton = p.playStopButton,
                      .pauseButton = p.pauseButton,
-                     .statusLabel = p.statusLabel,
+                     .statusLabel = statusLine_,
                      .progressBar = p.progressBar,
                      .tickTimer = p.tickTimer,
                      .log = p.log}),
           hotKeys_(p.hotKeys, &p.log),
-          marks_(p.songList, p.statusLabel, p.menu, p.files, p.settings, p.log) {}
+          marks_(p.songList, statusLine_, p.menu, p.files, p.settings, p.log) {
+        playback_.setSongGain([this](const std::string& path) {
+            return levellingGainDb(settings_.levelLufs, p_.analyses.result(path));
+        });
+    }
 
     // Runs the operation bound to this event, if any.
     void raise(Name source, Event event);
@@ -57,7 +65,12 @@ public:
     void onDisplayClosed();
     void onLengthsAheadKnown() { refreshDisplay(); }
     // The user selected another row of the song list: what follows may have changed.
-    void onSelectionChanged() { refreshDisplay(); }
+    void onSelectionChanged() {
+        refreshDisplay();
+        askForAnalyses();
+    }
+    // From the songs' analyses (platform/song_analysis.h): results have come in.
+    void onAnalysesKnown() { refreshShowCheck(); }
 
     void run(Operation operation);
     // A media-control client's method (MPRIS), mapped to an operation in today's state.
@@ -76,8 +89,11 @@ public:
     // The settings dialog's OK: the section is written, the keys registered anew, the output
     // taken from the next play, the fade from the next stop.
     void onSettingsAccepted(const OperatorSettings& settings);
-    // The dialog closed without a change: the keys it freed for its key fields come back.
+    // The dialog closed without a change.
     void onSettingsCancelled();
+    // A key field of the dialog waits for a key (true) or no longer does: only while one waits
+    // are the keys released, so that the field, not the command, gets the key pressed.
+    void onKeyFieldWaiting(bool waiting);
 
     // True once the window was asked to close while the creation sequence ran: it stopped
     // early, and the backend closes the window.
@@ -87,6 +103,7 @@ public:
     bool forcesStart() const { return playback_.forcesStart(); }
     const HotKeys& hotKeys() const { return hotKeys_; }
     Playback& playback() { return playback_; }
+    const ModeMarks& modeMarks() const { return marks_; }
 
 private:
     void perform(Operation operation);
@@ -98,16 +115,34 @@ private:
     void refreshDisplay();
     void openSettings();
     void registerKeys();
+    // Every song of the list analysed, from the selected one on, then those before it.
+    void askForAnalyses();
+    // The show check anew: its window while open (opened by itself the first time it has
+    // something to say), the status line while it still shows the start's.
+    void refreshShowCheck();
+    void openShowCheck();
+    // The setup's findings now, each saying what to do; `read`: the values the settings file
+    // held that were not understood (none once the dialog has written them).
+    std::vector<std::string> setupFindings(const ReadSettings* read) const;
+    // The buttons name their commands' keys where their captions did with the default keys;
+    // `shown` are the keys the captions named so far.
+    void showKeyCaptions(const KeySet& shown);
     // What the status line adds after "就绪！" or alone: the keys that are taken, then the
     // given notes; "" when all is well.
     std::string keyNotes() const;
 
     platform::Platform& p_;
+    StatusLine statusLine_;  // every text of the status label goes through it
     Playback playback_;
     HotKeys hotKeys_;
     ModeMarks marks_;
     bool creationAborted_ = false;
     std::function<void()> nowPlayingListener_;
+    std::vector<std::string> askedAnalyses_;  // the order last asked for
+    std::vector<std::string> setupFindings_;  // what the start found wrong with the setup
+    std::string readyStatus_;                 // what the status line says after the start
+    bool showCheckOpenedItself_ = false;
+    bool settingsUnreadable_ = false;  // at the start
     NowPlaying announced_;
     std::optional<platform::DisplayContent> shownOnDisplay_;
     // Handlers on the stack: a control's own event raised in the middle of an operation (the
@@ -115,6 +150,7 @@ private:
     int running_ = 0;
     OperatorSettings settings_;
     bool dialogOpen_ = false;
+    bool keysReleased_ = false;  // for a key field that waits
 };
 
 }  // namespace melodane

@@ -6,12 +6,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "text/ascii.h"
+#include "text/case_fold.h"
 
 namespace melodane::platform {
 
-// How a key finds its entry. Both compare ASCII letters of keys and sections without regard to
-// case (sameIgnoringCase), as the profile functions do, but an entry of exactly the key's spelling
+// How a key finds its entry. Both compare keys and sections without regard to case
+// (sameIgnoringCase), as the profile functions do, but an entry of exactly the key's spelling
 // always wins.
 enum class KeyMatch {
     // The entry spelled exactly as the key, else the first one equal to it without regard to
@@ -47,7 +47,7 @@ public:
     bool complete() const { return complete_; }
     // Only non-ASCII names are kept: an ASCII line reads the same under every decoding.
     bool has(std::string_view key) const {
-        return !names_.empty() && names_.count(asciiLowered(trimmedKey(key))) != 0;
+        return !names_.empty() && names_.count(caseFolded(trimmedKey(key))) != 0;
     }
 
 private:
@@ -56,7 +56,7 @@ private:
             const std::string_view key = trimmedKey(name);
             for (const char c : key) {
                 if (static_cast<unsigned char>(c) >= 0x80) {
-                    names_.insert(asciiLowered(key));
+                    names_.insert(caseFolded(key));
                     break;
                 }
             }
@@ -91,7 +91,9 @@ public:
     // Creates or replaces the entry; false when it could not be written: a key the file's
     // encoding or layout cannot hold as itself, a file that cannot be read, a read-only file or
     // folder, a full disk. Every other entry and line stays as it was, and the file is replaced
-    // whole, so that a write cut short leaves the old file.
+    // whole, so that a write cut short leaves the old file. (A file without a mark is read as
+    // its bytes are: a write that takes away its last bytes that are no UTF-8 makes it UTF-8,
+    // and a line with bytes above ASCII that no song name decides may then read otherwise.)
     bool write(const std::string& file, const std::string& section, const std::string& key,
                const std::string& value) {
         return write(file, section, key, value, KeyMatch::AnyCase);

@@ -10,6 +10,8 @@ namespace {
 
 std::string lastTwo(std::int32_t value) {
     std::string s = std::to_string(value);
+    // A song of 100 minutes or more keeps all its minutes.
+    if (value >= 100) return s;
     s.insert(s.begin(), '0');
     return s.substr(s.size() - 2);
 }
@@ -76,6 +78,7 @@ void Playback::play() {
         revealCurrentRow();
     }
     playingPath_ = list.cell(list.currentRow(), 1);
+    s_.player.setSongGainDb(songGainDb_ ? songGainDb_(playingPath_) : 0.0);
     s_.player.open(playingPath_);
     if (!s_.player.play(-1) && !playingPath_.empty()) logPlayerProblem(false);
     startedAtMs_ = s_.clock.nowMs();

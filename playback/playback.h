@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ struct Countdown {
     std::int32_t secondsLeft = 0;
 };
 
-// "正在播放：" + name + "   " + MM:SS, each the last two characters of "0" + the decimal value.
+// "正在播放：" + name + "   " + MM:SS, each the last two characters of "0" + the decimal value;
+// 100 minutes and more in all their digits ("102:29").
 std::string nowPlayingText(std::string_view name, std::int32_t minutes, std::int32_t seconds);
 
 // A play/stop that would stop a song a play/stop started less than this long ago is a bounce or
@@ -55,6 +57,10 @@ public:
     // The fade of every stop from now on, also of play/stop's; 0 stops at once.
     void setFadeOutMs(int ms) { fadeOutMs_ = ms; }
     int fadeOutMs() const { return fadeOutMs_; }
+    // The levelling of each song from its next play on, in dB by its path; none: 0.
+    void setSongGain(std::function<double(const std::string&)> gainDb) {
+        songGainDb_ = std::move(gainDb);
+    }
     void pauseContinue();
     void tick();
     void next();
@@ -102,6 +108,7 @@ private:
     int tailTicks_ = 0;
     bool soundEnded_ = false;  // songEnded() came for the current play
     int fadeOutMs_ = 0;
+    std::function<double(const std::string&)> songGainDb_;
     bool fading_ = false;  // a fade plays out; the song stops at its end
 };
 

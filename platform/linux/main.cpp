@@ -10,6 +10,7 @@
 #include <QTranslator>
 #include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,17 @@ namespace {
 
 using namespace melodane::linux_backend;
 
-// Exit codes of a command: 0 done, 3 no copy runs for the folder, 1 anything else.
+// Exit codes of a command: 0 done, 3 no copy runs for the folder, 1 anything else (a FOLDER
+// that is no folder too).
 int runCommand(const CommandLine& line, char** argv) {
     std::optional<std::string> folder;
     if (!line.folder.empty()) {
         folder = absoluteFolder(line.folder);
+        // No copy can run for a folder that is none: say that, not that none runs there.
+        if (const auto problem = folderProblem(line.folder, *folder)) {
+            std::fprintf(stderr, "melodane: %s\n", problem->c_str());
+            return 1;
+        }
     } else if (const std::string own = executableFolder(); !shouldAskForFolder(factsOf(own))) {
         folder = own;
     }
@@ -68,7 +75,8 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Help: std::fputs(usageText().c_str(), stdout); return 0;
         case CommandLine::Action::Version: std::fputs(versionText().c_str(), stdout); return 0;
         case CommandLine::Action::UsageError:
-            std::fprintf(stderr, "melodane: %s\n%s", line.error.c_str(), usageText().c_str());
+            // One line, as a key binding's log or a terminal shows it; --help has the rest.
+            std::fprintf(stderr, "melodane: %s; see --help\n", line.error.c_str());
             return 2;
         case CommandLine::Action::Command: return runCommand(line, argv);
         case CommandLine::Action::Run: break;
@@ -100,7 +108,8 @@ int main(int argc, char** argv) {
     if (line.folder.empty() && shouldAskForFolder(factsOf(folder))) {
         // A start from the desktop's menu while one runs: that one, not a second dialog.
         if (raisedRunningCopy(std::nullopt)) return 0;
-        const auto chosen = askForSongFolder();
+        StderrLog log(platform::logWanted(std::getenv("MELODANE_LOG")));
+        const auto chosen = askForSongFolder(log);
         if (!chosen) return 0;
         folder = *chosen;
     }

@@ -1,6 +1,7 @@
 #include "platform/linux/settings_dialog.h"
 
 #include <QKeyEvent>
+#include <utility>
 
 #include "platform/linux/qt_keys.h"
 #include "platform/linux/qt_text.h"
@@ -18,6 +19,9 @@ QString accessibleNameOf(DialogRole role, int row) {
         case DialogRole::KeyField: return QStringLiteral("keyField%1").arg(row);
         case DialogRole::NoKeyButton: return QStringLiteral("noKeyButton%1").arg(row);
         case DialogRole::OutputList: return QStringLiteral("outputList");
+        case DialogRole::LevelList: return QStringLiteral("levelList");
+        case DialogRole::MessageLabel: return QStringLiteral("messageLabel");
+        case DialogRole::SwapButton: return QStringLiteral("swapButton");
         case DialogRole::RestoreButton: return QStringLiteral("restoreButton");
         case DialogRole::OkButton: return QStringLiteral("okButton");
         case DialogRole::CancelButton: return QStringLiteral("cancelButton");
@@ -28,8 +32,9 @@ QString accessibleNameOf(DialogRole role, int row) {
 }  // namespace
 
 void KeyField::wait() {
-    waiting_ = true;
     setText(qt(text::kPressAKey));
+    if (std::exchange(waiting_, true)) return;
+    if (onWaiting) onWaiting(true);
 }
 
 bool KeyField::event(QEvent* event) {
@@ -38,6 +43,7 @@ bool KeyField::event(QEvent* event) {
             // A lone modifier is half a key: the wait goes on for the rest.
             if (const auto key = keyOf(*static_cast<QKeyEvent*>(event))) {
                 waiting_ = false;
+                if (onWaiting) onWaiting(false);
                 if (onKey) onKey(*key);
             }
             return true;
@@ -48,6 +54,7 @@ bool KeyField::event(QEvent* event) {
         }
         if (event->type() == QEvent::FocusOut) {
             waiting_ = false;
+            if (onWaiting) onWaiting(false);
             if (onGiveUp) onGiveUp();
         }
     }
@@ -56,22 +63,41 @@ bool KeyField::event(QEvent* event) {
 
 SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
                                std::vector<std::string> outputs)
-    : QDialog(&owner), model_(current, std::move(outputs)), fadeOut_(this), outputs_(this) {
+    : QDialog(&owner),
+      model_(current, std::move(outputs)),
+      fadeOut_(this),
+      outputs_(this),
+      levels_(this),
+      message_(this),
+      swap_(this) {
     const auto labels = model_.commandLabels();
     const DialogLayout layout = settingsDialogLayout(labels);
     setWindowTitle(qt(layout.title));
     setFixedSize(layout.width, layout.height);
     for (const std::string& name : model_.outputChoices()) outputs_.addItem(qt(name));
+    for (const std::string& level : model_.levelChoices()) levels_.addItem(qt(level));
     for (const DialogItem& item : layout.items) {
         QWidget* widget = nullptr;
         switch (item.role) {
             case DialogRole::FadeOutLabel:
             case DialogRole::KeyLabel:
             case DialogRole::OutputLabel:
+            case DialogRole::LevelLabel:
                 widget = &labels_.emplace_back(qt(item.caption), this);
                 break;
             case DialogRole::FadeOutField: widget = &fadeOut_; break;
+            case DialogRole::MessageLabel: widget = &message_; break;
+            case DialogRole::SwapButton:
+                swap_.setText(qt(item.caption));
+                swap_.setAutoDefault(false);
+                QObject::connect(&swap_, &QPushButton::clicked, [this] {
+                    model_.swapKeys();
+                    showModel();
+                });
+                widget = &swap_;
+                break;
             case DialogRole::OutputList: widget = &outputs_; break;
+            case DialogRole::LevelList: widget = &levels_; break;
             case DialogRole::KeyField: {
                 KeyField& field = keyFields_.emplace_back(this);
                 const int row = item.row;
@@ -82,6 +108,7 @@ SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
                     showModel();
                 };
                 field.onGiveUp = [this] { showModel(); };
+                field.onWaiting = [this](bool waiting) { relayKeyWaiting(waiting); };
                 widget = &field;
                 break;
             }
@@ -119,6 +146,8 @@ SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
     });
     QObject::connect(&outputs_, &QComboBox::activated,
                      [this](int index) { model_.setOutputIndex(index); });
+    QObject::connect(&levels_, &QComboBox::activated,
+                     [this](int index) { model_.setLevelIndex(index); });
     showModel();
 }
 
@@ -130,6 +159,13 @@ void SettingsDialog::showModel() {
         if (!field.waiting()) field.setText(qt(model_.keyText(row)));
     }
     outputs_.setCurrentIndex(model_.outputIndex());
+    levels_.setCurrentIndex(model_.levelIndex());
+    message_.setText(qt(model_.message()));
+    swap_.setVisible(model_.swapOffered());
+}
+
+void SettingsDialog::relayKeyWaiting(bool waiting) {
+    if (onKeyWaiting) onKeyWaiting(waiting);
 }
 
 void SettingsDialog::accept() {

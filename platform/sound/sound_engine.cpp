@@ -102,6 +102,7 @@ struct Track {
     std::unique_ptr<SoundFile> file;
     SampleFormat format;
     long long estimateMs = 0;
+    float songGain = 1.0F;        // the levelling of this song, fixed at its open
     std::mutex decoding;          // the decoder is read by one side at a time
     std::uint64_t nextFrame = 0;  // where the decoder reads next; under `decoding`
     std::atomic<long long> exactMs{-1};
@@ -138,6 +139,7 @@ struct Session final : SoundOutput::Listener {
     SoundEngine::Impl& engine;
     std::shared_ptr<Track> track;
     const std::uint64_t startFrame;  // the song's frame at the output's first
+    bool afterLoss = false;          // opened again once a lost device was back
     SampleRing ring;
 
     // Written by whoever decodes, read by the output's thread.
@@ -241,7 +243,7 @@ public:
         lost_ = false;
         lengthAnnounced_ = false;
         // The device's side of a start begins while the file is opened and decoded.
-        output_.prepare(device_);
+        output_.prepare(deviceToOpen());
         std::unique_ptr<SoundFile> file = files_->open(path);
         problem_ = file ? Problem::None : Problem::CannotOpen;
         failureReason_ = file ? std::string() : files_->failureReason();
@@ -249,12 +251,15 @@ public:
         auto track = std::make_shared<Track>();
         track->format = file->format();
         track->estimateMs = file->estimatedLengthMs();
+        track->songGain = songGain_;
         track->file = std::move(file);
         track_ = std::move(track);
         // The walk starts with the play, or on the window thread's next pass if none comes.
         if (options_.threads) wake();
         return true;
     }
+
+    void setSongGainDb(double db) { songGain_ = static_cast<float>(std::pow(10.0, db / 20.0)); }
 
     bool play(long long fromMs) {
         if (!track_) return false;
@@ -325,10 +330,24 @@ public:
 
     std::vector<std::string> outputs() { return output_.devices(); }
     void setOutput(const std::string& name) { device_ = name; }
+    std::string shownAs(const std::string& name) {
+        const std::vector<std::string> shown = output_.devices();  // before the ids it lists
+        return platform::findOutput(name, shown, output_.deviceIds());
+    }
+    // The device to open: the chosen one by the name the output knows it by; a name that
+    // stands for no device present goes to the output as it is, which plays on the default.
+    std::string deviceToOpen() {
+        if (device_.empty()) return device_;
+        std::string shown = shownAs(device_);
+        return shown.empty() ? device_ : shown;
+    }
 
     std::optional<Played> played() const {
         if (!track_ || status_ != Playing) return std::nullopt;
-        return Played{play_, framesToUs(positionFrame())};
+        // Back, but nothing heard of it yet (a device under Wine may take seconds to start, or
+        // fail again): still held.
+        const bool held = lost_ || (session_ && session_->afterLoss && output_.framesPlayed() == 0);
+        return Played{play_, framesToUs(positionFrame()), held};
     }
 
     void deliver() {
@@ -411,13 +430,16 @@ private:
         prefill(*session);
         publish(session);
         if (options_.threads) requestFeed();
-        const bool opened = output_.open(device_, track_->format, *session, paused);
+        const bool opened = output_.open(deviceToOpen(), track_->format, *session, paused);
         startWalk();
         if (!opened) {
             publish(nullptr);
             return false;
         }
         session_ = std::move(session);
+        // After every play the output holds no stream but this one: any other would be a
+        // stream lost on the system's side.
+        if (output_.spareStreams() > 0) output_.dropSpareStreams();
         return true;
     }
 
@@ -571,6 +593,7 @@ private:
 
     void retry() {
         if (openSession(resumeFrame_, false)) {
+            session_->afterLoss = true;
             lost_ = false;
             retryArmed_ = false;
             setProblem(Problem::None, true);
@@ -645,6 +668,7 @@ private:
     std::atomic<bool> quit_{false};
     std::atomic<bool> wakePending_{false};
     std::thread feeder_;
+    float songGain_ = 1.0F;  // for the next open
 };
 
 // ---------------------------------------------------------------- the output's thread
@@ -672,14 +696,18 @@ std::size_t Session::pull(std::span<std::int16_t> out) {
         given = want;
     }
     const std::uint64_t first = handed.load(std::memory_order_relaxed);
-    if (fadeStart.load(std::memory_order_acquire) != kNoFade) {
+    const bool fades = fadeStart.load(std::memory_order_acquire) != kNoFade;
+    if (fades || track->songGain != 1.0F) {
         for (std::size_t f = 0; f < given; ++f) {
-            const float g = gainAt(first + f);
+            const float g = gainAt(first + f) * track->songGain;
             for (std::size_t c = 0; c < channels; ++c) {
                 auto& sample = out[f * channels + c];
-                sample = static_cast<std::int16_t>(std::lround(static_cast<float>(sample) * g));
+                sample = static_cast<std::int16_t>(
+                    std::clamp(std::lround(static_cast<float>(sample) * g), -32768L, 32767L));
             }
         }
+    }
+    if (fades) {
         const std::uint64_t end = fadeStart.load() + fadeFrames.load();
         if (end != kNoFade && engine.output().framesPlayed() >= end && !fadeDone.exchange(true)) {
             engine.wake();
@@ -728,8 +756,10 @@ int SoundEngine::lengthSeconds() { return static_cast<int>(impl_->lengthMs() / 1
 platform::MediaPlayer::Problem SoundEngine::problem() const { return impl_->problem(); }
 std::string SoundEngine::failureReason() const { return impl_->failureReason(); }
 bool SoundEngine::fadeOut(int ms) { return impl_->fadeOut(ms); }
+void SoundEngine::setSongGainDb(double db) { impl_->setSongGainDb(db); }
 std::vector<std::string> SoundEngine::outputs() { return impl_->outputs(); }
 void SoundEngine::setOutput(const std::string& name) { impl_->setOutput(name); }
+std::string SoundEngine::outputShownAs(const std::string& name) { return impl_->shownAs(name); }
 void SoundEngine::deliver() { impl_->deliver(); }
 std::optional<SoundEngine::Played> SoundEngine::played() const { return impl_->played(); }
 void SoundEngine::runPendingWork() { impl_->runPendingWork(); }

@@ -78,6 +78,8 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
             case DialogRole::FadeOutLabel:
             case DialogRole::KeyLabel:
             case DialogRole::OutputLabel:
+            case DialogRole::LevelLabel:
+            case DialogRole::MessageLabel:
                 windowClassName = L"STATIC";
                 style = WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE;
                 break;
@@ -87,6 +89,7 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
                 exStyle = WS_EX_CLIENTEDGE;
                 break;
             case DialogRole::OutputList:
+            case DialogRole::LevelList:
                 windowClassName = L"COMBOBOX";
                 style |= CBS_DROPDOWNLIST | WS_VSCROLL;
                 break;
@@ -94,8 +97,9 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
             default: style |= BS_PUSHBUTTON; break;
         }
         // A drop-down list's height is that of its open list.
-        const int controlHeight =
-            item.role == DialogRole::OutputList ? item.height * 8 : item.height;
+        const bool dropDown =
+            item.role == DialogRole::OutputList || item.role == DialogRole::LevelList;
+        const int controlHeight = dropDown ? item.height * 8 : item.height;
         HWND child = CreateWindowExW(
             exStyle, windowClassName, widen(item.caption).c_str(), style, scaled(item.left, dpi),
             scaled(item.top, dpi), scaled(item.width, dpi), scaled(controlHeight, dpi),
@@ -110,6 +114,10 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
     HWND outputsList = control(DialogRole::OutputList);
     for (const std::string& name : model_->outputChoices()) {
         SendMessageW(outputsList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(name).c_str()));
+    }
+    HWND levelsList = control(DialogRole::LevelList);
+    for (const std::string& level : model_->levelChoices()) {
+        SendMessageW(levelsList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(level).c_str()));
     }
     showModel();
     EnableWindow(owner_, FALSE);
@@ -152,7 +160,7 @@ LRESULT SettingsDialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_KILLFOCUS:
             // The wait for a key ends where the operator goes elsewhere.
             if (waitingRow_ >= 0) {
-                waitingRow_ = -1;
+                setWaitingRow(-1);
                 showModel();
             }
             break;
@@ -181,14 +189,24 @@ void SettingsDialog::onCommand(int index, int notification) {
                     SendMessageW(control(DialogRole::OutputList), CB_GETCURSEL, 0, 0)));
             }
             return;
+        case DialogRole::LevelList:
+            if (notification == CBN_SELCHANGE) {
+                model_->setLevelIndex(static_cast<int>(
+                    SendMessageW(control(DialogRole::LevelList), CB_GETCURSEL, 0, 0)));
+            }
+            return;
         case DialogRole::KeyField:
             if (notification != BN_CLICKED) return;
-            waitingRow_ = item.row;
             SetWindowTextW(control(DialogRole::KeyField, item.row),
                            widen(text::kPressAKey).c_str());
             // Keys reach the dialog's own window while it has the focus, Tab and Escape too.
             SetFocus(window_.get());
+            setWaitingRow(item.row);
             return;
+        case DialogRole::SwapButton:
+            if (notification != BN_CLICKED) return;
+            model_->swapKeys();
+            break;
         case DialogRole::NoKeyButton: model_->clearKey(item.row); break;
         case DialogRole::RestoreButton: model_->restoreDefaults(); break;
         case DialogRole::OkButton: close(true); return;
@@ -207,9 +225,9 @@ bool SettingsDialog::onKey(UINT virtualKey) {
     // A lone modifier is half a key: the wait goes on for the rest.
     const auto key = keyOfVirtualKey(virtualKey);
     if (!key) return true;
-    model_->setKey(waitingRow_, *key);
     const int row = waitingRow_;
-    waitingRow_ = -1;
+    setWaitingRow(-1);
+    model_->setKey(row, *key);
     showModel();
     SetFocus(control(DialogRole::KeyField, row));
     return true;
@@ -229,6 +247,16 @@ void SettingsDialog::showModel() {
     }
     SendMessageW(control(DialogRole::OutputList), CB_SETCURSEL,
                  static_cast<WPARAM>(model_->outputIndex()), 0);
+    SendMessageW(control(DialogRole::LevelList), CB_SETCURSEL,
+                 static_cast<WPARAM>(model_->levelIndex()), 0);
+    SetWindowTextW(control(DialogRole::MessageLabel), widen(model_->message()).c_str());
+    ShowWindow(control(DialogRole::SwapButton), model_->swapOffered() ? SW_SHOW : SW_HIDE);
+}
+
+void SettingsDialog::setWaitingRow(int row) {
+    const bool was = waitingRow_ >= 0;
+    waitingRow_ = row;
+    if (was != (row >= 0) && onKeyWaiting) onKeyWaiting(row >= 0);
 }
 
 void SettingsDialog::close(bool accepted) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <xcb/xtest.h>
 
@@ -17,11 +18,13 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -295,6 +298,27 @@ std::optional<std::pair<int, int>> differingColumns(const QImage& a, const QImag
         }
     }
     return span;
+}
+
+TEST(LinuxProgram, TheButtonsNameTheKeysTheSettingsFileGives) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    writeRaw(dir + "/a.mp3", "not a song");
+    writeRaw(dir + "/sysmp3.ini",
+             "[MP3]\r\n\r\n[Melodane]\r\nKeyPlayStop=F9\r\nKeyPauseContinue=\r\n"
+             "KeyNext=PageDown\r\n");
+    LinuxBackend backend(dir);
+    App app(backend.platform());
+    MainWindow& window = backend.window();
+    window.bind(&app);
+    ASSERT_TRUE(window.create());
+    std::vector<std::string> captions;
+    for (const auto* button : window.findChildren<QPushButton*>())
+        captions.push_back(button->text().toStdString());
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"播放(F9)", "暂停", "下一首(PageDown)", "上一首(↑)"}));
+    window.close();
+    window.bind(nullptr);
 }
 
 TEST(LinuxProgram, TheStatusLineNamesThePlayingSongAndAlwaysShowsItsTime) {
@@ -698,30 +722,57 @@ TEST_F(ProgramUnderX, TheSettingsDialogFromTheMenuTakesAPressedKeyIntoTheFile) {
     ASSERT_TRUE(eventually([&] { return window.settingsDialog() != nullptr; }));
     SettingsDialog& dialog = *window.settingsDialog();
     ASSERT_TRUE(eventually([&] { return dialog.isVisible() && dialog.isActiveWindow(); }));
-    EXPECT_EQ(app_->hotKeys().idOf(Operation::PlayStop), 0) << "the fields get every key";
+    EXPECT_NE(app_->hotKeys().idOf(Operation::PlayStop), 0)
+        << "a dialog left open behind the slides keeps the keys";
 
     auto* field = dialog.findChild<QPushButton*>(QStringLiteral("keyField0"));
+    auto* next = dialog.findChild<QPushButton*>(QStringLiteral("keyField3"));
     auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+    auto* message = dialog.findChild<QLabel*>(QStringLiteral("messageLabel"));
+    auto* swap = dialog.findChild<QPushButton*>(QStringLiteral("swapButton"));
     ASSERT_NE(field, nullptr);
+    ASSERT_NE(next, nullptr);
     ASSERT_NE(ok, nullptr);
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(swap, nullptr);
     EXPECT_EQ(field->text().toStdString(), "Right");
+    EXPECT_FALSE(swap->isVisible());
     mouse_->clickAt(field->mapToGlobal(field->rect().center()));
     ASSERT_TRUE(eventually([&] { return field->text().toStdString() == "请按键…"; }));
+    EXPECT_EQ(app_->hotKeys().idOf(Operation::PlayStop), 0) << "released while the field waits";
     keyboard_->down(XK_Shift_L);
     keyboard_->tap(XK_F9);
     keyboard_->up(XK_Shift_L);
     ASSERT_TRUE(eventually([&] { return field->text().toStdString() == "Shift+F9"; }));
+    EXPECT_NE(app_->hotKeys().idOf(Operation::PlayStop), 0) << "back once it has its key";
+
+    // Down is 下一首's: asked about, not taken, until 交换.
+    mouse_->clickAt(field->mapToGlobal(field->rect().center()));
+    ASSERT_TRUE(eventually([&] { return field->text().toStdString() == "请按键…"; }));
+    keyboard_->tap(XK_Down);
+    ASSERT_TRUE(eventually([&] { return swap->isVisible(); }));
+    EXPECT_EQ(message->text().toStdString(), "Down 已用于 下一首：交换？");
+    EXPECT_EQ(field->text().toStdString(), "Shift+F9");
+    EXPECT_EQ(next->text().toStdString(), "Down");
+    mouse_->clickAt(swap->mapToGlobal(swap->rect().center()));
+    ASSERT_TRUE(eventually([&] { return !swap->isVisible(); }));
+    EXPECT_EQ(field->text().toStdString(), "Down");
+    EXPECT_EQ(next->text().toStdString(), "Shift+F9");
+    EXPECT_EQ(message->text().toStdString(), "");
     mouse_->clickAt(ok->mapToGlobal(ok->rect().center()));
     ASSERT_TRUE(eventually([&] { return window.settingsDialog() == nullptr; }));
 
     const auto file = readRaw(dir_ + "/sysmp3.ini");
     ASSERT_TRUE(file.has_value());
     EXPECT_NE(file->find("[Melodane]\r\n"), std::string::npos) << *file;
-    EXPECT_NE(file->find("KeyPlayStop=Shift+F9\r\n"), std::string::npos) << *file;
+    EXPECT_NE(file->find("KeyPlayStop=Down\r\n"), std::string::npos) << *file;
+    EXPECT_NE(file->find("KeyNext=Shift+F9\r\n"), std::string::npos) << *file;
     EXPECT_NE(app_->hotKeys().idOf(Operation::PlayStop), 0);
-    keyboard_->down(XK_Shift_L);
-    keyboard_->tap(XK_F9);
-    keyboard_->up(XK_Shift_L);
+    const auto buttons = window.findChildren<QPushButton*>();
+    ASSERT_GE(buttons.size(), 4);
+    EXPECT_EQ(playCaption().toStdString(), "播放(↓)") << "the buttons name the new keys";
+    EXPECT_EQ(buttons[2]->text().toStdString(), "下一首(Shift+F9)");
+    keyboard_->tap(XK_Down);
     EXPECT_TRUE(eventually([&] { return playCaption().toStdString() == "停止"; }))
         << "the new key plays at once";
 }
@@ -735,6 +786,9 @@ TEST_F(ProgramUnderX, ARightClickBelowTheRowsSelectsNoneBeforeTheMenuOpens) {
     QAction* manual = menuAction(window.menu().root(), "手动播放");
     ASSERT_NE(manual, nullptr);
     EXPECT_FALSE(menuAction(window.menu().root(), "自动播放")->isChecked()) << "no row, no mark";
+    EXPECT_FALSE(manual->isEnabled()) << "greyed: nothing to mark";
+    EXPECT_FALSE(menuAction(window.menu().root(), "自动播放")->isEnabled());
+    EXPECT_TRUE(menuAction(window.menu().root(), "播放")->isEnabled());
     manual->trigger();  // on no row: nothing to mark
     EXPECT_EQ(window.songList().cell(0, 2), "自动播放");
     EXPECT_EQ(window.songList().cell(1, 2), "自动播放");
@@ -795,7 +849,7 @@ TEST(ProgramFolder, TheDialogRemembersTheLastFolderInTheUsersConfig) {
     const std::string first = folders.make();
     const std::string second = folders.make();
     const ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
+    StderrLog log(true);
 
     // Answers the dialog once it is up: `choose` empty cancels it. `opened`: the folder it
     // opened at.
@@ -822,16 +876,16 @@ TEST(ProgramFolder, TheDialogRemembersTheLastFolderInTheUsersConfig) {
     };
     {
         const Answer answer(first);
-        EXPECT_EQ(askForSongFolder(), first);
+        EXPECT_EQ(askForSongFolder(log), first);
     }
     {
         const Answer answer(second);
-        EXPECT_EQ(askForSongFolder(), second);
+        EXPECT_EQ(askForSongFolder(log), second);
         EXPECT_EQ(answer.opened, first) << "opens at the folder chosen last";
     }
     {
         const Answer answer("");
-        EXPECT_EQ(askForSongFolder(), std::nullopt) << "cancelled";
+        EXPECT_EQ(askForSongFolder(log), std::nullopt) << "cancelled";
         EXPECT_EQ(answer.opened, second);
     }
     const auto saved = readRaw(config + "/Melodane/melodane.ini");
@@ -849,7 +903,6 @@ TEST(LinuxDisplay, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
     TempFolders folders;
     const std::string config = folders.make();
     const ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
     platform::DisplayContent content{
         "3 颁奖典礼.mp3",    "1:02:03", 100, 40, "下一首：10 Auszug.mp3（自动）",
         "连播剩余：1:02:18", false};
@@ -890,6 +943,78 @@ TEST(LinuxDisplay, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
     next.open();
     runEventLoopUntil([&] { return next.geometry() == kept; }, 2000);
     EXPECT_EQ(next.geometry(), kept) << "the next start finds it where it was";
+}
+
+// Qt reads the per-user file as it opens it: a FIFO there held the start with no window (it
+// waits for a writer), and a device or a folder is no settings file either.
+TEST(LinuxDisplay, ThePerUserFileIsTakenOnlyWhenItIsARegularFile) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make;  // false: cannot be made here
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& at) { return ::mkfifo(at.c_str(), 0644) == 0; },
+         "not a regular file"},
+        // A device of its own, beside the link: a write through a link to /dev/null would
+        // replace the system's (Qt's save follows links). Only root may make one.
+        {"link to a device",
+         [](const std::string& at) {
+             const std::string device = fs::path(at).parent_path() / "null-device";
+             if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return false;
+             fs::create_symlink(device, at);
+             return true;
+         },
+         "not a regular file"},
+        {"folder", [](const std::string& at) { return fs::create_directory(at); },
+         "a folder, not a file"},
+    };
+    class Lines final : public platform::Log {
+    public:
+        bool enabled() const override { return true; }
+        void writeLine(const std::string& line) override { lines.push_back(line); }
+        std::vector<std::string> lines;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolders folders;
+        const std::string config = folders.make();
+        const ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
+        fs::create_directory(config + "/Melodane");
+        const std::string file = config + "/Melodane/melodane.ini";
+        if (!c.make(file)) {
+            EXPECT_STREQ(c.name, "link to a device") << "could not be made";
+            continue;  // only root makes a device
+        }
+        // A reader stuck on the FIFO is let go, so that the failure is reported, not a hang.
+        std::atomic<bool> finished = false, unblocked = false;
+        std::thread watchdog([&] {
+            for (int i = 0; i < 200 && !finished; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (finished) return;
+            unblocked = true;
+            const UniqueFd writer(::open(file.c_str(), O_WRONLY | O_NONBLOCK));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        });
+        Lines log;
+        {
+            DisplayWindow display;
+            display.log = &log;
+            display.open();
+            display.close();
+        }
+        finished = true;
+        watchdog.join();
+        EXPECT_FALSE(unblocked) << "waited on the file";
+        EXPECT_EQ(log.lines,
+                  (std::vector<std::string>{
+                      "melodane: program settings not read: " + file + ": " + c.reason,
+                      "melodane: program settings not written: " + file + ": " + c.reason}));
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << "left as it was";
+    }
 }
 
 // ---------------------------------------------------------------- media player
@@ -1074,6 +1199,47 @@ TEST(LinuxPlayer, TheSongAfterOneHeardToItsEndPlaysWholeOnTheKeptStream) {
         << "no end: the song was never played";
     EXPECT_GE(furthest, 1'000'000) << "the end came before the song was heard";
     EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
+}
+
+// The streams of this test's sound server (the recorders' are not among them).
+int serverStreams() {
+    std::unique_ptr<FILE, int (*)(FILE*)> list(popen("pactl list short sink-inputs", "r"), pclose);
+    if (!list) return -1;
+    int lines = 0;
+    for (int c = 0; (c = std::fgetc(list.get())) != EOF;) lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+
+// Plays replaced faster than the server creates their streams: each one replaced is closed
+// once the server has made it, and the server is left with the last play's alone.
+TEST(LinuxPlayer, PlaysReplacedAtOnceLeaveTheServerOnlyTheLastOnesStream) {
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
+    const struct {
+        const char* what;
+        std::function<void()> replace;
+    } cases[] = {
+        {"a play from elsewhere", [&] { player.play(500); }},
+        {"the next song",
+         [&] {
+             player.open(fixture("tone3s.mp3"));
+             player.play(-1);
+         }},
+        {"a stop and a play",
+         [&] {
+             player.stop();
+             player.play(-1);
+         }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(player.open(fixture("tone3s.mp3")));
+        ASSERT_TRUE(player.play(-1));
+        for (int i = 0; i < 300; ++i) c.replace();
+        EXPECT_TRUE(runEventLoopUntil([] { return serverStreams() == 1; }, 5000))
+            << c.what << ": " << serverStreams() << " streams on the server";
+        EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None) << c.what;
+        player.stop();
+    }
 }
 
 TEST(LinuxPlayer, NoEndForAPlayThatWasStoppedPausedOrReplaced) {
@@ -1269,7 +1435,7 @@ TEST(LinuxProgram, SettingsFilesAreTakenAsEveryWriterWroteThem) {
          "就绪！", "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n\xC6\xAC\xCD\xB7.mp3=1\r\n\r\n"},
         {"SYSMP3.INI", "SYSMP3.INI", "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n", "就绪！",
          "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n\xC6\xAC\xCD\xB7.mp3=1\r\n"},
-        {"a folder named sysmp3.ini", "sysmp3.ini", std::nullopt, "就绪！ 设置文件无法读取",
+        {"a folder named sysmp3.ini", "sysmp3.ini", std::nullopt, "就绪！ 演出检查：1 个问题",
          std::nullopt},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #   the command line (--help, --version, a bad option, FOLDER);
 #   no usable display: one line on stderr and exit code 1, never Qt's abort;
 #   offscreen with an X display there: no window to see, so no key taken;
+#   a FIFO where the per-user settings file goes does not hold the start;
 #   natively under a headless Wayland compositor (weston) with the fake portal: the four
 #   arrows bound, the portal's Right plays (sound recorded from a PulseAudio null sink), and
 #   SIGTERM closes the window, which closes the portal session.
@@ -33,12 +34,16 @@ grep -q '^Usage: melodane \[FOLDER\]' "$work/out" || fail "--help: $(cat "$work/
 [[ -s "$work/err" ]] && fail "--help wrote to stderr"
 run 0 "$melodane" --version
 grep -Eqx 'melodane [0-9]+\.[0-9]+\.[0-9]+([+~][0-9a-z.]+)?' "$work/out" || fail "--version: $(cat "$work/out")"
-for bad in --bogus -x "$songs $songs"; do
+single_line() { [[ $(wc -l <"$work/err") -eq 1 ]] || fail "$1: stderr is not one line: $(cat "$work/err")"; }
+for bad in --bogus -x "$songs $songs" "--next --stop"; do
     # shellcheck disable=SC2086 # the two-folder case splits on purpose
     run 2 "$melodane" $bad
-    grep -q '^Usage: melodane' "$work/err" || fail "$bad: no usage on stderr"
+    single_line "$bad"
+    grep -q '; see --help$' "$work/err" || fail "$bad: $(cat "$work/err")"
+    [[ -s "$work/out" ]] && fail "$bad wrote to stdout"
 done
-single_line() { [[ $(wc -l <"$work/err") -eq 1 ]] || fail "$1: stderr is not one line: $(cat "$work/err")"; }
+run 2 "$melodane" --bogus
+grep -qx 'melodane: unknown option --bogus; see --help' "$work/err" || fail "--bogus: $(cat "$work/err")"
 # A FOLDER that is none, or that cannot be examined: one line and 1, never an abort. (A folder
 # without search permission is one only for a user who is not root.)
 long=$work/$(printf 'n%.0s' {1..200})
@@ -59,7 +64,14 @@ if [[ $(id -u) -ne 0 ]]; then
     run 1 "$melodane" "$work/locked"
     single_line "a folder without search permission"
 fi
-pass "--help, --version, bad options (2), a FOLDER that is none or cannot be examined (1)"
+# A command for a FOLDER that is none says so, rather than that no copy runs there.
+for command in --stop --play-stop --next; do
+    run 1 "$melodane" $command "$work/no-such-folder"
+    single_line "$command on no folder"
+    grep -qx "melodane: $work/no-such-folder is not a folder" "$work/err" ||
+        fail "$command on no folder: $(cat "$work/err")"
+done
+pass "--help, --version, bad options in one line (2), a FOLDER that is none or cannot be examined (1), by every command too"
 
 # ---- no usable display
 run 1 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$melodane" "$songs"
@@ -89,6 +101,25 @@ status=0
 wait "$offscreen_pid" || status=$?
 [[ $status -eq 0 ]] || fail "offscreen: SIGTERM gave exit code $status"
 pass "offscreen: no keys taken, SIGTERM ends it with 0"
+
+# ---- a FIFO where the per-user settings file goes: Qt would wait on it for a writer
+fifo_config=$work/fifo-config
+mkdir -p "$fifo_config/Melodane"
+mkfifo "$fifo_config/Melodane/melodane.ini"
+fifo_songs=$work/fifo-songs
+mkdir "$fifo_songs"
+XDG_CONFIG_HOME=$fifo_config QT_QPA_PLATFORM=offscreen "$melodane" "$fifo_songs" \
+    >"$work/fifo.log" 2>&1 &
+fifo_pid=$!
+pids+=("$fifo_pid")
+eventually test -f "$fifo_songs/sysmp3.ini" ||
+    fail "a FIFO for the per-user settings held the start: $(cat "$work/fifo.log")"
+kill -TERM "$fifo_pid"
+status=0
+wait "$fifo_pid" || status=$?
+[[ $status -eq 0 ]] || fail "with a FIFO for the per-user settings: exit code $status"
+[[ -p "$fifo_config/Melodane/melodane.ini" ]] || fail "the FIFO was replaced"
+pass "a FIFO at ~/.config/Melodane/melodane.ini does not hold the start, and is left as it is"
 
 # ---- Wayland: weston's headless backend, a sound server of our own
 weston --backend=headless-backend.so --socket=melodane-wl --idle-time=0 --no-config \

@@ -12,7 +12,8 @@ import sys
 import zipfile
 
 faults = []
-CONTENTS = ["LGPL-2.1.txt", "LICENSE.txt", "Melodane.exe", "README.txt", "libmpg123-LICENSE.txt"]
+CONTENTS = ["LGPL-2.1.txt", "LICENSE.txt", "Melodane.exe", "README.txt", "libebur128-LICENSE.txt",
+            "libmpg123-LICENSE.txt"]
 # Each licence file and the words of its title page.
 LICENSES = {"LICENSE.txt": ("GNU GENERAL PUBLIC LICENSE", "Version 3, 29 June 2007"),
             "LGPL-2.1.txt": ("GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1, February 1999")}
@@ -40,6 +41,10 @@ def main():
                    licence.count(b"\n") == licence.count(b"\r\n"),
                    f"the lines of {name} do not all end in CRLF")
         licence = archive.read("libmpg123-LICENSE.txt") if "libmpg123-LICENSE.txt" in names else b""
+        ebur128 = (archive.read("libebur128-LICENSE.txt")
+                   if "libebur128-LICENSE.txt" in names else b"")
+    expect(b"libebur128" in ebur128 and b"Permission is hereby granted" in ebur128,
+           "libebur128-LICENSE.txt does not carry libebur128's notice")
     expect(readme.startswith(b"\xef\xbb\xbf"), "the read-me has no UTF-8 BOM")
     expect(readme.count(b"\n") > 10 and readme.count(b"\n") == readme.count(b"\r\n"),
            "the read-me's lines do not all end in CRLF")
@@ -49,16 +54,21 @@ def main():
     expect(english_at > 0, "no English part below")
     chinese, english = text[:english_at], text[english_at:]
     expect(version in chinese.splitlines()[0], "the version is not on the first line")
-    licences = ("LICENSE.txt", "GPL-3.0-or-later", "LGPL-2.1.txt", "libmpg123")
+    licences = ("LICENSE.txt", "GPL-3.0-or-later", "LGPL-2.1.txt", "libmpg123-LICENSE.txt")
+    # What a user of the zip looks for in it: the large display, the settings, the fade and
+    # the log, in both parts.
+    features = ("大屏显示", "设置…", "FadeOut", "KeyDisplay", "请按键…", "交换", "MELODANE_LOG=1",
+                "DebugView", "不是文件夹：")
     for part, name, words in ((chinese, "Chinese", ("播放 / 停止", "暂停 / 继续", "上一首", "下一首",
                                                       "sysmp3.ini", "Windows 7 SP1", "64 位",
                                                       "UTF-8", "UTF-16", "GBK", "代码页相同",
-                                                      "没有数字签名", "仍要运行") + licences),
+                                                      "没有数字签名", "仍要运行", "淡出") +
+                                                     licences + features),
                               (english, "English", ("play / stop", "pause / continue",
                                                     "previous song", "next song", "sysmp3.ini",
                                                     "Windows 7 SP1", "64-bit", "UTF-8", "UTF-16",
                                                     "GBK", "same code page", "no digital signature",
-                                                    "Run anyway") + licences)):
+                                                    "Run anyway", "fade") + licences + features)):
         for word in words + tuple("→←↑↓"):
             expect(word in part, f"the {name} part does not say {word!r}")
     # libmpg123 is linked in: the LGPL's text, and which Debian source package it came from.

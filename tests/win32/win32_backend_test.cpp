@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -467,13 +469,14 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     ASSERT_TRUE(host.ok());
     HMENU menu = host.controls().menu().handle();
     const int items = GetMenuItemCount(menu);
-    ASSERT_EQ(items, 7);
+    ASSERT_EQ(items, 8);
     EXPECT_EQ(menuText(menu, 0), "自动播放");
     EXPECT_EQ(menuText(menu, 1), "手动播放");
     EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
     EXPECT_EQ(menuText(menu, 3), "操作");
     EXPECT_EQ(GetMenuState(menu, 4, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
-    // The window items follow the separator; 设置… is the last of them.
+    // The window items follow the separator; 设置… is the last of them, after 演出检查.
+    EXPECT_EQ(menuText(menu, items - 2), "演出检查");
     EXPECT_EQ(menuText(menu, items - 1), "设置…");
     EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, items - 1))),
               Name::settingsItem);
@@ -628,6 +631,52 @@ TEST(Win32SettingsDialog, AKeyFieldTakesTheNextKeyAndOkGivesTheSettingsBack) {
     EXPECT_TRUE(IsWindowEnabled(host.hwnd()));
 }
 
+// A key another command has is asked about in the dialog, and moves only by "交换"; the keys
+// are released only while a field waits for one.
+TEST(Win32SettingsDialog, AKeyAnotherCommandHasIsAskedAboutAndSwappedOnlyOnRequest) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    Dpi dpi;
+    SettingsDialog dialog(dpi);
+    std::optional<OperatorSettings> accepted;
+    std::vector<bool> waits;
+    dialog.onAccepted = [&](const OperatorSettings& s) { accepted = s; };
+    dialog.onKeyWaiting = [&](bool waiting) { waits.push_back(waiting); };
+    ASSERT_TRUE(dialog.open(host.hwnd(), OperatorSettings{}, {}));
+    HWND message = dialog.control(DialogRole::MessageLabel);
+    HWND swap = dialog.control(DialogRole::SwapButton);
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(swap, nullptr);
+    EXPECT_EQ(windowText(message), "");
+    EXPECT_FALSE(IsWindowVisible(swap)) << "no question, no swap";
+    EXPECT_TRUE(waits.empty()) << "an open dialog keeps the keys";
+    const auto click = [&](HWND control) {
+        SendMessageW(dialog.hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(control));
+    };
+    HWND playStop = dialog.control(DialogRole::KeyField, 0);
+    HWND next = dialog.control(DialogRole::KeyField, 3);
+    click(playStop);
+    EXPECT_EQ(waits, std::vector<bool>{true});
+    SendMessageW(dialog.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(waits, (std::vector<bool>{true, false})) << "the field has its key: they come back";
+    EXPECT_EQ(windowText(playStop), "Right") << "not taken from 下一首";
+    EXPECT_EQ(windowText(next), "Down");
+    EXPECT_EQ(windowText(message), "Down 已用于 下一首：交换？");
+    EXPECT_TRUE(IsWindowVisible(swap));
+    click(swap);
+    EXPECT_EQ(windowText(playStop), "Down");
+    EXPECT_EQ(windowText(next), "Right");
+    EXPECT_EQ(windowText(message), "");
+    EXPECT_FALSE(IsWindowVisible(swap));
+    click(dialog.control(DialogRole::OkButton));
+    ASSERT_TRUE(accepted.has_value());
+    OperatorSettings expected;
+    expected.keys[0] = platform::KeyCode::Down;
+    expected.keys[3] = platform::KeyCode::Right;
+    EXPECT_EQ(*accepted, expected);
+}
+
 TEST(Win32Keys, EveryKeyOfTheVocabularyHasAVirtualKeyThatReadsBack) {
     for (int c = 1; c <= platform::kLastKeyCode; ++c) {
         const auto code = static_cast<platform::KeyCode>(c);
@@ -664,6 +713,32 @@ TEST(Win32Files, PatternMatchesTheLongNameOnly) {
     for (const auto& c : cases) {
         EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << narrow(c.name);
     }
+}
+
+// Wine shows the Unix side's FIFOs, sockets and links to devices with the attributes of files:
+// each listed as a song, and opening the FIFO would wait for a writer.
+TEST(Win32Files, TheScanListsOnlyFilesOnTheDiskAndLinksToThem) {
+    if (!Win32FileSystem().fileExists(fixture("special-made"))) {
+        GTEST_SKIP() << "the host made no special files";
+    }
+    auto done = std::async(std::launch::async, [] {
+        std::vector<std::string> names;
+        const auto search = Win32FileSystem().find(fixture("special") + "\\", "*.mp3");
+        for (std::string name = search->next(); !name.empty(); name = search->next()) {
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // A writer lets the waiting open return, so that the test ends.
+        const UniqueFile writer(
+            validOrNull(CreateFileW(widen(fixture("special\\fifo.mp3")).c_str(), GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        done.wait();
+        FAIL() << "the scan waited on the FIFO";
+    }
+    EXPECT_EQ(done.get(), (std::vector<std::string>{"link.mp3", "song.mp3"}));
 }
 
 TEST(Win32Files, RunDirectoryIsTheProgramsFolder) {
