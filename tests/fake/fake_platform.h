@@ -214,6 +214,26 @@ public:
     bool fadeOut(int ms) override;
     std::vector<std::string> outputs() override { return outputs_; }
     void setOutput(const std::string& name) override { chosenOutput_ = name; }
+    void setFadeCurve(FadeCurve curve) override { fadeCurve_ = curve; }
+    void setLevel(double db) override { levelDb_ = db; }
+    void setDip(bool on, double db, int ms) override { dip_ = Dip{on, db, ms}; }
+    std::optional<Meter> meter() const override {
+        if (state_ != Playing || !device_) return std::nullopt;
+        return meter_;
+    }
+
+    FadeCurve fadeCurve() const { return fadeCurve_; }
+    double levelDb() const { return levelDb_; }
+    // The last setDip.
+    struct Dip {
+        bool on = false;
+        double db = 0;
+        int ms = 0;
+        bool operator==(const Dip&) const = default;
+    };
+    const Dip& dip() const { return dip_; }
+    // What meter() reads while a song plays.
+    void setMeter(Meter m) { meter_ = m; }
 
 private:
     long long lengthOfOpen() const { return media_.at(openPath_); }
@@ -233,6 +253,10 @@ private:
     long long fadeEndMs_ = 0;  // the position at which the fade has played out
     std::vector<std::string> outputs_;
     std::string chosenOutput_;
+    FadeCurve fadeCurve_ = FadeCurve::Even;
+    double levelDb_ = 0;
+    Dip dip_;
+    Meter meter_;
 };
 
 // The large display: what the logic showed last, and how often it wrote it.
