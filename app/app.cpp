@@ -57,6 +57,7 @@ void App::run(Operation operation) {
     {
         const Running running(running_);
         perform(operation);
+        saveVolumeWhenSettled(operation == Operation::ShutDown);
     }
     // Every command may change what follows, and a tick the time left.
     refreshDisplay();
@@ -79,7 +80,63 @@ void App::perform(Operation operation) {
         case Operation::FadeOut: playback_.fadeOut(); break;
         case Operation::ToggleDisplay: toggleDisplay(); break;
         case Operation::OpenSettings: openSettings(); break;
+        case Operation::VolumeUp: stepVolume(kVolumeStepDb); break;
+        case Operation::VolumeDown: stepVolume(-kVolumeStepDb); break;
+        case Operation::Dip: toggleDip(); break;
     }
+}
+
+namespace {
+
+// A level is written once the operator has let it be this long: a held key writes once.
+constexpr long long kVolumeSettleMs = 2'000;
+// How long the status line says the new level.
+constexpr long long kVolumeShownMs = 2'000;
+
+}  // namespace
+
+void App::applySound() {
+    p_.player.setFadeCurve(settings_.fadeCurve);
+    p_.player.setLevel(settings_.volumeDb);
+    // A dip the dialog changed goes on at its new depth.
+    if (dipped_) p_.player.setDip(true, settings_.dipLevelDb, settings_.dipTimeMs);
+}
+
+void App::stepVolume(int deltaDb) { setVolume(settings_.volumeDb + deltaDb); }
+
+void App::setVolume(int db) {
+    db = std::clamp(db, kLowestLevelDb, 0);
+    const long long now = p_.clock.nowMs();
+    if (db != settings_.volumeDb) {
+        settings_.volumeDb = db;
+        p_.player.setLevel(db);
+        volumeChangedAtMs_ = now;
+    }
+    p_.statusLabel.setText(levelText(db));
+    playback_.holdStatus(now + kVolumeShownMs);
+}
+
+void App::toggleDip() {
+    dipped_ = !dipped_;
+    p_.player.setDip(dipped_, settings_.dipLevelDb, settings_.dipTimeMs);
+}
+
+void App::saveVolumeWhenSettled(bool now) {
+    if (!volumeChangedAtMs_) return;
+    if (!now && p_.clock.nowMs() - *volumeChangedAtMs_ < kVolumeSettleMs) return;
+    volumeChangedAtMs_.reset();
+    const std::string file = settingsFilePath(p_.files);
+    if (!p_.settings.write(file, std::string(text::kOperatorSection),
+                           std::string(text::kVolumeSetting), std::to_string(settings_.volumeDb))) {
+        logFailure(p_.log, "settings not written", file, p_.settings.failureReason());
+    }
+}
+
+double App::mediaVolume() const { return mediaVolumeOfLevel(settings_.volumeDb); }
+
+void App::setMediaVolume(double volume) {
+    setVolume(levelOfMediaVolume(volume));
+    refreshDisplay();
 }
 
 void App::runMediaControl(MediaControl control) {
@@ -173,6 +230,8 @@ void App::refreshDisplay() {
     if (running_ > 0 || !p_.display.isOpen()) return;
     platform::DisplayContent content = displayContent(playback_, p_.songList, p_.progressBar,
                                                       p_.tickTimer, p_.player, p_.songLengths);
+    if (settings_.volumeDb != 0) content.level = levelText(settings_.volumeDb);
+    if (dipped_) content.dip = text::kDipped;
     if (shownOnDisplay_ == content) return;
     p_.display.show(content);
     shownOnDisplay_ = std::move(content);
@@ -201,6 +260,7 @@ void App::creationSequence() {
     settings_ = read.settings;
     playback_.setFadeOutMs(settings_.fadeOutMs);
     p_.player.setOutput(settings_.output);
+    applySound();
     registerKeys();
     if (!hotKeys_.available()) p_.window.setToolTip(std::string(text::kBindCommandsHint));
 
@@ -252,9 +312,14 @@ void App::onSettingsAccepted(const OperatorSettings& settings) {
     dialogOpen_ = false;
     settings_ = settings;
     settings_.fadeOutMs = std::clamp(settings_.fadeOutMs, 0, kMaxFadeOutMs);
+    settings_.volumeDb = std::clamp(settings_.volumeDb, kLowestLevelDb, 0);
+    settings_.dipLevelDb = std::clamp(settings_.dipLevelDb, kLowestLevelDb, 0);
+    settings_.dipTimeMs = std::clamp(settings_.dipTimeMs, 0, kMaxFadeOutMs);
     const bool saved = writeOperatorSettings(p_.settings, settingsFilePath(p_.files), settings_);
+    volumeChangedAtMs_.reset();  // written with the rest
     playback_.setFadeOutMs(settings_.fadeOutMs);
     p_.player.setOutput(settings_.output);
+    applySound();
     registerKeys();
     std::vector<std::string> notes;
     if (const std::string keys = keyNotes(); !keys.empty()) notes.push_back(keys);

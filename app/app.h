@@ -62,6 +62,9 @@ public:
     void run(Operation operation);
     // A media-control client's method (MPRIS), mapped to an operation in today's state.
     void runMediaControl(MediaControl control);
+    // The master level as a media-control client reads and writes it (0..1).
+    double mediaVolume() const;
+    void setMediaVolume(double volume);
 
     // The song that plays, for the clients outside the window; `listener` is called after any
     // event that changed it (not for the countdown alone). Empty for none.
@@ -71,6 +74,7 @@ public:
 
     // The operator's settings as read at creation or last accepted in the dialog.
     const OperatorSettings& settings() const { return settings_; }
+    bool dipped() const { return dipped_; }
     // The outputs the dialog offers after the default, by the names the system shows.
     std::vector<std::string> outputs() { return p_.player.outputs(); }
     // The settings dialog's OK: the section is written, the keys registered anew, the output
@@ -98,6 +102,14 @@ private:
     void refreshDisplay();
     void openSettings();
     void registerKeys();
+    // The master level moved by `deltaDb` (or set to `db`): said, and kept in the section once
+    // the operator has stopped changing it for a while.
+    void stepVolume(int deltaDb);
+    void setVolume(int db);
+    void toggleDip();
+    // The level and the dip of the settings, for every song from now on.
+    void applySound();
+    void saveVolumeWhenSettled(bool now);
     // What the status line adds after "就绪！" or alone: the keys that are taken, then the
     // given notes; "" when all is well.
     std::string keyNotes() const;
@@ -115,6 +127,9 @@ private:
     int running_ = 0;
     OperatorSettings settings_;
     bool dialogOpen_ = false;
+    bool dipped_ = false;
+    // The level changed since it was last written, at this time.
+    std::optional<long long> volumeChangedAtMs_;
 };
 
 }  // namespace melodane

@@ -75,6 +75,9 @@ public:
     bool forcesStart() const { return forceStart_; }
     // A stop is fading the song out.
     bool fading() const { return fading_; }
+    // The status line keeps what another command said there until this time, rather than
+    // the countdown's tick writing over it at once.
+    void holdStatus(long long untilMs) { statusHeldUntilMs_ = untilMs; }
 
 private:
     void play();
@@ -103,6 +106,7 @@ private:
     bool soundEnded_ = false;  // songEnded() came for the current play
     int fadeOutMs_ = 0;
     bool fading_ = false;  // a fade plays out; the song stops at its end
+    std::optional<long long> statusHeldUntilMs_;
 };
 
 }  // namespace melodane

@@ -18,7 +18,8 @@ TEST(SettingsDialogModel, ShowsTheSettingsAndGivesBackWhatWasChanged) {
     SettingsDialogModel model(current, {"Speakers", "USB Audio"});
     EXPECT_EQ(model.commandLabels(),
               (std::vector<std::string_view>{"播放/停止", "暂停/继续", "上一首", "下一首",
-                                             "淡出停止", "大屏显示"}));
+                                             "淡出停止", "大屏显示", "音量增大", "音量减小",
+                                             "压低/恢复"}));
     EXPECT_EQ(model.fadeOutText(), "2.5");
     EXPECT_EQ(model.keyText(0), "Right");
     EXPECT_EQ(model.keyText(4), "Ctrl+End");

@@ -25,6 +25,11 @@ enum class Operation {
     ToggleDisplay,
     // The operator's settings dialog.
     OpenSettings,
+    // The master level, a step up or down; a held key repeats it.
+    VolumeUp,
+    VolumeDown,
+    // Dips the music under speech, or brings it back.
+    Dip,
 };
 
 }  // namespace melodane
