@@ -137,6 +137,7 @@ double App::mediaVolume() const { return mediaVolumeOfLevel(settings_.volumeDb);
 void App::setMediaVolume(double volume) {
     setVolume(levelOfMediaVolume(volume));
     refreshDisplay();
+    announceChange();
 }
 
 void App::runMediaControl(MediaControl control) {
@@ -147,6 +148,7 @@ void App::runMediaControl(MediaControl control) {
 
 NowPlaying App::nowPlaying() const {
     NowPlaying now;
+    now.levelDb = settings_.volumeDb;
     switch (p_.player.state()) {
         case platform::MediaPlayer::Playing: now.status = NowPlaying::Status::Playing; break;
         case platform::MediaPlayer::Paused: now.status = NowPlaying::Status::Paused; break;

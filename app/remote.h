@@ -40,6 +40,7 @@ struct NowPlaying {
     Status status = Status::Stopped;
     std::string name;        // the song that plays or is paused; "" when stopped
     long long lengthUs = 0;  // its length as the countdown has it, in whole seconds
+    int levelDb = 0;         // the master level, whatever plays
     bool operator==(const NowPlaying&) const = default;
 };
 

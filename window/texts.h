@@ -86,6 +86,9 @@ inline constexpr std::string_view kVolumePrefix = "音量 ";
 inline constexpr std::string_view kMinus = "−";
 inline constexpr std::string_view kDecibels = " dB";
 inline constexpr std::string_view kDipped = "压低";
+inline constexpr std::string_view kPeak = "峰值 ";
+inline constexpr std::string_view kLoudness = "响度 ";
+inline constexpr std::string_view kDbfs = " dBFS";
 
 // The settings dialog.
 inline constexpr std::string_view kSettingsItem = "设置…";

@@ -48,6 +48,8 @@ private:
 
     SettingsDialogModel model_;
     QLineEdit fadeOut_;
+    std::deque<QLineEdit> soundFields_;  // by SoundEntry
+    QComboBox curves_;
     QComboBox outputs_;
     std::deque<QLabel> labels_;
     std::deque<KeyField> keyFields_;

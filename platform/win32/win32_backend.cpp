@@ -38,6 +38,7 @@ Win32Backend::Win32Backend(const std::wstring& folder)
                 lengths_,
                 log_} {
     display_.log = &log_;
+    display_.readMeter = [this] { return player().meter(); };
     window_.acceptCommandsFor(folder);
 }
 

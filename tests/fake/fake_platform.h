@@ -422,7 +422,12 @@ public:
     std::string failureReason() const override {
         return available_ ? "held by another program" : "no system-wide keys";
     }
-    void unregisterKey(int id) override { registered_.erase(id); }
+    void unregisterKey(int id) override {
+        registered_.erase(id);
+        forgetRepeats(id);
+    }
+    // The key registered under `id` runs again on each repeat while held.
+    bool repeatsHeld(int id) const { return repeats(id); }
     // The registered keys by id.
     const std::map<int, platform::Key>& registered() const { return registered_; }
     std::vector<int> attempts() const { return attempts_; }

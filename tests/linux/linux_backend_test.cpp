@@ -851,8 +851,8 @@ TEST(LinuxDisplay, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
     const ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
     platform::DisplayContent content{
-        "3 颁奖典礼.mp3",    "1:02:03", 100, 40, "下一首：10 Auszug.mp3（自动）",
-        "连播剩余：1:02:18", false};
+        "3 颁奖典礼.mp3",    "1:02:03", 100,          40,    "下一首：10 Auszug.mp3（自动）",
+        "连播剩余：1:02:18", false,     "音量 −6 dB", "压低"};
     QRect kept;
     {
         DisplayWindow display;

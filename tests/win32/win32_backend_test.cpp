@@ -458,8 +458,9 @@ TEST(Win32Display, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
         RegDeleteValueW(key, L"DisplayPlacement");  // a first start
         RegCloseKey(key);
     }
-    platform::DisplayContent content{"3 颁奖典礼 & Co.mp3",           "1:02:03",           100,  40,
-                                     "下一首：10 Auszug.mp3（自动）", "连播剩余：1:02:18", false};
+    platform::DisplayContent content{
+        "3 颁奖典礼 & Co.mp3", "1:02:03", 100,          40,    "下一首：10 Auszug.mp3（自动）",
+        "连播剩余：1:02:18",   false,     "音量 −6 dB", "压低"};
     RECT kept{};
     {
         DisplayWindow display;
