@@ -61,5 +61,33 @@ TEST(RecordingFall, SeesTheRampThroughAShortDropoutButNotThroughAStepOrAGap) {
     }
 }
 
+double even(double along) { return std::pow(10.0, -3.0 * along); }
+
+TEST(RecordingFallDb, AFallEvenInLoudnessKeepsToItsLineInDbAndALinearOneDoesNot) {
+    const struct {
+        const char* what;
+        std::vector<std::int16_t> sound;
+        bool steady;
+    } cases[] = {
+        {"even in dB to -60, then silence", recording(2000, even), true},
+        {"a 20-ms dropout of the path within it", recording(2000, even, 700, 720), true},
+        {"linear in amplitude", recording(2000, straight), false},
+        {"a 200-ms gap within it", recording(2000, even, 700, 900), false},
+        {"a step to -20 dB, then silence", recording(2000, [](double) { return 0.1; }), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fall = measureFallDb(c.sound);
+        if (!c.steady) {
+            EXPECT_TRUE(!fall || fall->worstDb > 2.0) << (fall ? fall->worstDb : -1.0);
+            continue;
+        }
+        ASSERT_TRUE(fall.has_value());
+        EXPECT_NEAR(fall->ms, 2000, 30);
+        EXPECT_LE(fall->worstDb, 1.0);
+        EXPECT_NEAR(fall->fromMs, 500, 20);
+    }
+}
+
 }  // namespace
 }  // namespace melodane::recording

@@ -60,13 +60,13 @@ eventually nothing_plays || fail "still playing after F9 again"
 stopped_ms=$(($(date +%s%N) / 1000000))
 eventually recorded_at_least "$work/fade.raw" $(($(recorded "$work/fade.raw") + $(bytes_for 0.3)))
 stop_recording
-read -r _ fall _ worst _ from <<<"$("$audio_probe" fall "$work/fade.raw")" ||
+read -r _ fall _ worst _ from <<<"$("$audio_probe" fall-db "$work/fade.raw")" ||
     fail "no fade in the recording"
 silent_after=$((from + fall - key_at_ms))
-echo "fade figures: fell to silence in $fall ms of 2000, at most $worst % off a straight line;" \
+echo "fade figures: fell to -60 dB in $fall ms of 2000, at most $worst dB off a straight line;" \
     "silence $silent_after ms after F9, the stream stopped $((stopped_ms - pressed_ms)) ms after it"
 ((fall >= 1800 && fall <= 2200)) || fail "the fade took $fall ms, not 2000"
-((worst <= 10)) || fail "the fade strays $worst % from a steady fall"
+awk -v w="$worst" 'BEGIN { exit !(w <= 2) }' || fail "the fade strays $worst dB from an even fall"
 ((silent_after >= 1800 && silent_after <= 2200)) || fail "silence came $silent_after ms after F9"
 ((stopped_ms - pressed_ms >= 1800)) ||
     fail "the song stopped $((stopped_ms - pressed_ms)) ms after F9, before its fade ended"

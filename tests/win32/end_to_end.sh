@@ -574,17 +574,17 @@ wait "$parec_pid" 2>/dev/null || true
 parec_pid=
 recorded_file=$work/handover.raw
 stopped_ms=$(tr -d '\r' <"$work/between.txt" | sed -n 's/^ms=//p')
-read -r _ fall _ worst _ from < <(probe fall "$(winepath -w "$work/fade.raw")") ||
+read -r _ fall _ worst _ from < <(probe fall-db "$(winepath -w "$work/fade.raw")") ||
     fail "no fade in the recording"
 silent_after=$((from + fall - key_at_ms))
-echo "fade figures (recorded from the sink): fell to silence in $fall ms of 2000, at most" \
-    "$worst % off a straight line; silence $silent_after ms after F9; the status line said" \
+echo "fade figures (recorded from the sink): fell to -60 dB in $fall ms of 2000, at most" \
+    "$worst dB off a straight line in dB; silence $silent_after ms after F9; the status line said" \
     "stopped $stopped_ms ms after the tick F9 was pressed at"
 ((fall >= 1800 && fall <= 2200)) || fail "the fade took $fall ms, not 2000"
-# Wine 8.0's path to the sound server drops a few milliseconds now and then on a loaded machine, and
-# a dropout inside the fall counts against its line; the device's latency comes on top of the
-# fade before the silence.
-((worst <= 20)) || fail "the fade strays $worst % from a steady fall"
+# Wine 8.0's path to the sound server drops a few milliseconds now and then on a loaded machine;
+# the median of the windows sees through it. The device's latency comes on top of the fade
+# before the silence.
+awk -v w="$worst" 'BEGIN { exit !(w <= 2) }' || fail "the fade strays $worst dB from an even fall"
 ((silent_after >= 1800 && silent_after <= 2400)) || fail "silence came $silent_after ms after F9"
 ((stopped_ms >= 1800)) || fail "the status line said stopped $stopped_ms ms after F9, before the fade ended"
 # Counted from the tick, it holds the shell's reaction to the probe's "now" too.
