@@ -97,11 +97,11 @@ dialog=$(xdotool search --onlyvisible --name '^设置$' | head -1)
 pass "设置…, the menu's last item, opens the dialog"
 keys_free() { "$probe" grab F9; }
 eventually keys_free || fail "the keys stay held while the dialog waits for one"
-# The dialog's own layout at 96 dpi, without a frame here: the first key field, then OK below
-# the six key rows.
-xdotool mousemove --window "$dialog" 230 61 click 1
+# The dialog's own layout at 96 dpi, without a frame here: the first key field below the fade,
+# the level, the dip and the curve, then OK below the nine key rows.
+xdotool mousemove --window "$dialog" 230 189 click 1
 xdotool key F8
-xdotool mousemove --window "$dialog" 212 302 click 1
+xdotool mousemove --window "$dialog" 212 526 click 1
 holds_f8() { grep -q $'KeyPlayStop=F8\r' "$app/sysmp3.ini"; }
 eventually holds_f8 || fail "the file does not hold F8: $(cat -A "$app/sysmp3.ini")"
 grep -q $'^\[MP3\]\r' "$app/sysmp3.ini" || fail "the songs' section went"
