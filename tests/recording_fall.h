@@ -139,4 +139,55 @@ inline std::optional<DbFall> measureFallDb(const std::vector<std::int16_t>& s) {
     return DbFall{length * 10, worst, from * 10};
 }
 
+struct Ramp {
+    double fromDb, toDb;  // the steady levels before and after, in dB of the first one
+    double ms;            // its length, from its line through 10 % and 90 % of the change
+    double atMs;          // where in the recording it began
+};
+
+// The changes of a steady level (a master level's step, a dip and its return) in order: each
+// from one level that holds for at least 200 ms to the next, a change of more than 1 dB.
+inline std::vector<Ramp> measureRamps(const std::vector<std::int16_t>& s) {
+    auto [level, first] = windowLevels(s);
+    std::vector<Ramp> ramps;
+    if (first + 20 >= level.size()) return ramps;
+    const double reference = level[first + 10];
+    std::vector<double> db;
+    for (size_t i = first; i < level.size(); ++i) {
+        db.push_back(20.0 * std::log10(std::max(level[i], 1e-9) / reference));
+    }
+    // Windows that begin a run of 20 within 0.3 dB of each other.
+    const auto holds = [&](size_t i) {
+        if (i + 20 > db.size()) return false;
+        const auto [low, high] =
+            std::minmax_element(db.begin() + static_cast<std::ptrdiff_t>(i),
+                                db.begin() + static_cast<std::ptrdiff_t>(i + 20));
+        return *high - *low <= 0.3;
+    };
+    size_t i = 0;
+    while (i < db.size() && !holds(i)) ++i;
+    while (i < db.size()) {
+        // Each level from the middle of its run, clear of the ramps' ends.
+        const double from = db[i + 10];
+        size_t leave = i;
+        while (leave < db.size() && std::abs(db[leave] - from) <= 1.0) ++leave;
+        size_t settle = leave;
+        while (settle < db.size() && !holds(settle)) ++settle;
+        if (settle >= db.size()) break;
+        const double to = db[settle + 10];
+        if (to < -80.0) break;  // the sound ended
+        const auto crossing = [&](double part) {
+            const double mark = from + part * (to - from);
+            size_t k = i;
+            while (k < settle && (to < from ? db[k] > mark : db[k] < mark)) ++k;
+            return static_cast<double>(k) + 0.5;
+        };
+        const double length = (crossing(0.9) - crossing(0.1)) / 0.8;
+        const double begin = crossing(0.1) - 0.1 * length;
+        ramps.push_back({from, to, length * 10, (static_cast<double>(first) + begin) * 10});
+        i = settle;
+    }
+    return ramps;
+}
+
 }  // namespace melodane::recording

@@ -18,7 +18,8 @@ app=$work/app
 mkdir "$app"
 sox -n -r 44100 -c 1 "$work/long.wav" synth 30 sine 440 gain -6
 lame --quiet -b 128 "$work/long.wav" "$app/1 long.mp3"
-printf '[MP3]\r\n\r\n[Melodane]\r\nKeyPlayStop=F9\r\nFadeOut=2\r\n' >"$app/sysmp3.ini"
+printf '[MP3]\r\n\r\n[Melodane]\r\nKeyPlayStop=F9\r\nFadeOut=2\r\nKeyVolumeDown=F6\r\nKeyDip=F7\r\nDipLevel=-12\r\n' \
+    >"$app/sysmp3.ini"
 cp "$app/sysmp3.ini" "$work/sysmp3.before"
 cp "$melodane" "$app/melodane"
 start_melodane
@@ -118,6 +119,46 @@ xdotool key F8
 rms=$(record keys 1.2 "$work/f8.raw")
 loud "$rms" || fail "no sound after F8 (RMS $rms)"
 pass "F8 plays at once, F9 is free (RMS $rms)"
+
+# The level and the dip, recorded: a press of F6 takes the level down 2 dB at once (its 20-ms
+# ramp within the 10-ms windows' reach), two more to -6 dB; F7 dips it 12 dB more over the
+# second of DipTime, F7 again brings it back over the same; each level within 1 dB, each dip's
+# time within a tenth.
+start_recording keys "$work/level.raw"
+eventually recorded_at_least "$work/level.raw" "$(bytes_for 0.6)" || fail "no recording"
+record_more() {  # seconds
+    eventually recorded_at_least "$work/level.raw" \
+        $(($(recorded "$work/level.raw") + $(bytes_for "$1")))
+}
+xdotool key F6
+record_more 0.8
+xdotool key F6 F6
+record_more 0.8
+xdotool key F7
+record_more 1.6
+xdotool key F7
+record_more 1.6
+stop_recording
+mapfile -t ramps < <("$audio_probe" ramps "$work/level.raw")
+echo "level figures: ${ramps[*]}"
+((${#ramps[@]} == 4)) || fail "not four changes of level: ${ramps[*]}"
+within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
+# A change: its step in dB within 1 of `step`, its time between `shortest` and `longest`.
+change() {  # index step shortest longest what
+    local from to ms
+    read -r _ from to ms _ <<<"${ramps[$1]}"
+    within "$(awk -v a="$to" -v b="$from" 'BEGIN { print a - b }')" $(($2 - 1)) $(($2 + 1)) ||
+        fail "$5 went by $from → $to dB, not $2 dB: ${ramps[*]}"
+    within "$ms" "$3" "$4" || fail "$5 took $ms ms: ${ramps[*]}"
+}
+change 0 -2 0 40 "a press of F6"
+change 1 -4 0 100 "two presses of F6"
+change 2 -12 900 1100 "the dip"
+change 3 12 900 1100 "the dip's return"
+pass "F6 steps the level 2 dB down at once; F7 dips it 12 dB over a second and back"
+holds_volume() { grep -q $'^Volume=-6\r' "$app/sysmp3.ini"; }
+eventually holds_volume || fail "the level is not kept: $(cat -A "$app/sysmp3.ini")"
+pass "the level is kept in the section"
 "$probe" close "$(main_window)"
 ended() { ! kill -0 "$melodane_pid" 2>/dev/null; }
 eventually ended || fail "the program did not end after its window closed"
