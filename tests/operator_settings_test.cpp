@@ -185,11 +185,12 @@ TEST_F(OperatorSettingsTest, TheDialogsOkWritesTheSectionAndTakesTheKeysAtOnce) 
     chosen.keys[4] = Key(KeyCode::S, kCtrl);
     chosen.output = "USB Audio";
     b.app.onSettingsAccepted(chosen);
-    EXPECT_EQ(file(), before +
-                          "[Melodane]\r\nFadeOut=3\r\nKeyPlayStop=F9\r\nKeyPauseContinue=Left\r\n"
-                          "KeyPrevious=Up\r\nKeyNext=Down\r\nKeyFadeOut=Ctrl+S\r\nKeyDisplay=\r\n"
-                          "KeyVolumeUp=\r\nKeyVolumeDown=\r\nKeyDip=\r\nVolume=0\r\nDipLevel=-15\r\n"
-                          "DipTime=1\r\nFadeCurve=Even\r\nOutput=USB Audio\r\n");
+    EXPECT_EQ(file(),
+              before +
+                  "[Melodane]\r\nFadeOut=3\r\nKeyPlayStop=F9\r\nKeyPauseContinue=Left\r\n"
+                  "KeyPrevious=Up\r\nKeyNext=Down\r\nKeyFadeOut=Ctrl+S\r\nKeyDisplay=\r\n"
+                  "KeyVolumeUp=\r\nKeyVolumeDown=\r\nKeyDip=\r\nVolume=0\r\nDipLevel=-15\r\n"
+                  "DipTime=1\r\nFadeCurve=Even\r\nOutput=USB Audio\r\n");
     EXPECT_EQ(pressed(KeyCode::F9), Operation::PlayStop);
     EXPECT_EQ(pressed(Key(KeyCode::S, kCtrl)), Operation::FadeOut);
     EXPECT_EQ(pressed(KeyCode::Right), std::nullopt);
