@@ -75,7 +75,9 @@ inline Levels windowLevels(const std::vector<std::int16_t>& s) {
 // ramp begins and ends the level is too near either for a threshold to place it, and such a
 // threshold would shorten every fall by the same few percent.
 inline std::optional<Fall> measureFall(const std::vector<std::int16_t>& s) {
-    auto [level, first] = windowLevels(s);
+    Levels levels = windowLevels(s);
+    std::vector<double>& level = levels.level;
+    const size_t first = levels.first;
     if (first + 20 >= level.size()) return std::nullopt;
     const double steady = level[first + 10];
     // The fall ends in the silence that lasts, and begins where the level leaves the steady one
@@ -113,7 +115,9 @@ struct DbFall {
 // line through its crossings of -6 and -54 dB carried to 0 and -60 dB. The level is judged
 // down to -54 dB; below it a window of the tone holds too few steps of a sample to tell.
 inline std::optional<DbFall> measureFallDb(const std::vector<std::int16_t>& s) {
-    auto [level, first] = windowLevels(s);
+    Levels levels = windowLevels(s);
+    std::vector<double>& level = levels.level;
+    const size_t first = levels.first;
     if (first + 20 >= level.size()) return std::nullopt;
     const double steady = level[first + 10];
     const auto db = [&](double l) { return 20.0 * std::log10(std::max(l, 1e-9) / steady); };
@@ -148,7 +152,9 @@ struct Ramp {
 // The changes of a steady level (a master level's step, a dip and its return) in order: each
 // from one level that holds for at least 200 ms to the next, a change of more than 1 dB.
 inline std::vector<Ramp> measureRamps(const std::vector<std::int16_t>& s) {
-    auto [level, first] = windowLevels(s);
+    Levels levels = windowLevels(s);
+    std::vector<double>& level = levels.level;
+    const size_t first = levels.first;
     std::vector<Ramp> ramps;
     if (first + 20 >= level.size()) return ramps;
     const double reference = level[first + 10];
