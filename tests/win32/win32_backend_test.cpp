@@ -535,6 +535,61 @@ std::string windowText(HWND window) {
     return narrow(text);
 }
 
+// Runs the thread's messages until `done`, for at most two seconds; true when it came.
+template <typename Done>
+bool pumpUntil(Done done) {
+    const ULONGLONG deadline = GetTickCount64() + 2000;
+    while (!done()) {
+        if (GetTickCount64() >= deadline) return false;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    return true;
+}
+
+TEST(Win32Display, TheLevelRowAndTheMeterShowWhatTheyAreGiven) {
+    DisplayWindow display;
+    std::optional<platform::MediaPlayer::Meter> reading;
+    display.readMeter = [&reading] { return reading; };
+    display.open();
+    HWND hwnd = FindWindowW(kDisplayWindowClass, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    platform::DisplayContent content;
+    content.level = "音量 −6 dB";
+    content.dip = "压低";
+    display.show(content);
+    EXPECT_EQ(windowText(GetDlgItem(hwnd, displayControlId(DisplayPart::Sound))),
+              "音量 −6 dB  压低");
+    HWND peak = GetDlgItem(hwnd, displayControlId(DisplayPart::Meter));
+    HWND loudness = GetDlgItem(hwnd, kDisplayLoudnessId);
+    ASSERT_NE(peak, nullptr);
+    ASSERT_NE(loudness, nullptr);
+    EXPECT_LT(outerOf(peak).bottom, outerOf(loudness).bottom) << "the peak above the loudness";
+    const struct {
+        const char* what;
+        std::optional<platform::MediaPlayer::Meter> reading;
+        const char* said;
+        LRESULT peak, loudness;
+    } cases[] = {
+        {"music", platform::MediaPlayer::Meter{-12.34, -18.0}, "峰值 −12.3 dBFS 响度 −18.0 dBFS",
+         794, 700},
+        {"silence", platform::MediaPlayer::Meter{}, "", 0, 0},
+        {"above -1 dBFS", platform::MediaPlayer::Meter{-0.5, -9.0}, "峰值 −0.5 dBFS 响度 −9.0 dBFS",
+         992, 850},
+        {"nothing plays", std::nullopt, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reading = c.reading;
+        EXPECT_TRUE(pumpUntil([&] {
+            return windowText(peak) == c.said && SendMessageW(peak, PBM_GETPOS, 0, 0) == c.peak;
+        }));
+        EXPECT_EQ(SendMessageW(loudness, PBM_GETPOS, 0, 0), c.loudness);
+    }
+    display.close();
+}
+
 TEST(Win32SettingsDialog, AKeyFieldTakesTheNextKeyAndOkGivesTheSettingsBack) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
