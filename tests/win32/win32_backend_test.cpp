@@ -1107,6 +1107,38 @@ TEST(Win32SongList, OrdersNamesByTheUsersLocale) {
 // ---------------------------------------------------------------- hot keys
 
 // Wine 8.0 repeats a held hot key with the keyboard, MOD_NOREPEAT or not.
+TEST(Win32HotKeys, AHeldKeyOfALevelStepRunsOnEveryRepeat) {
+    ControlHost host;
+    Win32HotKeys keys(host.hwnd());
+    host.setMessageHook([&](UINT message, WPARAM wParam, LPARAM) {
+        return message == WM_TIMER && keys.onTimer(wParam);
+    });
+    constexpr int kStep = 33007;
+    keys.repeatWhileHeld(kStep);
+    ASSERT_TRUE(keys.registerVirtualKey(kStep, VK_F20));
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = VK_F20;
+    ASSERT_EQ(SendInput(1, &input, sizeof(input)), 1U);
+    for (int repeat = 0; repeat <= 5; ++repeat) {
+        host.runFor(60);
+        EXPECT_TRUE(keys.takePress(kStep, GetTickCount())) << "press " << repeat;
+    }
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(input));
+    keys.unregisterKey(kStep);
+    ASSERT_TRUE(keys.registerVirtualKey(kStep, VK_F20));
+    input.ki.dwFlags = 0;
+    SendInput(1, &input, sizeof(input));
+    host.runFor(60);
+    EXPECT_TRUE(keys.takePress(kStep, GetTickCount()));
+    host.runFor(60);
+    EXPECT_FALSE(keys.takePress(kStep, GetTickCount())) << "registered anew, it runs once";
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(input));
+    keys.unregisterKey(kStep);
+}
+
 TEST(Win32HotKeys, HeldKeyRunsItsCommandOnceUntilItIsReleased) {
     ControlHost host;
     Win32HotKeys keys(host.hwnd());
