@@ -44,7 +44,7 @@ Band displayBand(DisplayPart part, int height) {
 int meterFill(double db) {
     if (!(db > kMeterFloorDb)) return 0;
     if (db >= 0.0) return kMeterScale;
-    return static_cast<int>((db - kMeterFloorDb) / -kMeterFloorDb * kMeterScale + 0.5);
+    return static_cast<int>(std::lround((db - kMeterFloorDb) / -kMeterFloorDb * kMeterScale));
 }
 
 namespace {
