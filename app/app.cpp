@@ -65,6 +65,11 @@ void App::run(Operation operation) {
 }
 
 void App::perform(Operation operation) {
+    // Another command says what it did at once; only the countdown waits for the level.
+    if (operation != Operation::Tick && operation != Operation::VolumeUp &&
+        operation != Operation::VolumeDown) {
+        playback_.releaseStatus();
+    }
     switch (operation) {
         case Operation::CreationSequence: creationSequence(); break;
         case Operation::ShutDown: shutDown(); break;

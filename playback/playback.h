@@ -78,6 +78,7 @@ public:
     // The status line keeps what another command said there until this time, rather than
     // the countdown's tick writing over it at once.
     void holdStatus(long long untilMs) { statusHeldUntilMs_ = untilMs; }
+    void releaseStatus() { statusHeldUntilMs_.reset(); }
 
 private:
     void play();

@@ -136,6 +136,12 @@ TEST_F(SoundLevelTest, TheStatusLineSaysTheLevelForTwoSecondsThenTheCountdownAga
     EXPECT_EQ(status(), "音量 −2 dB") << "a tick within the two seconds";
     b.tick();
     EXPECT_EQ(status(), nowPlayingText("a.mp3", 3, 2));
+
+    b.app.run(Operation::VolumeUp);
+    b.app.run(Operation::PauseContinue);
+    EXPECT_EQ(status(), "状态:暂停") << "another command is said at once";
+    b.app.run(Operation::PauseContinue);
+    EXPECT_EQ(status(), nowPlayingText("a.mp3", 3, 2));
 }
 
 TEST_F(SoundLevelTest, ALevelNotYetWrittenIsWrittenWhenTheWindowCloses) {
