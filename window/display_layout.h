@@ -43,8 +43,10 @@ int displayFontPixels(int bandHeight);
 int fittedFontPixels(int bandHeight, int textWidth, int rowWidth, bool mayElide);
 
 // The level meter: a bar for the peak and one for the loudness, each from the floor (-60
-// dBFS, empty) to 0 dBFS (full), in thousandths; the peak is red above -1 dBFS.
-inline constexpr int kMeterScale = 1000;
+// dBFS, empty) to 0 dBFS (full), in half decibels, so that a bar is drawn again only when it
+// moved by as much; the peak is red above -1 dBFS. Read ten times a second.
+inline constexpr int kMeterScale = 120;
+inline constexpr int kMeterIntervalMs = 100;
 inline constexpr double kMeterFloorDb = -60.0;
 inline constexpr double kMeterRedAboveDb = -1.0;
 int meterFill(double db);

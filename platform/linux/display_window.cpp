@@ -30,13 +30,6 @@ void setText(QLabel& label, const std::string& text) {
     label.setAccessibleName(shown);
 }
 
-}  // namespace
-
-namespace {
-
-// Often enough for a meter to move with the music.
-constexpr int kMeterIntervalMs = 50;
-
 QString barStyle(bool red) {
     return red ? QStringLiteral("QProgressBar::chunk { background: red; }") : QString();
 }

@@ -21,9 +21,7 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_NOACTIVATE | WS_EX_APPWINDOW;
 constexpr wchar_t kRegistryKey[] = L"Software\\Melodane";
 constexpr wchar_t kPlacementValue[] = L"DisplayPlacement";
-// Often enough for a meter to move with the music.
 constexpr UINT_PTR kMeterTimerId = 1;
-constexpr UINT kMeterIntervalMs = 50;
 
 bool isBar(DisplayPart part) { return part == DisplayPart::Progress || part == DisplayPart::Meter; }
 
@@ -91,7 +89,7 @@ void DisplayWindow::open() {
     }
     layOut();
     show(content_);
-    SetTimer(window_.get(), kMeterTimerId, kMeterIntervalMs, nullptr);
+    SetTimer(window_.get(), kMeterTimerId, static_cast<UINT>(kMeterIntervalMs), nullptr);
 }
 
 void DisplayWindow::close() {

@@ -940,9 +940,9 @@ TEST(LinuxDisplay, TheLevelRowAndTheMeterShowWhatTheyAreGiven) {
         bool red;
     } cases[] = {
         {"music", platform::MediaPlayer::Meter{-12.34, -18.0}, "峰值 −12.3 dBFS 响度 −18.0 dBFS",
-         794, false},
+         95, false},
         {"above -1 dBFS", platform::MediaPlayer::Meter{-0.5, -9.0}, "峰值 −0.5 dBFS 响度 −9.0 dBFS",
-         992, true},
+         119, true},
         {"silence", platform::MediaPlayer::Meter{}, "", 0, false},
         {"nothing plays", std::nullopt, "", 0, false},
     };

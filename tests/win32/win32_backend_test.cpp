@@ -573,10 +573,10 @@ TEST(Win32Display, TheLevelRowAndTheMeterShowWhatTheyAreGiven) {
         LRESULT peak, loudness;
     } cases[] = {
         {"music", platform::MediaPlayer::Meter{-12.34, -18.0}, "峰值 −12.3 dBFS 响度 −18.0 dBFS",
-         794, 700},
+         95, 84},
         {"silence", platform::MediaPlayer::Meter{}, "", 0, 0},
         {"above -1 dBFS", platform::MediaPlayer::Meter{-0.5, -9.0}, "峰值 −0.5 dBFS 响度 −9.0 dBFS",
-         992, 850},
+         119, 102},
         {"nothing plays", std::nullopt, "", 0, 0},
     };
     for (const auto& c : cases) {
