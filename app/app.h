@@ -20,17 +20,18 @@ class App {
 public:
     explicit App(platform::Platform& p)
         : p_(p),
+          statusLine_(p.statusLabel),
           playback_({.player = p.player,
                      .clock = p.clock,
                      .songList = p.songList,
                      .playStopButton = p.playStopButton,
                      .pauseButton = p.pauseButton,
-                     .statusLabel = p.statusLabel,
+                     .statusLabel = statusLine_,
                      .progressBar = p.progressBar,
                      .tickTimer = p.tickTimer,
                      .log = p.log}),
           hotKeys_(p.hotKeys, &p.log),
-          marks_(p.songList, p.statusLabel, p.menu, p.files, p.settings, p.log) {}
+          marks_(p.songList, statusLine_, p.menu, p.files, p.settings, p.log) {}
 
     // Runs the operation bound to this event, if any.
     void raise(Name source, Event event);
@@ -80,8 +81,11 @@ public:
     // The settings dialog's OK: the section is written, the keys registered anew, the output
     // taken from the next play, the fade from the next stop.
     void onSettingsAccepted(const OperatorSettings& settings);
-    // The dialog closed without a change: the keys it freed for its key fields come back.
+    // The dialog closed without a change.
     void onSettingsCancelled();
+    // A key field of the dialog waits for a key (true) or no longer does: only while one waits
+    // are the keys released, so that the field, not the command, gets the key pressed.
+    void onKeyFieldWaiting(bool waiting);
 
     // True once the window was asked to close while the creation sequence ran: it stopped
     // early, and the backend closes the window.
@@ -91,6 +95,7 @@ public:
     bool forcesStart() const { return playback_.forcesStart(); }
     const HotKeys& hotKeys() const { return hotKeys_; }
     Playback& playback() { return playback_; }
+    const ModeMarks& modeMarks() const { return marks_; }
 
 private:
     void perform(Operation operation);
@@ -110,11 +115,15 @@ private:
     // The level and the dip of the settings, for every song from now on.
     void applySound();
     void saveVolumeWhenSettled(bool now);
+    // The buttons name their commands' keys where their captions did with the default keys;
+    // `shown` are the keys the captions named so far.
+    void showKeyCaptions(const KeySet& shown);
     // What the status line adds after "就绪！" or alone: the keys that are taken, then the
     // given notes; "" when all is well.
     std::string keyNotes() const;
 
     platform::Platform& p_;
+    StatusLine statusLine_;  // every text of the status label goes through it
     Playback playback_;
     HotKeys hotKeys_;
     ModeMarks marks_;
@@ -130,6 +139,7 @@ private:
     bool dipped_ = false;
     // The level changed since it was last written, at this time.
     std::optional<long long> volumeChangedAtMs_;
+    bool keysReleased_ = false;  // for a key field that waits
 };
 
 }  // namespace melodane

@@ -13,10 +13,12 @@ enum class DialogRole {
     SoundLabel,    // one per entry of the hall's sound, `row` its SoundEntry
     SoundField,    // its value as the settings file writes it
     CurveLabel,
-    CurveList,    // the fade's curves, the even one first
-    KeyLabel,     // one per command, `row` counts them
-    KeyField,     // takes the next key pressed once clicked
-    NoKeyButton,  // "无": the command has no key
+    CurveList,     // the fade's curves, the even one first
+    KeyLabel,      // one per command, `row` counts them
+    KeyField,      // takes the next key pressed once clicked
+    NoKeyButton,   // "无": the command has no key
+    MessageLabel,  // the question of a key another command has, or why a key was refused
+    SwapButton,    // "交换": the two commands swap their keys; shown with the question
     OutputLabel,
     OutputList,  // the default output first, then the system's outputs
     RestoreButton,

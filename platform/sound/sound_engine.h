@@ -64,6 +64,7 @@ public:
     std::optional<Meter> meter() const override;
     std::vector<std::string> outputs() override;
     void setOutput(const std::string& name) override;
+    std::string outputShownAs(const std::string& name) override;
 
     // The window thread's answer to wake(): raises whatever came from the other threads.
     void deliver();
