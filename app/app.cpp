@@ -151,8 +151,7 @@ void App::saveVolumeWhenSettled(bool now) {
     if (!now && p_.clock.nowMs() - *volumeChangedAtMs_ < kVolumeSettleMs) return;
     volumeChangedAtMs_.reset();
     const std::string file = settingsFilePath(p_.files);
-    if (!p_.settings.write(file, std::string(text::kOperatorSection),
-                           std::string(text::kVolumeSetting), std::to_string(settings_.volumeDb))) {
+    if (!writeVolume(p_.settings, file, settings_.volumeDb)) {
         logFailure(p_.log, "settings not written", file, p_.settings.failureReason());
     }
 }

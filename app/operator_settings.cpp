@@ -231,6 +231,13 @@ ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::str
     return read;
 }
 
+bool writeVolume(platform::SettingsStore& store, const std::string& file, int db) {
+    const std::string section(text::kOperatorSection);
+    const auto entries = store.readSection(file, section);
+    return store.write(file, section, std::string(text::kVolumeSetting),
+                       withCommentOf(entries, text::kVolumeSetting, std::to_string(db)));
+}
+
 bool writeOperatorSettings(platform::SettingsStore& store, const std::string& file,
                            const OperatorSettings& settings) {
     const std::string section(text::kOperatorSection);

@@ -64,6 +64,9 @@ ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::str
 // Writes every entry the program knows, each entry's write replacing the file whole and keeping
 // its encoding and every other line, and an entry's comment after its new value; false when one
 // could not be written.
+// The level alone, as writeOperatorSettings writes it (its comment kept).
+bool writeVolume(platform::SettingsStore& store, const std::string& file, int db);
+
 bool writeOperatorSettings(platform::SettingsStore& store, const std::string& file,
                            const OperatorSettings& settings);
 

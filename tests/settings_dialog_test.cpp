@@ -102,7 +102,10 @@ TEST(SettingsDialogModel, AKeyAnotherRowHasIsOfferedAsASwap) {
         std::vector<std::string> keys;
         keys.reserve(static_cast<std::size_t>(model.rows()));
         for (int row = 0; row < model.rows(); ++row) keys.push_back(model.keyText(row));
-        EXPECT_EQ(keys, c.keys) << c.what;
+        // The rows after the table's have no key by default, and keep none.
+        std::vector<std::string> expected(c.keys.begin(), c.keys.end());
+        expected.resize(static_cast<std::size_t>(model.rows()), "无");
+        EXPECT_EQ(keys, expected) << c.what;
     }
 }
 

@@ -144,11 +144,11 @@ TEST_F(SoundLevelTest, TheStatusLineSaysTheLevelForTwoSecondsThenTheCountdownAga
     EXPECT_EQ(status(), nowPlayingText("a.mp3", 3, 2));
 }
 
-TEST_F(SoundLevelTest, ALevelNotYetWrittenIsWrittenWhenTheWindowCloses) {
-    startWith("Volume=-10\r\n");
+TEST_F(SoundLevelTest, ALevelNotYetWrittenIsWrittenWhenTheWindowClosesWithItsComment) {
+    startWith("Volume=-10 ; the hall\r\n");
     b.app.run(Operation::VolumeUp);
     b.close();
-    EXPECT_NE(file().find("Volume=-8\r\n"), std::string::npos) << file();
+    EXPECT_NE(file().find("Volume=-8 ; the hall\r\n"), std::string::npos) << file();
 }
 
 TEST_F(SoundLevelTest, TheDipHoldsThroughStopNextAndPreviousUntilTheOperatorLiftsIt) {
