@@ -80,20 +80,21 @@ void App::run(Operation operation) {
 }
 
 void App::perform(Operation operation) {
-    // Another command says what it did at once; only the countdown waits for the level.
-    if (operation != Operation::Tick && operation != Operation::VolumeUp &&
-        operation != Operation::VolumeDown) {
-        playback_.releaseStatus();
-    }
     // A note held on the status line stays until the operator gives the next command.
     const bool command = operation != Operation::CreationSequence &&
                          operation != Operation::ShutDown && operation != Operation::Tick &&
                          operation != Operation::ShowContextMenu;
-    if (command) statusLine_.release();
+    if (command) {
+        statusLine_.release();
+        levelNoteUntilMs_.reset();  // a note the command holds next is not the level's
+    }
     switch (operation) {
         case Operation::CreationSequence: creationSequence(); break;
         case Operation::ShutDown: shutDown(); break;
-        case Operation::Tick: playback_.tick(); break;
+        case Operation::Tick:
+            releaseLevelNote();
+            playback_.tick();
+            break;
         case Operation::ShowContextMenu: marks_.showMenu(); break;
         case Operation::PlayStop: playback_.playStop(); break;
         case Operation::PauseContinue: playback_.pauseContinue(); break;
@@ -137,8 +138,15 @@ void App::setVolume(int db) {
         p_.player.setLevel(db);
         volumeChangedAtMs_ = now;
     }
-    statusLine_.setText(levelText(db));
-    playback_.holdStatus(now + kVolumeShownMs);
+    // Held over the countdown's ticks for a while, and gone with the next command.
+    statusLine_.hold(levelText(db));
+    levelNoteUntilMs_ = now + kVolumeShownMs;
+}
+
+void App::releaseLevelNote() {
+    if (!levelNoteUntilMs_ || p_.clock.nowMs() < *levelNoteUntilMs_) return;
+    levelNoteUntilMs_.reset();
+    statusLine_.release();
 }
 
 void App::toggleDip() {

@@ -115,6 +115,8 @@ private:
     // The level and the dip of the settings, for every song from now on.
     void applySound();
     void saveVolumeWhenSettled(bool now);
+    // The level's note on the status line gives way to the countdown once it has been read.
+    void releaseLevelNote();
     // The buttons name their commands' keys where their captions did with the default keys;
     // `shown` are the keys the captions named so far.
     void showKeyCaptions(const KeySet& shown);
@@ -139,6 +141,7 @@ private:
     bool dipped_ = false;
     // The level changed since it was last written, at this time.
     std::optional<long long> volumeChangedAtMs_;
+    std::optional<long long> levelNoteUntilMs_;
     bool keysReleased_ = false;  // for a key field that waits
 };
 

@@ -274,10 +274,6 @@ void Playback::setCountdown(int totalSeconds) {
 }
 
 void Playback::showPlaying() {
-    if (statusHeldUntilMs_) {
-        if (s_.clock.nowMs() < *statusHeldUntilMs_) return;
-        statusHeldUntilMs_.reset();
-    }
     std::string shown;
     switch (s_.player.problem()) {
         case platform::MediaPlayer::Problem::NoDevice: shown = text::kNoSoundOutput; break;

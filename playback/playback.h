@@ -76,10 +76,6 @@ public:
     bool forcesStart() const { return forceStart_; }
     // A stop is fading the song out.
     bool fading() const { return fading_; }
-    // The status line keeps what another command said there until this time, rather than
-    // the countdown's tick writing over it at once.
-    void holdStatus(long long untilMs) { statusHeldUntilMs_ = untilMs; }
-    void releaseStatus() { statusHeldUntilMs_.reset(); }
 
 private:
     void play();
@@ -108,7 +104,6 @@ private:
     bool soundEnded_ = false;  // songEnded() came for the current play
     int fadeOutMs_ = 0;
     bool fading_ = false;  // a fade plays out; the song stops at its end
-    std::optional<long long> statusHeldUntilMs_;
 };
 
 }  // namespace melodane

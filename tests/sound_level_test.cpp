@@ -144,6 +144,21 @@ TEST_F(SoundLevelTest, TheStatusLineSaysTheLevelForTwoSecondsThenTheCountdownAga
     EXPECT_EQ(status(), nowPlayingText("a.mp3", 3, 2));
 }
 
+TEST_F(SoundLevelTest, TheLevelsNoteNeverTakesAnotherNoteWithItWhenItGoes) {
+    b.files.makeReadOnly("/music/sysmp3.ini");
+    start({{"a.mp3", 185'000}, {"b.mp3", 65'000}});
+    b.app.run(Operation::PlayStop);
+    b.app.run(Operation::VolumeDown);
+    b.list.setCurrentRow(1);
+    b.app.run(Operation::MarkManual);
+    const std::string note = status();
+    ASSERT_EQ(note.rfind("模式未保存", 0), 0U) << note;
+    b.tick();
+    b.tick();
+    b.tick();
+    EXPECT_EQ(status(), note) << "the unsaved mark stays said until the next command";
+}
+
 TEST_F(SoundLevelTest, ALevelNotYetWrittenIsWrittenWhenTheWindowClosesWithItsComment) {
     startWith("Volume=-10 ; the hall\r\n");
     b.app.run(Operation::VolumeUp);
