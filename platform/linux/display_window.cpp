@@ -3,9 +3,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPalette>
-#include <QSettings>
 #include <algorithm>
 
+#include "platform/linux/program_settings.h"
 #include "platform/linux/qt_text.h"
 #include "window/display_layout.h"
 #include "window/progress_values.h"
@@ -13,12 +13,6 @@
 namespace melodane::linux_backend {
 
 namespace {
-
-// Beside the last folder of the start-up dialog: per machine, never in the song folder.
-QSettings programSettings() {
-    return {QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Melodane"),
-            QStringLiteral("melodane")};
-}
 
 const QString kGeometryKey = QStringLiteral("display/geometry");
 
@@ -80,9 +74,6 @@ DisplayWindow::DisplayWindow()
     }
     meterTimer_.setInterval(kMeterIntervalMs);
     QObject::connect(&meterTimer_, &QTimer::timeout, [this] { showMeter(); });
-    if (const QVariant kept = programSettings().value(kGeometryKey); kept.isValid()) {
-        restoreGeometry(kept.toByteArray());
-    }
     layOut();
 }
 
@@ -90,6 +81,16 @@ DisplayWindow::~DisplayWindow() { onClosedByUser = nullptr; }
 
 void DisplayWindow::open() {
     if (isVisible()) return;
+    // At the first opening, not at the start: the log is there by then, and a start that never
+    // opens the display reads nothing for it.
+    if (!placeRestored_) {
+        placeRestored_ = true;
+        if (const auto settings = openProgramSettings(log, "program settings not read")) {
+            if (const QVariant kept = settings->value(kGeometryKey); kept.isValid()) {
+                restoreGeometry(kept.toByteArray());
+            }
+        }
+    }
     QWidget::show();
     layOut();
     meterTimer_.start();
@@ -153,13 +154,14 @@ void DisplayWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void DisplayWindow::saveGeometry() const {
-    QSettings settings = programSettings();
-    settings.setValue(kGeometryKey, QWidget::saveGeometry());
-    settings.sync();
-    if (settings.status() != QSettings::NoError && log != nullptr) {
-        logFailure(*log, "program settings not written", settings.fileName().toStdString(),
-                   settings.status() == QSettings::AccessError ? "cannot write the file"
-                                                               : "not a settings file");
+    const auto settings = openProgramSettings(log, "program settings not written");
+    if (!settings) return;
+    settings->setValue(kGeometryKey, QWidget::saveGeometry());
+    settings->sync();
+    if (settings->status() != QSettings::NoError && log != nullptr) {
+        logFailure(*log, "program settings not written", settings->fileName().toStdString(),
+                   settings->status() == QSettings::AccessError ? "cannot write the file"
+                                                                : "not a settings file");
     }
 }
 

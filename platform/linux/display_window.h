@@ -64,6 +64,7 @@ private:
     QTimer meterTimer_;
     platform::DisplayContent content_;
     bool closingItself_ = false;
+    bool placeRestored_ = false;
 };
 
 }  // namespace melodane::linux_backend
