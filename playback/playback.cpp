@@ -154,11 +154,16 @@ void Playback::songEnded() {
     if (s_.player.state() == platform::MediaPlayer::Playing) return;
     soundEnded_ = true;
     if (s_.tickTimer.interval() <= 0) return;
-    // The count was full already: hand over now, not at the next tick. A sound that ended
-    // more than a tick short of the count (a file cut short, a length guessed too long) ends
-    // here too rather than counting down over silence; within the last tick, the tick
-    // decides, as the whole-second count is short of the sound by a fraction.
-    if (inTail_ || s_.progressBar.position() + 1 < s_.progressBar.maximum()) endOfSong();
+    // The song is over when its sound is, whatever the count says. Within the last tick (a
+    // song shorter than a second, a length rounded up) that tick comes now, so the countdown
+    // and the bar end where they would have; a waited-for tick would be silence between
+    // songs. A sound that ended more than a tick short of the count (a file cut short, a
+    // length guessed too long) ends without counting down over silence.
+    if (!inTail_ && s_.progressBar.position() + 1 >= s_.progressBar.maximum()) {
+        tick();
+        return;
+    }
+    endOfSong();
 }
 
 void Playback::playerProblem() {

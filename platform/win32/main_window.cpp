@@ -140,6 +140,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND: onCommand(wParam, lParam); return 0;
         case WM_NOTIFY: {
             if (controls_.answerListTexts(lParam)) return 0;
+            if (const auto found = controls_.findListItem(lParam)) return *found;
             const auto& header = *pointerFrom<const NMHDR*>(lParam);
             if (controls_.isListRightClick(header)) app_->onListRightClick();
             // Another row selected decides what follows, which the display shows at once.

@@ -346,6 +346,53 @@ TEST(Win32Window, ListGivesOutTheCellsTheLogicSetInTheirRows) {
     EXPECT_EQ(std::wstring(small), widen(deep.substr(0, 7)));
 }
 
+// The list view holds no rows of its own: a row the operator selected while rows still come in
+// (a click during the scan) must stay on its song as rows land above it, and typing the start of
+// a name must still find its row.
+TEST(Win32Window, ASelectedRowKeepsItsSongAsRowsLandAboveItAndTypingFindsANamesStart) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    auto& songs = host.controls().songList();
+    HWND list = songs.hwnd();
+    for (const std::string name : {"20 Rede.mp3", "30 Auszug.mp3"}) songs.insertRow(0, name);
+    host.runFor(20);
+    songs.setCurrentRow(0);
+    host.runFor(20);
+    // Within one burst and across bursts, as the scan's passes come.
+    songs.insertRow(0, "10 Einzug.mp3");
+    songs.insertRow(0, "15 Gruss.mp3");
+    EXPECT_EQ(songs.cell(songs.currentRow(), 0), "20 Rede.mp3");
+    host.runFor(20);
+    songs.insertRow(0, "5 Glocken.mp3");
+    songs.insertRow(0, "40 Ende.mp3");  // below it: the selection stays
+    host.runFor(20);
+    EXPECT_EQ(songs.currentRow(), 3);
+    EXPECT_EQ(songs.cell(songs.currentRow(), 0), "20 Rede.mp3");
+    EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 1) << "one row selected only";
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 6);
+
+    struct Case {
+        const wchar_t* typed;
+        int from;
+        int found;
+    };
+    const Case cases[] = {
+        {L"3", 0, 4},     // "30 Auszug.mp3"
+        {L"1", 0, 1},     // the first of several, "10 Einzug.mp3"
+        {L"15 g", 0, 2},  // whatever the case
+        {L"9", 0, -1},
+    };
+    for (const Case& c : cases) {
+        LVFINDINFOW find{};
+        find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+        find.psz = c.typed;
+        EXPECT_EQ(SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(c.from),
+                               reinterpret_cast<LPARAM>(&find)),
+                  c.found)
+            << narrow(c.typed);
+    }
+}
+
 TEST(Win32Window, StatusLineGetsTheLastTextOfABurstWithTheNextPass) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
