@@ -262,6 +262,7 @@ public:
         ++play_;
         pauseFlag_ = false;
         endFade();
+        forgetSwitch();
         if (fromMs < 0) {
             if (status_ == Paused) {
                 resume();
@@ -294,6 +295,7 @@ public:
         if (!track_) return false;
         ++play_;
         endFade();
+        forgetSwitch();
         closeSession();
         lost_ = false;
         status_ = Stopped;
@@ -330,12 +332,12 @@ public:
         const std::vector<std::string> shown = output_.devices();  // before the ids it lists
         return platform::findOutput(name, shown, output_.deviceIds());
     }
-    // The device to open: the chosen one by the name the output knows it by; a name that
-    // stands for no device present goes to the output as it is, which plays on the default.
+    // The device to open: the chosen one by the name the output knows it by while it is
+    // present, else the default. Decided here rather than by each output, so that a chosen
+    // device that is away plays on the default the same way on every system.
     std::string deviceToOpen() {
         if (device_.empty()) return device_;
-        std::string shown = shownAs(device_);
-        return shown.empty() ? device_ : shown;
+        return shownAs(device_);
     }
 
     std::optional<Played> played() const {
@@ -363,9 +365,9 @@ public:
                 endFadeNow();
                 return;
             }
-            loseDevice();
+            if (openedDevice_.empty() || !moveToDefault()) loseDevice();
         }
-        if (session_ && session_->defaultMoved.exchange(false) && device_.empty()) {
+        if (session_ && session_->defaultMoved.exchange(false) && openedDevice_.empty()) {
             if (fading_) {
                 endFadeNow();
                 return;
@@ -420,13 +422,15 @@ private:
                static_cast<std::size_t>(track_->format.channels);
     }
 
-    // A session from this frame on, with the output opened for it; false without a device.
-    bool openSession(std::uint64_t frame, bool paused) {
+    // A session from this frame on, with the output opened for it (on the default device
+    // with `toDefault`); false without a device.
+    bool openSession(std::uint64_t frame, bool paused, bool toDefault = false) {
         auto session = std::make_shared<Session>(*this, track_, frame, ringSamples());
         prefill(*session);
         publish(session);
         if (options_.threads) requestFeed();
-        const bool opened = output_.open(deviceToOpen(), track_->format, *session, paused);
+        openedDevice_ = toDefault ? std::string() : deviceToOpen();
+        const bool opened = output_.open(openedDevice_, track_->format, *session, paused);
         startWalk();
         if (!opened) {
             publish(nullptr);
@@ -534,6 +538,11 @@ private:
         }
     }
 
+    // The move to the default is said once; a command after it starts afresh.
+    void forgetSwitch() {
+        if (problem_ == Problem::OutputSwitched) setProblem(Problem::None, false);
+    }
+
     void endFade() {
         fading_ = false;
         if (session_) session_->fadeStart.store(kNoFade, std::memory_order_release);
@@ -565,7 +574,8 @@ private:
 
     // The output and the system's words for its failure, asked before the output is closed.
     std::string deviceFailure() const {
-        std::string words = device_.empty() ? "the default output" : "output " + device_;
+        std::string words =
+            openedDevice_.empty() ? "the default output" : "output " + openedDevice_;
         if (const std::string reason = output_.failureReason(); !reason.empty()) {
             words += ": " + reason;
         }
@@ -580,6 +590,23 @@ private:
         lost_ = true;
         setProblem(Problem::NoDevice, true, std::move(reason));
         if (status_ == Playing) armRetry();
+    }
+
+    // The chosen device went away under the song: it goes on on the default from where it
+    // was heard, paused if it was. The chosen device's return moves nothing; the next play
+    // takes it. False when the default cannot be had either.
+    bool moveToDefault() {
+        const std::uint64_t at = positionFrame();
+        std::string reason = deviceFailure();
+        closeSession();
+        if (!openSession(at, status_ == Paused, true)) {
+            resumeFrame_ = at;
+            return false;
+        }
+        // Nothing heard of the default yet: the count waits, as after any lost device.
+        session_->afterLoss = true;
+        setProblem(Problem::OutputSwitched, true, std::move(reason));
+        return true;
     }
 
     void armRetry() {
@@ -603,7 +630,8 @@ private:
         const bool paused = status_ == Paused;
         closeSession();
         fading_ = false;
-        if (!openSession(at, paused)) {
+        // The default again, even if the chosen device is back: only a command moves a song.
+        if (!openSession(at, paused, true)) {
             resumeFrame_ = at;
             lost_ = true;
             setProblem(Problem::NoDevice, true, deviceFailure());
@@ -652,6 +680,7 @@ private:
     Problem problem_ = Problem::None;
     std::string failureReason_;  // the system's words for problem_
     std::string device_;
+    std::string openedDevice_;  // what the last open was for; empty: the default
     std::uint64_t play_ = 0;
 
     // Shared with the feeder.
