@@ -4,6 +4,8 @@
 # sysmp3.ini. Lost while a song plays, the song goes on on the speakers within a second and the
 # status line says so; lost while paused, the song waits for the operator. The stage's return never starts
 # or moves a song (20 tries while stopped, a play on the speakers in each); the next play takes it.
+# Lost as a song hands over to the next, the next plays on the speakers; lost while a stop fades
+# the song, the stop comes at once.
 # Runs under with-xvfb.sh and with-atspi.sh.
 #   output_loss_test.sh MELODANE X11_PROBE
 set -euo pipefail
@@ -25,6 +27,9 @@ app=$work/app
 mkdir "$app"
 sox -n -r 44100 -c 1 "$work/long.wav" synth 120 sine 440 gain -6
 lame --quiet -b 128 "$work/long.wav" "$app/1 long.mp3"
+sox -n -r 44100 -c 1 "$work/short.wav" synth 2 sine 440 gain -6
+lame --quiet -b 128 "$work/short.wav" "$app/2 short.mp3"
+cp "$app/1 long.mp3" "$app/3 long.mp3"
 cp "$melodane" "$app/melodane"
 printf '[MP3]\r\n\r\n[Melodane]\r\nOutput=Stage\r\n' >"$app/sysmp3.ini"
 
@@ -123,6 +128,45 @@ for try in $(seq 20); do
 done
 pass "20 plays with the stage away on the speakers, 0 songs started by its return"
 
-"$probe" close "$(main_window)"
-eventually bash -c "! kill -0 $melodane_pid" || fail "the program did not end"
+# At a hand-over: lost as the short song ends, the next song plays on the speakers and stays
+# there when the stage is back.
+xdotool key Down
+eventually plays_on_stage || fail "the short song does not play on the stage"
+sleep 1.8
+unplug_stage
+sleep 1.5
+eventually counting || fail "at the hand-over the status line says '$(status_line)'"
+[[ $(status_line) == 正在播放：3\ long.mp3* ]] || fail "the chain did not go on: '$(status_line)'"
+plug_stage
+sleep 1.5
+heard_on speakers stage "the next song after a loss at the hand-over, the stage back"
+count_moves "the next song after a loss at the hand-over"
+xdotool key Right
+eventually nothing_plays || fail "still playing after Right"
+
+close_program() {
+    "$probe" close "$(main_window)"
+    eventually bash -c "! kill -0 $melodane_pid" || fail "the program did not end"
+}
+close_program
+
+# Fading: the stop the fade was for comes at once; nothing comes back on the speakers.
+printf '[MP3]\r\n\r\n[Melodane]\r\nOutput=Stage\r\nFadeOut=4\r\n' >"$app/sysmp3.ini"
+start_melodane
+eventually keys_held || fail "the arrow keys were not grabbed: $(cat "$work/melodane.log")"
+eventually status_is '就绪！' || fail "at the second start the status line says '$(status_line)'"
+xdotool key Right
+eventually plays_on_stage || fail "the song does not play on the stage"
+sleep 1
+xdotool key Right
+sleep 0.5
+unplug_stage
+eventually status_is '状态:停止' || fail "lost while fading, the status line says '$(status_line)'"
+rms=$(record speakers 1.0 "$work/faded.raw")
+loud "$rms" && fail "lost while fading: the song came back on the speakers (RMS $rms)"
+pass "lost while fading: stopped at once, the speakers silent (RMS $rms)"
+plug_stage
+sleep 1.5
+nothing_plays || fail "the stage back after a fade started the song"
+close_program
 all_passed
