@@ -443,6 +443,18 @@ private:
         return true;
     }
 
+    // A session on the chosen device, or on the default where the chosen one cannot be opened
+    // (a system may list a device a moment after it has gone: Wine does).
+    // `failure`: the system's words for each device that failed.
+    bool openSessionOrDefault(std::uint64_t frame, bool paused, std::string& failure) {
+        if (openSession(frame, paused)) return true;
+        failure = deviceFailure();
+        if (openedDevice_.empty()) return false;
+        if (openSession(frame, paused, true)) return true;
+        failure += "; " + deviceFailure();
+        return false;
+    }
+
     // The walk for the exact length, begun once the output has been asked to play (or after
     // an open that no play followed): a new thread costs a start a moment it need not wait for.
     void startWalk() {
@@ -492,10 +504,11 @@ private:
             resumeFrame_ = frame;
             return true;
         }
-        if (!openSession(frame, false)) {
+        std::string failure;
+        if (!openSessionOrDefault(frame, false, failure)) {
             status_ = Stopped;
             resumeFrame_ = frame;
-            setProblem(Problem::NoDevice, false, deviceFailure());
+            setProblem(Problem::NoDevice, false, std::move(failure));
             return false;
         }
         status_ = Playing;
@@ -615,7 +628,7 @@ private:
     }
 
     void retry() {
-        if (openSession(resumeFrame_, false)) {
+        if (std::string failure; openSessionOrDefault(resumeFrame_, false, failure)) {
             session_->afterLoss = true;
             lost_ = false;
             retryArmed_ = false;

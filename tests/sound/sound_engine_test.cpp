@@ -511,7 +511,8 @@ TEST_F(SoundEngineTest, TheReasonOfAFailureIsTheDecodersOrTheOutputsAsItSaidIt) 
     device.available = false;
     engine.stop();
     EXPECT_FALSE(engine.play(-1));
-    EXPECT_EQ(engine.failureReason(), "output USB");
+    EXPECT_EQ(engine.failureReason(), "output USB; the default output")
+        << "the chosen output, then the default";
 }
 
 // A USB interface or an HDMI output that drops at a venue: the show goes on on the default, and
@@ -604,6 +605,13 @@ TEST_F(SoundEngineTest, AChosenDeviceAwayPlaysOnTheDefaultAndItsReturnStartsNoth
     EXPECT_EQ(engine.state(), MediaPlayer::Stopped);
     EXPECT_FALSE(device.isOpen());
     EXPECT_EQ(problems, 1) << "only the loss was said";
+
+    // Still listed once it has gone, it fails to open: the default all the same.
+    device.refused = "Stage";
+    ASSERT_TRUE(engine.play(-1));
+    EXPECT_EQ(device.device(), "");
+    EXPECT_EQ(engine.state(), MediaPlayer::Playing);
+    EXPECT_EQ(engine.problem(), MediaPlayer::Problem::None);
 }
 
 TEST_F(SoundEngineTest, OpenFailsForWhatDoesNotDecodeAndLeavesNoFile) {
