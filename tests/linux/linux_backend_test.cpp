@@ -1435,7 +1435,7 @@ TEST(LinuxProgram, SettingsFilesAreTakenAsEveryWriterWroteThem) {
          "就绪！", "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n\xC6\xAC\xCD\xB7.mp3=1\r\n\r\n"},
         {"SYSMP3.INI", "SYSMP3.INI", "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n", "就绪！",
          "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n\xC6\xAC\xCD\xB7.mp3=1\r\n"},
-        {"a folder named sysmp3.ini", "sysmp3.ini", std::nullopt, "就绪！ 设置文件无法读取",
+        {"a folder named sysmp3.ini", "sysmp3.ini", std::nullopt, "就绪！ 演出检查：1 个问题",
          std::nullopt},
     };
     for (const auto& c : cases) {

@@ -171,17 +171,28 @@ else
 fi
 grep -q '^\[MP3\]' "$folder/sysmp3.ini" || fail "section lost"
 
-# Another row is selected while a song plays: from the next tick on, the status line still
-# names the song that plays.
-selected_label=$(field label "$report")
-for _ in $(seq 30); do
-    report=$(probe wait-label "" 1)
-    [[ $(field label "$report") != "$selected_label" ]] && break
-done
-echo "$report"
-[[ $(field selected "$report") == 4 ]] || fail "row 4 is not selected"
-[[ $(field label "$report") == "正在播放：2 Rede.mp3   00:"* ]] || fail "the playing song not named"
-[[ $(field label "$report") != "$selected_label" ]] || fail "no tick came"
+if [[ $LANG == zh_CN.* ]]; then
+    # Another row is selected while a song plays: from the next tick on, the status line still
+    # names the song that plays.
+    selected_label=$(field label "$report")
+    for _ in $(seq 30); do
+        report=$(probe wait-label "" 1)
+        [[ $(field label "$report") != "$selected_label" ]] && break
+    done
+    echo "$report"
+    [[ $(field selected "$report") == 4 ]] || fail "row 4 is not selected"
+    [[ $(field label "$report") == "正在播放：2 Rede.mp3   00:"* ]] || fail "the playing song not named"
+    [[ $(field label "$report") != "$selected_label" ]] || fail "no tick came"
+else
+    # The mark the file could not take stays said over the countdown's ticks.
+    for _ in 1 2 3; do
+        report=$(probe wait-label "" 1)
+        [[ $(field label "$report") == "模式未保存：乙 Rede.mp3" ]] ||
+            fail "the unsaved mark not kept said: $report"
+    done
+    echo "$report"
+    [[ $(field selected "$report") == 4 ]] || fail "row 4 is not selected"
+fi
 settings=$(cat "$folder/sysmp3.ini")
 
 # A right click on the blank space below the rows: the list view clears the selection and the

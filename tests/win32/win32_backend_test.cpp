@@ -422,13 +422,14 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     ASSERT_TRUE(host.ok());
     HMENU menu = host.controls().menu().handle();
     const int items = GetMenuItemCount(menu);
-    ASSERT_EQ(items, 7);
+    ASSERT_EQ(items, 8);
     EXPECT_EQ(menuText(menu, 0), "自动播放");
     EXPECT_EQ(menuText(menu, 1), "手动播放");
     EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
     EXPECT_EQ(menuText(menu, 3), "操作");
     EXPECT_EQ(GetMenuState(menu, 4, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
-    // The window items follow the separator; 设置… is the last of them.
+    // The window items follow the separator; 设置… is the last of them, after 演出检查.
+    EXPECT_EQ(menuText(menu, items - 2), "演出检查");
     EXPECT_EQ(menuText(menu, items - 1), "设置…");
     EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, items - 1))),
               Name::settingsItem);
