@@ -644,8 +644,10 @@ change() {  # index step shortest longest what
         fail "$5 went by $from → $to dB, not $2 dB: ${ramps[*]}"
     within "$ms" "$3" "$4" || fail "$5 took $ms ms: ${ramps[*]}"
 }
-change 0 -2 0 40 "a press of F6"
-change 1 -4 0 100 "two presses of F6"
+# A press ramps over about 20 ms; Wine's path to the sound server stalls now and then on a
+# loaded machine, which the recording shows as a longer step (75 ms seen beside make test).
+change 0 -2 0 120 "a press of F6"
+change 1 -4 0 150 "two presses of F6"
 change 2 -12 900 1100 "the dip"
 change 3 12 900 1100 "the dip's return"
 for _ in $(seq 100); do
