@@ -2,6 +2,7 @@
 // open, Qt's own texts in the user's language, and the program folder.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,16 +11,25 @@
 #include "platform/log.h"
 
 class QTranslator;
+struct xcb_connection_t;
 
 namespace melodane::linux_backend {
 
 // The desktop file's name, which desktops and the portal know the program by.
 inline constexpr char kDesktopId[] = "org.melodane.Melodane";
 
+struct XcbDisconnect {
+    void operator()(xcb_connection_t* c) const;
+};
+// The X connection that found the display usable, kept until Qt has made its own: an X server
+// resets when its last client leaves and drops the connections made meanwhile, which Qt answers
+// with an abort. The check's own close must not be that last client leaving.
+using DisplayHold = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
+
 // Picks the Qt platform the window will run on (QT_QPA_PLATFORM is set to it) before Qt is
 // started, since Qt aborts the process when it finds none. The reason, in one line, when no
-// display can be had.
-std::optional<std::string> chooseDisplay();
+// display can be had. On X11 `hold` keeps the connection that was tried.
+std::optional<std::string> chooseDisplay(DisplayHold& hold);
 
 // Qt's translation of its own texts (the folder dialog's buttons and labels, a text field's
 // menu) for the user's locale, from the system's Qt translations, installed into the running
