@@ -39,7 +39,7 @@ dist-windows:
 	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release -DMELODANE_TESTS=OFF \
 	    -DMELODANE_DIST_DIR=$(CURDIR)/build/dist $(CMAKE_FLAGS)
 	cmake --build build/win32-dist -j $(JOBS) --target dist dist-source
-	@ls build/dist/Melodane-*-win64.zip build/dist/Melodane-*-source.tar.gz build/dist/SHA256SUMS
+	@ls -1 build/dist
 
 # In the Chinese code page 936 and the Western 1252, side by side.
 test-windows: windows
