@@ -41,8 +41,8 @@ set(copying "Melodane.exe contains libmpg123 ${MPG123_VERSION}, under the GNU Le
 Public License 2.1 below. Its source is Debian's mpg123 source package, version \
 ${MPG123_VERSION}: mpg123_${MPG123_VERSION}.dsc and its tarballs, in ${SOURCE_ARCHIVE} \
 (third_party/mpg123) beside this zip, or from the Debian archive (apt-get source \
-mpg123=${MPG123_VERSION}). It is built as Debian builds it, with ./configure \
---host=x86_64-w64-mingw32 --disable-shared --enable-static.\n${patches}\
+mpg123=${MPG123_VERSION}). The upstream tarball is patched as Debian patches it, then built \
+with ./configure --host=x86_64-w64-mingw32 --disable-shared --enable-static.\n${patches}\
 README.txt says how to build Melodane.exe with another libmpg123.\n\n${copying}")
 string(REPLACE "\r\n" "\n" copying "${copying}")
 string(REPLACE "\n" "\r\n" copying "${copying}")
