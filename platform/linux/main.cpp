@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QTranslator>
 #include <QtGlobal>
 #include <cstdio>
 #include <string>
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
     // Qt's own options are not taken: the command line is the program's.
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
+    QTranslator qtTexts;
+    installQtTranslations(qtTexts);
     // The desktop file's name: Wayland compositors match the window to it, and so its icon.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QIcon bundled;

@@ -27,7 +27,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6dbus6 libmpg123 libpulse0 libxcb1 libc6; do
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
-echo "ok: Depends from dpkg-shlibdeps: $depends"
+# Qt's translations, which no library links, beside what dpkg-shlibdeps found.
+[[ $depends == *qt6-translations-l10n* ]] || fail "Depends lacks Qt's translations: $depends"
+echo "ok: Depends from dpkg-shlibdeps and Qt's translations: $depends"
 
 if dpkg-query -W -f='${Status}' melodane 2>/dev/null | grep -q 'install ok installed'; then
     echo "skipped: a melodane package is installed here already; it is left as it is"
