@@ -37,6 +37,8 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                 window_.songList(),
                 window_.button(Name::playStopButton),
                 window_.button(Name::pauseButton),
+                window_.button(Name::nextButton),
+                window_.button(Name::previousButton),
                 window_.statusLabel(),
                 window_.progress(),
                 window_.timer(),

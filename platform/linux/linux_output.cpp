@@ -6,6 +6,10 @@ std::vector<std::string> LinuxOutput::devices() {
     return pulse_.serverAnswers() ? pulse_.devices() : alsa_.devices();
 }
 
+std::vector<std::string> LinuxOutput::deviceIds() {
+    return pulse_.serverAnswers() ? pulse_.deviceIds() : alsa_.deviceIds();
+}
+
 bool LinuxOutput::open(const std::string& device, sound::SampleFormat format, Listener& listener,
                        bool paused) {
     close();

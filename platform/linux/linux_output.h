@@ -11,6 +11,7 @@ namespace melodane::linux_backend {
 class LinuxOutput final : public sound::SoundOutput {
 public:
     std::vector<std::string> devices() override;
+    std::vector<std::string> deviceIds() override;
     bool open(const std::string& device, sound::SampleFormat format, Listener& listener,
               bool paused) override;
     void pause(bool paused) override;

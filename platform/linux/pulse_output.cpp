@@ -106,6 +106,11 @@ void PulseOutput::onContextState(pa_context* c, void* self) {
 
 // ---------------------------------------------------------------- devices
 
+std::vector<std::string> PulseOutput::deviceIds() {
+    const Lock lock(loop_);
+    return ids_;
+}
+
 std::vector<std::string> PulseOutput::devices() {
     const Lock lock(loop_);
     std::vector<std::string> names;
@@ -116,6 +121,7 @@ std::vector<std::string> PulseOutput::devices() {
         bool done = false;
     } listing{this, &names};
     sinks_.clear();
+    ids_.clear();
     pa_operation* op = pa_context_get_sink_info_list(
         context_,
         [](pa_context*, const pa_sink_info* info, int eol, void* data) {
@@ -128,6 +134,7 @@ std::vector<std::string> PulseOutput::devices() {
             const std::string shown = info->description != nullptr ? info->description : info->name;
             l.names->push_back(shown);
             l.self->sinks_.emplace(shown, info->name);
+            l.self->ids_.emplace_back(info->name);
         },
         &listing);
     if (op == nullptr) return names;

@@ -26,6 +26,7 @@ public:
     bool serverAnswers();
 
     std::vector<std::string> devices() override;
+    std::vector<std::string> deviceIds() override;
     bool open(const std::string& device, sound::SampleFormat format, Listener& listener,
               bool paused) override;
     void pause(bool paused) override;
@@ -60,6 +61,7 @@ private:
     pa_mainloop_api* api_ = nullptr;
     pa_context* context_ = nullptr;
     std::map<std::string, std::string> sinks_;  // shown name -> the server's name
+    std::vector<std::string> ids_;  // the server's names, in the order of the last listing
 
     // Under the loop's lock.
     pa_stream* stream_ = nullptr;

@@ -241,7 +241,7 @@ public:
         lost_ = false;
         lengthAnnounced_ = false;
         // The device's side of a start begins while the file is opened and decoded.
-        output_.prepare(device_);
+        output_.prepare(deviceToOpen());
         std::unique_ptr<SoundFile> file = files_->open(path);
         problem_ = file ? Problem::None : Problem::CannotOpen;
         failureReason_ = file ? std::string() : files_->failureReason();
@@ -325,6 +325,17 @@ public:
 
     std::vector<std::string> outputs() { return output_.devices(); }
     void setOutput(const std::string& name) { device_ = name; }
+    std::string shownAs(const std::string& name) {
+        const std::vector<std::string> shown = output_.devices();  // before the ids it lists
+        return platform::findOutput(name, shown, output_.deviceIds());
+    }
+    // The device to open: the chosen one by the name the output knows it by; a name that
+    // stands for no device present goes to the output as it is, which plays on the default.
+    std::string deviceToOpen() {
+        if (device_.empty()) return device_;
+        std::string shown = shownAs(device_);
+        return shown.empty() ? device_ : shown;
+    }
 
     std::optional<Played> played() const {
         if (!track_ || status_ != Playing) return std::nullopt;
@@ -411,7 +422,7 @@ private:
         prefill(*session);
         publish(session);
         if (options_.threads) requestFeed();
-        const bool opened = output_.open(device_, track_->format, *session, paused);
+        const bool opened = output_.open(deviceToOpen(), track_->format, *session, paused);
         startWalk();
         if (!opened) {
             publish(nullptr);
@@ -730,6 +741,7 @@ std::string SoundEngine::failureReason() const { return impl_->failureReason(); 
 bool SoundEngine::fadeOut(int ms) { return impl_->fadeOut(ms); }
 std::vector<std::string> SoundEngine::outputs() { return impl_->outputs(); }
 void SoundEngine::setOutput(const std::string& name) { impl_->setOutput(name); }
+std::string SoundEngine::outputShownAs(const std::string& name) { return impl_->shownAs(name); }
 void SoundEngine::deliver() { impl_->deliver(); }
 std::optional<SoundEngine::Played> SoundEngine::played() const { return impl_->played(); }
 void SoundEngine::runPendingWork() { impl_->runPendingWork(); }

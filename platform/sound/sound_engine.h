@@ -60,6 +60,7 @@ public:
     bool fadeOut(int ms) override;
     std::vector<std::string> outputs() override;
     void setOutput(const std::string& name) override;
+    std::string outputShownAs(const std::string& name) override;
 
     // The window thread's answer to wake(): raises whatever came from the other threads.
     void deliver();

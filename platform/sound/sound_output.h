@@ -56,6 +56,9 @@ public:
     // default is not among them (an empty name means it). May ask the system; never waits on a
     // device that is gone.
     virtual std::vector<std::string> devices() = 0;
+    // The same devices by the system's own names (a sound server's sink name, a device id), in
+    // the order of devices(); empty where the system has no other names.
+    virtual std::vector<std::string> deviceIds() { return {}; }
 
     // Starts playing to the device of this name, or to the system's default when the name is
     // empty or names no present device. The output starts pulling at once (unless paused is

@@ -25,6 +25,8 @@ Win32Backend::Win32Backend(const std::wstring& folder)
                 window_.controls().songList(),
                 window_.controls().button(Name::playStopButton),
                 window_.controls().button(Name::pauseButton),
+                window_.controls().button(Name::nextButton),
+                window_.controls().button(Name::previousButton),
                 window_.controls().statusLabel(),
                 window_.controls().progress(),
                 window_.controls().timer(),

@@ -77,6 +77,7 @@ private:
 class FakeOutput final : public SoundOutput {
 public:
     std::vector<std::string> names;
+    std::vector<std::string> ids;  // the system's own names, in the order of names
     bool available = true;
     std::size_t latency = 100;
     std::size_t block = 10;
@@ -84,6 +85,7 @@ public:
     std::string reason;
 
     std::vector<std::string> devices() override { return names; }
+    std::vector<std::string> deviceIds() override { return ids; }
     bool open(const std::string& device, SampleFormat format, Listener& listener,
               bool paused) override {
         close();

@@ -379,6 +379,35 @@ TEST_F(SoundEngineTest, DevicesByNameAndTheDefaultFollowed) {
     EXPECT_EQ(positionMs(), 2'510);
 }
 
+// The name in the settings file may be typed in another case, or be the system's own name of
+// the device: the device is found all the same.
+TEST_F(SoundEngineTest, AnOutputIsFoundByItsShownNameInAnyCaseOrByTheSystemsName) {
+    struct Case {
+        const char* wanted;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"Hall speakers", "Hall speakers"},
+        {"hall SPEAKERS", "Hall speakers"},
+        {"hallsink", "Hall speakers"},
+        {"HALLSINK", "Hall speakers"},
+        {"usb", "USB"},
+        {"Gone", "Gone"},  // the output plays on the default
+        {"", ""},
+    };
+    sounds["a"] = {.frames = 10'000};
+    device.names = {"USB", "Hall speakers"};
+    device.ids = {"usb-1", "hallsink"};
+    for (const auto& c : cases) {
+        engine.setOutput(c.wanted);
+        openAndPlay("a");
+        EXPECT_EQ(device.device(), c.opened) << c.wanted;
+        EXPECT_EQ(engine.outputShownAs(c.wanted), std::string(c.opened) == "Gone" ? "" : c.opened)
+            << c.wanted;
+        engine.stop();
+    }
+}
+
 TEST_F(SoundEngineTest, TheReasonOfAFailureIsTheDecodersOrTheOutputsAsItSaidIt) {
     sounds["a"] = {.frames = 10'000};
     EXPECT_FALSE(engine.open("missing"));
