@@ -47,12 +47,15 @@ README.txt says how to build Melodane.exe with another libmpg123.\n\n${copying}"
 string(REPLACE "\r\n" "\n" copying "${copying}")
 string(REPLACE "\n" "\r\n" copying "${copying}")
 file(WRITE ${STAGE}/libmpg123-LICENSE.txt "${bom}${copying}")
-# Only this version's package is left there.
+# Only this version's package is left there; the checksums of another zip go with it, and a
+# source archive of another version (make dist-windows writes both anew).
 get_filename_component(folder ${ZIP} DIRECTORY)
-file(GLOB packages ${folder}/Melodane-*-win64.zip)
+file(GLOB packages ${folder}/Melodane-*-win64.zip ${folder}/Melodane-*-source.tar.gz)
+list(REMOVE_ITEM packages ${folder}/${SOURCE_ARCHIVE})
 if(packages)
     file(REMOVE ${packages})
 endif()
+file(REMOVE ${folder}/SHA256SUMS)
 file(MAKE_DIRECTORY ${folder})
 execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/write_zip.py ${ZIP} ${STAGE} ${EPOCH}
                 RESULT_VARIABLE result)
