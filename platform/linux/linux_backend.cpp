@@ -56,7 +56,7 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
     window_.timer().audioClock = [this]() -> std::optional<AudioPosition> {
         const auto played = player_.engine().played();
         if (!played) return std::nullopt;
-        return AudioPosition{played->play, played->positionUs};
+        return AudioPosition{played->play, played->positionUs, played->held};
     };
 }
 

@@ -41,6 +41,16 @@ std::string LinuxOutput::failureReason() const {
     return reason;
 }
 
+// Either may hold one: the sound server's stream kept after a song while ALSA took the next.
+std::size_t LinuxOutput::spareStreams() const {
+    return pulse_.spareStreams() + alsa_.spareStreams();
+}
+
+void LinuxOutput::dropSpareStreams() {
+    pulse_.dropSpareStreams();
+    alsa_.dropSpareStreams();
+}
+
 std::uint64_t LinuxOutput::framesPlayed() const {
     const auto* o = current_.load();
     return o != nullptr ? o->framesPlayed() : 0;

@@ -18,6 +18,8 @@ public:
     void close() override;
     std::uint64_t framesPlayed() const override;
     std::string failureReason() const override;
+    std::size_t spareStreams() const override;
+    void dropSpareStreams() override;
 
     // Which one the last open took; nothing while closed.
     const sound::SoundOutput* current() const { return current_.load(); }

@@ -33,6 +33,8 @@ public:
     void close() override;
     std::uint64_t framesPlayed() const override;
     std::string failureReason() const override;
+    std::size_t spareStreams() const override;
+    void dropSpareStreams() override;
 
 private:
     class Lock;
@@ -50,6 +52,7 @@ private:
 
     static void onContextState(pa_context* c, void* self);
     static void onStreamState(pa_stream* s, void* self);
+    static void onClosingState(pa_stream* s, void* self);
     static void onWritable(pa_stream* s, std::size_t bytes, void* self);
     static void onUnderflow(pa_stream* s, void* self);
     static void onTiming(pa_stream* s, int success, void* self);
@@ -65,6 +68,7 @@ private:
 
     // Under the loop's lock.
     pa_stream* stream_ = nullptr;
+    std::vector<pa_stream*> closing_;  // closed while the server was still creating them
     Listener* listener_ = nullptr;
     sound::SampleFormat format_;
     bool paused_ = false;

@@ -138,6 +138,7 @@ struct Session final : SoundOutput::Listener {
     SoundEngine::Impl& engine;
     std::shared_ptr<Track> track;
     const std::uint64_t startFrame;  // the song's frame at the output's first
+    bool afterLoss = false;          // opened again once a lost device was back
     SampleRing ring;
 
     // Written by whoever decodes, read by the output's thread.
@@ -339,7 +340,10 @@ public:
 
     std::optional<Played> played() const {
         if (!track_ || status_ != Playing) return std::nullopt;
-        return Played{play_, framesToUs(positionFrame())};
+        // Back, but nothing heard of it yet (a device under Wine may take seconds to start, or
+        // fail again): still held.
+        const bool held = lost_ || (session_ && session_->afterLoss && output_.framesPlayed() == 0);
+        return Played{play_, framesToUs(positionFrame()), held};
     }
 
     void deliver() {
@@ -429,6 +433,9 @@ private:
             return false;
         }
         session_ = std::move(session);
+        // After every play the output holds no stream but this one: any other would be a
+        // stream lost on the system's side.
+        if (output_.spareStreams() > 0) output_.dropSpareStreams();
         return true;
     }
 
@@ -582,6 +589,7 @@ private:
 
     void retry() {
         if (openSession(resumeFrame_, false)) {
+            session_->afterLoss = true;
             lost_ = false;
             retryArmed_ = false;
             setProblem(Problem::None, true);

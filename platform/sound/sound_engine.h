@@ -74,10 +74,12 @@ public:
 
     // Where the listener is while a song plays: which play (a number that changes with every
     // command that replaces the sound) and the position the device has played, in
-    // microseconds. Nothing while not playing.
+    // microseconds; held while the device is away (the song is still on, but nothing is heard
+    // until it is back, from where its sound was). Nothing while not playing.
     struct Played {
         std::uint64_t play;
         long long positionUs;
+        bool held = false;
     };
     std::optional<Played> played() const;
 

@@ -89,6 +89,15 @@ public:
     // never blocks.
     virtual std::uint64_t framesPlayed() const = 0;
 
+    // The streams this output holds on the system that the current open does not play on (one
+    // kept a moment after a song's end for the next to follow on, one closed while the system
+    // was still creating it). A sound server takes a few hundred from one client at most, so a
+    // stream forgotten now and then silences the program in the end.
+    virtual std::size_t spareStreams() const { return 0; }
+    // Lets every spare stream go: at once, or, while the system still creates it, as soon as
+    // the system has answered. Returns at once; no callback comes of it.
+    virtual void dropSpareStreams() {}
+
     // The system's words for why the last open failed or the device was lost, for the log;
     // empty when none is known. The window thread's, like open().
     virtual std::string failureReason() const { return {}; }

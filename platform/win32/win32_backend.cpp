@@ -41,6 +41,12 @@ Win32Backend::Win32Backend(const std::wstring& folder)
                 log_} {
     display_.log = &log_;
     window_.acceptCommandsFor(folder);
+    // The countdown keeps to the sound while a song plays.
+    window_.controls().timer().audioClock = [this]() -> std::optional<AudioPosition> {
+        const auto played = player_.engine().played();
+        if (!played) return std::nullopt;
+        return AudioPosition{played->play, played->positionUs, played->held};
+    };
 }
 
 int Win32Backend::run(App& app, int showCommand) {

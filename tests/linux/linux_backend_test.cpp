@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -1126,6 +1127,47 @@ TEST(LinuxPlayer, TheSongAfterOneHeardToItsEndPlaysWholeOnTheKeptStream) {
         << "no end: the song was never played";
     EXPECT_GE(furthest, 1'000'000) << "the end came before the song was heard";
     EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
+}
+
+// The streams of this test's sound server (the recorders' are not among them).
+int serverStreams() {
+    std::unique_ptr<FILE, int (*)(FILE*)> list(popen("pactl list short sink-inputs", "r"), pclose);
+    if (!list) return -1;
+    int lines = 0;
+    for (int c = 0; (c = std::fgetc(list.get())) != EOF;) lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+
+// Plays replaced faster than the server creates their streams: each one replaced is closed
+// once the server has made it, and the server is left with the last play's alone.
+TEST(LinuxPlayer, PlaysReplacedAtOnceLeaveTheServerOnlyTheLastOnesStream) {
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
+    const struct {
+        const char* what;
+        std::function<void()> replace;
+    } cases[] = {
+        {"a play from elsewhere", [&] { player.play(500); }},
+        {"the next song",
+         [&] {
+             player.open(fixture("tone3s.mp3"));
+             player.play(-1);
+         }},
+        {"a stop and a play",
+         [&] {
+             player.stop();
+             player.play(-1);
+         }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(player.open(fixture("tone3s.mp3")));
+        ASSERT_TRUE(player.play(-1));
+        for (int i = 0; i < 300; ++i) c.replace();
+        EXPECT_TRUE(runEventLoopUntil([] { return serverStreams() == 1; }, 5000))
+            << c.what << ": " << serverStreams() << " streams on the server";
+        EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None) << c.what;
+        player.stop();
+    }
 }
 
 TEST(LinuxPlayer, NoEndForAPlayThatWasStoppedPausedOrReplaced) {

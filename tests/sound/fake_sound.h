@@ -110,6 +110,10 @@ public:
     }
     std::uint64_t framesPlayed() const override { return played_; }
     std::string failureReason() const override { return reason; }
+    // Streams the device holds that no open plays on, as a sound server's would be.
+    std::size_t spare = 0;
+    std::size_t spareStreams() const override { return spare; }
+    void dropSpareStreams() override { spare = 0; }
 
     // Plays `frames` frames (of silence too, once the sound has ended); what is heard goes to
     // `heard`.
