@@ -264,8 +264,8 @@ probe wait-gone 10 >/dev/null || fail "the window did not close"
 stop_and_expect_clean_exit
 
 # ---------------------------------------------------------------- failures said
-# A song that cannot be opened is said, and the chain goes on; a FIFO among the songs is
-# refused without waiting for a writer.
+# A song that cannot be opened is said, and the chain goes on; a FIFO among the songs, which
+# Wine shows as a file, is not listed (opening it would wait for a writer).
 failing=$work/failing
 mkdir -p "$failing"
 cp "$fixtures/not-an-mp3.mp3" "$failing/1 broken.mp3"
@@ -273,7 +273,7 @@ mkfifo "$failing/2 fifo.mp3"
 long_song "$failing/3 Rede.mp3" -b 64
 start "$failing"
 report=$(probe wait-label "就绪！" 60) || fail "no window with the failing songs: $report"
-[[ $(field rows "$report") == 3 ]] || fail "the FIFO is not listed as a song"
+[[ $(field rows "$report") == 2 ]] || fail "the FIFO is listed as a song: $report"
 window=$(xdotool search --sync --name '^Melodane$' | head -1)
 xdotool windowfocus --sync "$window"
 wait_for focus yes || fail "the window did not get the focus"
@@ -288,12 +288,11 @@ done
 probe_says watching || fail "the probe did not start"
 xdotool key Right
 report=$(probe wait-label "无法播放：1 broken.mp3" 15) || fail "the broken song not said: $report"
-report=$(probe wait-label "无法播放：2 fifo.mp3" 15) || fail "the FIFO not said: $report"
 for _ in $(seq 1 3000); do
     probe_says now && break
     sleep 0.01
 done
-probe_says now || fail "the chain stopped at the FIFO: $(probe wait-label "" 1)"
+probe_says now || fail "the chain stopped at the broken song: $(probe wait-label "" 1)"
 xdotool key Right
 wait "$probe_pid" || true
 probe_pid=

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -663,6 +665,32 @@ TEST(Win32Files, PatternMatchesTheLongNameOnly) {
     for (const auto& c : cases) {
         EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << narrow(c.name);
     }
+}
+
+// Wine shows the Unix side's FIFOs, sockets and links to devices with the attributes of files:
+// each listed as a song, and opening the FIFO would wait for a writer.
+TEST(Win32Files, TheScanListsOnlyFilesOnTheDiskAndLinksToThem) {
+    if (!Win32FileSystem().fileExists(fixture("special-made"))) {
+        GTEST_SKIP() << "the host made no special files";
+    }
+    auto done = std::async(std::launch::async, [] {
+        std::vector<std::string> names;
+        const auto search = Win32FileSystem().find(fixture("special") + "\\", "*.mp3");
+        for (std::string name = search->next(); !name.empty(); name = search->next()) {
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // A writer lets the waiting open return, so that the test ends.
+        const UniqueFile writer(
+            validOrNull(CreateFileW(widen(fixture("special\\fifo.mp3")).c_str(), GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        done.wait();
+        FAIL() << "the scan waited on the FIFO";
+    }
+    EXPECT_EQ(done.get(), (std::vector<std::string>{"link.mp3", "song.mp3"}));
 }
 
 TEST(Win32Files, RunDirectoryIsTheProgramsFolder) {
