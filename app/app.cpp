@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/show_check.h"
 #include "hotkeys/key_names.h"
 #include "playback/chain.h"
 #include "songlist/folder_scan.h"
@@ -72,6 +73,7 @@ void App::run(Operation operation) {
     {
         const Running running(running_);
         perform(operation);
+        saveVolumeWhenSettled(operation == Operation::ShutDown);
     }
     // Every command may change what follows, and a tick the time left.
     refreshDisplay();
@@ -83,11 +85,17 @@ void App::perform(Operation operation) {
     const bool command = operation != Operation::CreationSequence &&
                          operation != Operation::ShutDown && operation != Operation::Tick &&
                          operation != Operation::ShowContextMenu;
-    if (command) statusLine_.release();
+    if (command) {
+        statusLine_.release();
+        levelNoteUntilMs_.reset();  // a note the command holds next is not the level's
+    }
     switch (operation) {
         case Operation::CreationSequence: creationSequence(); break;
         case Operation::ShutDown: shutDown(); break;
-        case Operation::Tick: playback_.tick(); break;
+        case Operation::Tick:
+            releaseLevelNote();
+            playback_.tick();
+            break;
         case Operation::ShowContextMenu: marks_.showMenu(); break;
         case Operation::PlayStop: playback_.playStop(); break;
         case Operation::PauseContinue: playback_.pauseContinue(); break;
@@ -99,7 +107,71 @@ void App::perform(Operation operation) {
         case Operation::FadeOut: playback_.fadeOut(); break;
         case Operation::ToggleDisplay: toggleDisplay(); break;
         case Operation::OpenSettings: openSettings(); break;
+        case Operation::OpenShowCheck: openShowCheck(); break;
+        case Operation::VolumeUp: stepVolume(kVolumeStepDb); break;
+        case Operation::VolumeDown: stepVolume(-kVolumeStepDb); break;
+        case Operation::Dip: toggleDip(); break;
     }
+}
+
+namespace {
+
+// A level is written once the operator has let it be this long: a held key writes once.
+constexpr long long kVolumeSettleMs = 2'000;
+// How long the status line says the new level.
+constexpr long long kVolumeShownMs = 2'000;
+
+}  // namespace
+
+void App::applySound() {
+    p_.player.setFadeCurve(settings_.fadeCurve);
+    p_.player.setLevel(settings_.volumeDb);
+    // A dip the dialog changed goes on at its new depth.
+    if (dipped_) p_.player.setDip(true, settings_.dipLevelDb, settings_.dipTimeMs);
+}
+
+void App::stepVolume(int deltaDb) { setVolume(settings_.volumeDb + deltaDb); }
+
+void App::setVolume(int db) {
+    db = std::clamp(db, kLowestLevelDb, 0);
+    const long long now = p_.clock.nowMs();
+    if (db != settings_.volumeDb) {
+        settings_.volumeDb = db;
+        p_.player.setLevel(db);
+        volumeChangedAtMs_ = now;
+    }
+    // Held over the countdown's ticks for a while, and gone with the next command.
+    statusLine_.hold(levelText(db));
+    levelNoteUntilMs_ = now + kVolumeShownMs;
+}
+
+void App::releaseLevelNote() {
+    if (!levelNoteUntilMs_ || p_.clock.nowMs() < *levelNoteUntilMs_) return;
+    levelNoteUntilMs_.reset();
+    statusLine_.release();
+}
+
+void App::toggleDip() {
+    dipped_ = !dipped_;
+    p_.player.setDip(dipped_, settings_.dipLevelDb, settings_.dipTimeMs);
+}
+
+void App::saveVolumeWhenSettled(bool now) {
+    if (!volumeChangedAtMs_) return;
+    if (!now && p_.clock.nowMs() - *volumeChangedAtMs_ < kVolumeSettleMs) return;
+    volumeChangedAtMs_.reset();
+    const std::string file = settingsFilePath(p_.files);
+    if (!writeVolume(p_.settings, file, settings_.volumeDb)) {
+        logFailure(p_.log, "settings not written", file, p_.settings.failureReason());
+    }
+}
+
+double App::mediaVolume() const { return mediaVolumeOfLevel(settings_.volumeDb); }
+
+void App::setMediaVolume(double volume) {
+    setVolume(levelOfMediaVolume(volume));
+    refreshDisplay();
+    announceChange();
 }
 
 void App::runMediaControl(MediaControl control) {
@@ -110,6 +182,7 @@ void App::runMediaControl(MediaControl control) {
 
 NowPlaying App::nowPlaying() const {
     NowPlaying now;
+    now.levelDb = settings_.volumeDb;
     switch (p_.player.state()) {
         case platform::MediaPlayer::Playing: now.status = NowPlaying::Status::Playing; break;
         case platform::MediaPlayer::Paused: now.status = NowPlaying::Status::Paused; break;
@@ -193,6 +266,8 @@ void App::refreshDisplay() {
     if (running_ > 0 || !p_.display.isOpen()) return;
     platform::DisplayContent content = displayContent(playback_, p_.songList, p_.progressBar,
                                                       p_.tickTimer, p_.player, p_.songLengths);
+    if (settings_.volumeDb != 0) content.level = levelText(settings_.volumeDb);
+    if (dipped_) content.dip = text::kDipped;
     if (shownOnDisplay_ == content) return;
     p_.display.show(content);
     shownOnDisplay_ = std::move(content);
@@ -213,34 +288,91 @@ void App::creationSequence() {
         creationAborted_ = true;
         return;
     }
-    // What the operator must know before the first song goes after "就绪！".
-    std::vector<std::string> notes;
-    if (!loadPlayModes(p_.files, p_.settings, p_.songList))
-        notes.emplace_back(text::kSettingsUnreadable);
+    settingsUnreadable_ = !loadPlayModes(p_.files, p_.settings, p_.songList);
     const ReadSettings read = readOperatorSettings(p_.settings, settingsFile);
     settings_ = read.settings;
     playback_.setFadeOutMs(settings_.fadeOutMs);
     p_.player.setOutput(settings_.output);
+    applySound();
     registerKeys();
     showKeyCaptions(defaultKeys());
     if (!hotKeys_.available()) p_.window.setToolTip(std::string(text::kBindCommandsHint));
+    setupFindings_ = setupFindings(&read);
+    if (!settings_.output.empty() && p_.player.outputShownAs(settings_.output).empty()) {
+        logFailure(p_.log, "output not found, playing on the default", settings_.output);
+    }
+    readyStatus_ = statusLine_.text();
+    askForAnalyses();
+    refreshShowCheck();
+}
 
-    if (const std::string keys = keyNotes(); !keys.empty()) notes.push_back(keys);
-    if (!read.badKeys.empty())
-        notes.push_back(std::string(text::kBadKeySetting) + joined(read.badKeys));
-    if (!read.duplicateKeys.empty())
-        notes.push_back(std::string(text::kDuplicateKeys) + joined(read.duplicateKeys));
-    if (!read.badOthers.empty())
-        notes.push_back(std::string(text::kBadSetting) + joined(read.badOthers));
-    if (!settings_.output.empty()) {
-        if (p_.player.outputShownAs(settings_.output).empty()) {
-            notes.emplace_back(text::kOutputMissing);
-            logFailure(p_.log, "output not found, playing on the default", settings_.output);
+std::vector<std::string> App::setupFindings(const ReadSettings* read) const {
+    std::vector<std::string> setup;
+    if (settingsUnreadable_) {
+        setup.push_back(std::string(text::kSettingsUnreadable) +
+                        std::string(text::kSetupUnreadableAdvice));
+    }
+    if (const std::string keys = keyNotes(); !keys.empty()) {
+        if (hotKeys_.available()) {
+            setup.push_back(keys + std::string(text::kSetupKeysAdvice));
+        } else {
+            std::string hint(text::kBindCommandsHint);
+            std::replace(hint.begin(), hint.end(), '\n', ' ');
+            setup.push_back(keys + std::string(text::kAdviceDash) + hint);
         }
     }
-    if (!notes.empty()) {
-        statusLine_.setText(std::string(text::kReady) + " " + joined(notes));
+    if (read != nullptr && !read->badKeys.empty()) {
+        setup.push_back(std::string(text::kBadKeySetting) + joined(read->badKeys) +
+                        std::string(text::kSetupKeysAdvice));
     }
+    if (read != nullptr && !read->duplicateKeys.empty()) {
+        setup.push_back(std::string(text::kDuplicateKeys) + joined(read->duplicateKeys) +
+                        std::string(text::kSetupKeysAdvice));
+    }
+    if (read != nullptr && !read->badOthers.empty()) {
+        setup.push_back(std::string(text::kBadSetting) + joined(read->badOthers) +
+                        std::string(text::kSetupSettingAdvice));
+    }
+    if (!settings_.output.empty() && p_.player.outputShownAs(settings_.output).empty()) {
+        setup.push_back(std::string(text::kOutputMissing) + std::string(text::kSetupOutputAdvice));
+    }
+    return setup;
+}
+
+void App::askForAnalyses() {
+    const int rows = p_.songList.rowCount();
+    const int from = std::max(p_.songList.currentRow(), 0);
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) paths.push_back(p_.songList.cell((from + i) % rows, 1));
+    if (paths == askedAnalyses_) return;
+    p_.analyses.analyse(paths);
+    askedAnalyses_ = std::move(paths);
+}
+
+void App::refreshShowCheck() {
+    const ShowCheck check =
+        checkShow(p_.songList, p_.analyses, setupFindings_, settings_.levelLufs.has_value());
+    // Only while nothing has been said since the start: once the show runs, a finding neither
+    // opens a window in front of it nor replaces a song's status.
+    const bool atStart = statusLine_.text() == readyStatus_;
+    if (check.problems > 0 && atStart && !showCheckOpenedItself_) {
+        showCheckOpenedItself_ = true;
+        p_.showCheck.show(check.lines);
+    } else if (p_.showCheck.isOpen()) {
+        p_.showCheck.show(check.lines);
+    }
+    if (!atStart) return;
+    readyStatus_ = check.problems > 0
+                       ? std::string(text::kReady) + " " + std::string(text::kShowCheckStatus) +
+                             std::to_string(check.problems) + std::string(text::kProblems)
+                       : std::string(text::kReady);
+    statusLine_.setText(readyStatus_);
+}
+
+void App::openShowCheck() {
+    p_.showCheck.show(
+        checkShow(p_.songList, p_.analyses, setupFindings_, settings_.levelLufs.has_value()).lines);
 }
 
 void App::registerKeys() {
@@ -296,9 +428,14 @@ void App::onSettingsAccepted(const OperatorSettings& settings) {
     const OperatorSettings before = settings_;
     settings_ = settings;
     settings_.fadeOutMs = std::clamp(settings_.fadeOutMs, 0, kMaxFadeOutMs);
+    settings_.volumeDb = std::clamp(settings_.volumeDb, kLowestLevelDb, 0);
+    settings_.dipLevelDb = std::clamp(settings_.dipLevelDb, kLowestLevelDb, 0);
+    settings_.dipTimeMs = std::clamp(settings_.dipTimeMs, 0, kMaxFadeOutMs);
     const bool saved = writeOperatorSettings(p_.settings, settingsFilePath(p_.files), settings_);
+    volumeChangedAtMs_.reset();  // written with the rest
     playback_.setFadeOutMs(settings_.fadeOutMs);
     p_.player.setOutput(settings_.output);
+    applySound();
     hotKeys_.releaseAll();
     registerKeys();
     showKeyCaptions(before.keys);
@@ -319,6 +456,9 @@ void App::onSettingsAccepted(const OperatorSettings& settings) {
                    p_.settings.failureReason());
     }
     if (!notes.empty()) statusLine_.setText(joined(notes));
+    // What the dialog mended leaves the show check; what it could not stays.
+    setupFindings_ = setupFindings(nullptr);
+    refreshShowCheck();
 }
 
 void App::onSettingsCancelled() {

@@ -2,11 +2,14 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/operator_settings.h"
 #include "app/remote.h"
 #include "hotkeys/hot_keys.h"
 #include "platform/platform.h"
+#include "playback/levelling.h"
 #include "playback/playback.h"
 #include "songlist/play_modes.h"
 #include "window/layout.h"
@@ -31,7 +34,11 @@ public:
                      .tickTimer = p.tickTimer,
                      .log = p.log}),
           hotKeys_(p.hotKeys, &p.log),
-          marks_(p.songList, statusLine_, p.menu, p.files, p.settings, p.log) {}
+          marks_(p.songList, statusLine_, p.menu, p.files, p.settings, p.log) {
+        playback_.setSongGain([this](const std::string& path) {
+            return levellingGainDb(settings_.levelLufs, p_.analyses.result(path));
+        });
+    }
 
     // Runs the operation bound to this event, if any.
     void raise(Name source, Event event);
@@ -58,11 +65,19 @@ public:
     void onDisplayClosed();
     void onLengthsAheadKnown() { refreshDisplay(); }
     // The user selected another row of the song list: what follows may have changed.
-    void onSelectionChanged() { refreshDisplay(); }
+    void onSelectionChanged() {
+        refreshDisplay();
+        askForAnalyses();
+    }
+    // From the songs' analyses (platform/song_analysis.h): results have come in.
+    void onAnalysesKnown() { refreshShowCheck(); }
 
     void run(Operation operation);
     // A media-control client's method (MPRIS), mapped to an operation in today's state.
     void runMediaControl(MediaControl control);
+    // The master level as a media-control client reads and writes it (0..1).
+    double mediaVolume() const;
+    void setMediaVolume(double volume);
 
     // The song that plays, for the clients outside the window; `listener` is called after any
     // event that changed it (not for the countdown alone). Empty for none.
@@ -72,6 +87,7 @@ public:
 
     // The operator's settings as read at creation or last accepted in the dialog.
     const OperatorSettings& settings() const { return settings_; }
+    bool dipped() const { return dipped_; }
     // The outputs the dialog offers after the default, by the names the system shows.
     std::vector<std::string> outputs() { return p_.player.outputs(); }
     // The settings dialog's OK: the section is written, the keys registered anew, the output
@@ -103,6 +119,25 @@ private:
     void refreshDisplay();
     void openSettings();
     void registerKeys();
+    // Every song of the list analysed, from the selected one on, then those before it.
+    void askForAnalyses();
+    // The show check anew: its window while open (opened by itself the first time it has
+    // something to say), the status line while it still shows the start's.
+    void refreshShowCheck();
+    void openShowCheck();
+    // The setup's findings now, each saying what to do; `read`: the values the settings file
+    // held that were not understood (none once the dialog has written them).
+    std::vector<std::string> setupFindings(const ReadSettings* read) const;
+    // The master level moved by `deltaDb` (or set to `db`): said, and kept in the section once
+    // the operator has stopped changing it for a while.
+    void stepVolume(int deltaDb);
+    void setVolume(int db);
+    void toggleDip();
+    // The level and the dip of the settings, for every song from now on.
+    void applySound();
+    void saveVolumeWhenSettled(bool now);
+    // The level's note on the status line gives way to the countdown once it has been read.
+    void releaseLevelNote();
     // The buttons name their commands' keys where their captions did with the default keys;
     // `shown` are the keys the captions named so far.
     void showKeyCaptions(const KeySet& shown);
@@ -117,6 +152,11 @@ private:
     ModeMarks marks_;
     bool creationAborted_ = false;
     std::function<void()> nowPlayingListener_;
+    std::vector<std::string> askedAnalyses_;  // the order last asked for
+    std::vector<std::string> setupFindings_;  // what the start found wrong with the setup
+    std::string readyStatus_;                 // what the status line says after the start
+    bool showCheckOpenedItself_ = false;
+    bool settingsUnreadable_ = false;  // at the start
     NowPlaying announced_;
     std::optional<platform::DisplayContent> shownOnDisplay_;
     // Handlers on the stack: a control's own event raised in the middle of an operation (the
@@ -124,6 +164,10 @@ private:
     int running_ = 0;
     OperatorSettings settings_;
     bool dialogOpen_ = false;
+    bool dipped_ = false;
+    // The level changed since it was last written, at this time.
+    std::optional<long long> volumeChangedAtMs_;
+    std::optional<long long> levelNoteUntilMs_;
     bool keysReleased_ = false;  // for a key field that waits
 };
 

@@ -7,6 +7,8 @@
 // "... not-ready" with the status line last read.
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -87,6 +89,7 @@ struct Outcome {
     double ms = -1;  // -1: not ready
     const char* why = "timeout";
     std::wstring status;
+    double rssMiB = -1;  // resident one second after ready, as the Linux figure is taken
 };
 
 Outcome startUp(const std::wstring& exe, double seconds) {
@@ -119,6 +122,12 @@ Outcome startUp(const std::wstring& exe, double seconds) {
             }
             if (heldElsewhere()) {
                 outcome.ms = nowMs() - start;
+                Sleep(1000);
+                PROCESS_MEMORY_COUNTERS memory{};
+                memory.cb = sizeof(memory);
+                if (GetProcessMemoryInfo(process.get(), &memory, sizeof(memory))) {
+                    outcome.rssMiB = static_cast<double>(memory.WorkingSetSize) / (1024.0 * 1024.0);
+                }
             } else {
                 outcome.why = "not-ready";
                 outcome.status = statusOf(window);
@@ -160,6 +169,7 @@ int wmain(int argc, wchar_t** argv) {
                 std::printf("%s %s %s\n", label, outcome.why, utf8(outcome.status).c_str());
             } else {
                 std::printf("%s %.1f\n", label, outcome.ms);
+                if (outcome.rssMiB >= 0) std::printf("%s-rss %.1f\n", label, outcome.rssMiB);
             }
             std::fflush(stdout);
         }

@@ -78,6 +78,7 @@ void Playback::play() {
         revealCurrentRow();
     }
     playingPath_ = list.cell(list.currentRow(), 1);
+    s_.player.setSongGainDb(songGainDb_ ? songGainDb_(playingPath_) : 0.0);
     s_.player.open(playingPath_);
     if (!s_.player.play(-1) && !playingPath_.empty()) logPlayerProblem(false);
     startedAtMs_ = s_.clock.nowMs();
@@ -97,7 +98,9 @@ void Playback::pauseContinue() {
     // With no file open there is nothing to continue; a countdown started then would end a
     // song that never played.
     if (playerState == platform::MediaPlayer::Other) return;
-    fading_ = false;
+    // A fade holds through the pause at the level it reached; the continue goes on with it.
+    const bool fadeHeld = fading_ && playerState == platform::MediaPlayer::Paused;
+    if (playerState != platform::MediaPlayer::Playing && !fadeHeld) fading_ = false;
     if (playerState == platform::MediaPlayer::Playing) {
         s_.player.pauseToggle();
         s_.tickTimer.setInterval(0);
@@ -105,7 +108,12 @@ void Playback::pauseContinue() {
         s_.pauseButton.setCaption(std::string(text::kContinue));
     } else {
         const int played = s_.progressBar.position();
-        s_.player.play(static_cast<long long>(played) * 1000);
+        // The fade's own place in the sound, rather than the bar's whole second.
+        if (fadeHeld) {
+            s_.player.pauseToggle();
+        } else {
+            s_.player.play(static_cast<long long>(played) * 1000);
+        }
         startedAtMs_.reset();
         // A new play: its end is still to come, and a tail gets its full grace again.
         soundEnded_ = false;
@@ -146,11 +154,16 @@ void Playback::songEnded() {
     if (s_.player.state() == platform::MediaPlayer::Playing) return;
     soundEnded_ = true;
     if (s_.tickTimer.interval() <= 0) return;
-    // The count was full already: hand over now, not at the next tick. A sound that ended
-    // more than a tick short of the count (a file cut short, a length guessed too long) ends
-    // here too rather than counting down over silence; within the last tick, the tick
-    // decides, as the whole-second count is short of the sound by a fraction.
-    if (inTail_ || s_.progressBar.position() + 1 < s_.progressBar.maximum()) endOfSong();
+    // The song is over when its sound is, whatever the count says. Within the last tick (a
+    // song shorter than a second, a length rounded up) that tick comes now, so the countdown
+    // and the bar end where they would have; a waited-for tick would be silence between
+    // songs. A sound that ended more than a tick short of the count (a file cut short, a
+    // length guessed too long) ends without counting down over silence.
+    if (!inTail_ && s_.progressBar.position() + 1 >= s_.progressBar.maximum()) {
+        tick();
+        return;
+    }
+    endOfSong();
 }
 
 void Playback::playerProblem() {

@@ -1,4 +1,4 @@
-// When a song ends: the count full and the sound over, whichever comes later.
+// When a song ends: with its sound, the count made full if it was short by less than a tick.
 #include "tests/test_support.h"
 
 namespace melodane {
@@ -42,13 +42,73 @@ TEST_F(EndOfSongTest, TheNextSongStartsTheMomentTheLastOnesSoundEnds) {
     }
 }
 
-TEST_F(EndOfSongTest, ASongShorterThanASecondEndsAtTheFirstTick) {
-    start({{"a.mp3", 999}, {"b.mp3", 5'000}});
-    play(0);
-    b.advance(999);
-    EXPECT_EQ(b.player.openPath(), "/music/a.mp3") << "its count of 0 is full only at a tick";
-    b.advance(1);
-    EXPECT_EQ(b.player.openPath(), "/music/b.mp3");
+TEST_F(EndOfSongTest, ASongAroundOrBelowOneTickEndsWithItsSound) {
+    // Lengths on both sides of a tick: the sound's end, not the next tick, ends the song,
+    // whichever way the next row is marked.
+    struct Case {
+        long long ms;
+        const char* bMode;
+    };
+    const Case cases[] = {
+        {1, "1"},     {300, "1"},   {300, "0"},   {800, "1"},   {999, "0"},
+        {1'000, "1"}, {1'001, "1"}, {1'300, "0"}, {1'999, "1"}, {2'000, "0"},
+    };
+    for (const auto& c : cases) {
+        const bool automatic = std::string_view(c.bMode) == "0";
+        const std::string what = std::to_string(c.ms) + " ms, mode " + c.bMode;
+        fake::FakeBackend fresh;
+        fresh.files.addFile("/music", "sysmp3.ini", std::string("[MP3]\r\nb.mp3=") + c.bMode);
+        fresh.addSong("a.mp3", c.ms);
+        fresh.addSong("b.mp3", 5'000);
+        fresh.create();
+        fresh.list.setCurrentRow(0);
+        fresh.app.onClicked(Name::playStopButton);
+        fresh.advance(c.ms - 1);
+        EXPECT_EQ(fresh.player.openPath(), "/music/a.mp3") << what;
+        EXPECT_EQ(fresh.playStopButton.caption(), "停止") << what;
+        fresh.advance(1);
+        EXPECT_EQ(fresh.list.currentRow(), 1) << what;
+        EXPECT_EQ(fresh.progressBar.position(), 0) << what;
+        if (automatic) {
+            EXPECT_EQ(fresh.player.openPath(), "/music/b.mp3") << what;
+            EXPECT_EQ(fresh.player.state(), MediaPlayer::Playing) << what;
+            EXPECT_EQ(fresh.label.text(), "正在播放：b.mp3   00:05") << what;
+            // The next song's count starts with its sound, a whole second to its first tick.
+            fresh.advance(999);
+            EXPECT_EQ(fresh.label.text(), "正在播放：b.mp3   00:05") << what;
+            fresh.advance(1);
+            EXPECT_EQ(fresh.label.text(), "正在播放：b.mp3   00:04") << what;
+        } else {
+            EXPECT_EQ(fresh.label.text(), "状态:停止") << what;
+            EXPECT_EQ(fresh.playStopButton.caption(), "播放") << what;
+            EXPECT_FALSE(fresh.tickTimer.running()) << what;
+            // The countdown is where the last tick would have left it.
+            EXPECT_EQ(fresh.app.playback().countdown().minutesLeft, 0) << what;
+            EXPECT_EQ(fresh.app.playback().countdown().secondsLeft, 0) << what;
+            fresh.advance(3'000);
+            EXPECT_EQ(fresh.label.text(), "状态:停止") << what << ": no late tick comes";
+        }
+    }
+}
+
+TEST_F(EndOfSongTest, AChainOfStingsPlaysBackToBack) {
+    // Five 0.3-s songs, each following by itself: each starts where the last one's sound ends.
+    std::string ini = "[MP3]\r\n";
+    for (int i = 1; i < 5; ++i) ini += "s" + std::to_string(i) + ".mp3=0\r\n";
+    fake::FakeBackend fresh;
+    fresh.files.addFile("/music", "sysmp3.ini", ini);
+    for (int i = 0; i < 5; ++i) fresh.addSong("s" + std::to_string(i) + ".mp3", 300);
+    fresh.create();
+    fresh.list.setCurrentRow(0);
+    fresh.app.onClicked(Name::playStopButton);
+    for (int i = 1; i < 5; ++i) {
+        fresh.advance(300);
+        EXPECT_EQ(fresh.player.openPath(), "/music/s" + std::to_string(i) + ".mp3") << i;
+        EXPECT_EQ(fresh.player.positionMs(), 0) << i;
+    }
+    fresh.advance(300);
+    EXPECT_EQ(fresh.label.text(), "状态:停止");
+    EXPECT_EQ(fresh.list.currentRow(), 4) << "the last row stays selected";
 }
 
 TEST_F(EndOfSongTest, WhileTheTailPlaysTheCountdownStaysAtZeroAndTheTimerTicks) {
@@ -71,7 +131,7 @@ TEST_F(EndOfSongTest, WhileTheTailPlaysTheCountdownStaysAtZeroAndTheTimerTicks) 
     EXPECT_TRUE(noNegativeTimeShown());
 }
 
-TEST_F(EndOfSongTest, ASoundThatEndsBeforeTheCountEndsThereAndOneWithinTheLastTickWaitsForIt) {
+TEST_F(EndOfSongTest, ASoundThatEndsBeforeTheCountEndsThere) {
     struct Case {
         long long trueMs;
         long long countedMs;
@@ -79,7 +139,7 @@ TEST_F(EndOfSongTest, ASoundThatEndsBeforeTheCountEndsThereAndOneWithinTheLastTi
     };
     const Case cases[] = {
         {3'000, 5'000, 3'000},  // cut short or guessed too long: no countdown over silence
-        {4'500, 5'000, 5'000},  // within the last tick: the count decides
+        {4'500, 5'000, 4'500},  // within the last tick: its tick comes with the end
         {5'400, 5'000, 5'400},  // the usual fraction past the count
     };
     for (const auto& c : cases) {

@@ -39,6 +39,31 @@ TEST_F(HotKeysTest, AKeyHeldElsewhereFailsAloneAndStillUsesUpItsId) {
     EXPECT_TRUE(b.hotKeys.registered().empty());
 }
 
+TEST(HotKeysRepeat, OnlyTheLevelsKeysRunAgainWhileHeld) {
+    fake::FakeHotKeyService service;
+    HotKeys keys(service);
+    KeySet set = defaultKeys();
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        if (set[i].none()) set[i] = Key(static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + i));
+    }
+    keys.setKeys(set);
+    keys.registerAll();
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        const Operation operation = *kKeyCommands[i].operation;
+        SCOPED_TRACE(kKeyCommands[i].setting);
+        const bool repeats = operation == Operation::VolumeUp || operation == Operation::VolumeDown;
+        EXPECT_EQ(service.repeatsHeld(keys.idOf(operation)), repeats) << "the system's keys";
+        EXPECT_TRUE(keys.windowKey(set[i], true, false).runs);
+        EXPECT_EQ(keys.windowKey(set[i], true, true).runs, repeats) << "a window's key";
+        EXPECT_EQ(keys.windowKey(set[i], true, false).runs, repeats) << "down again, not seen up";
+        keys.windowKey(set[i], false, false);
+    }
+    keys.releaseAll();
+    keys.registerAll();
+    EXPECT_FALSE(service.repeatsHeld(keys.idOf(Operation::PlayStop)));
+    EXPECT_TRUE(service.repeatsHeld(keys.idOf(Operation::VolumeUp))) << "the new id repeats";
+}
+
 TEST(HotKeysDispatch, EachKeysIdRunsItsOperationAndTheIdOfAFailedKeyRunsNothing) {
     for (const auto& failed : kKeyCommands) {
         if (failed.defaultKey.none()) continue;
@@ -82,17 +107,18 @@ TEST_F(HotKeysTest, TheStatusLineNamesTheKeysThatAreTaken) {
     };
     const Case cases[] = {
         {{}, "就绪！"},
-        {{KeyCode::Up, KeyCode::Down}, "就绪！ ↑↓ 被占用"},
-        {{KeyCode::Down, KeyCode::Right}, "就绪！ →↓ 被占用"},
-        {{KeyCode::Left}, "就绪！ ← 被占用"},
-        {{KeyCode::Down, KeyCode::Up, KeyCode::Left, KeyCode::Right}, "就绪！ →←↑↓ 被占用"},
+        {{KeyCode::Up, KeyCode::Down}, "就绪！ 演出检查：1 个问题 | ↑↓ 被占用"},
+        {{KeyCode::Down, KeyCode::Right}, "就绪！ 演出检查：1 个问题 | →↓ 被占用"},
+        {{KeyCode::Left}, "就绪！ 演出检查：1 个问题 | ← 被占用"},
+        {{KeyCode::Down, KeyCode::Up, KeyCode::Left, KeyCode::Right},
+         "就绪！ 演出检查：1 个问题 | →←↑↓ 被占用"},
     };
     for (const auto& c : cases) {
         fake::FakeBackend fresh;
         for (const Key key : c.held) fresh.hotKeys.holdElsewhere(key);
         fresh.addSong("a.mp3", 60'000);
         fresh.create();
-        EXPECT_EQ(fresh.label.text(), c.status);
+        EXPECT_EQ(testing_support::startReport(fresh), c.status);
         EXPECT_EQ(fresh.list.cell(0, 2), "自动播放") << "the modes were loaded first";
         // The keys that were free still work.
         fresh.pressKey(KeyCode::Right);
@@ -108,7 +134,7 @@ TEST_F(HotKeysTest, ADesktopWithoutSystemWideKeysIsSaidSoNotThatTheKeysAreTaken)
     fresh.hotKeys.makeUnavailable();
     fresh.addSong("a.mp3", 60'000);
     fresh.create();
-    EXPECT_EQ(fresh.label.text(), "就绪！ 全局热键不可用");
+    EXPECT_EQ(testing_support::startReport(fresh), "就绪！ 演出检查：1 个问题 | 全局热键不可用");
     EXPECT_EQ(fresh.list.cell(0, 2), "自动播放");
     fresh.app.onClicked(Name::playStopButton);
     EXPECT_EQ(fresh.player.state(), MediaPlayer::Playing) << "the buttons still work";

@@ -25,6 +25,13 @@ enum class Operation {
     ToggleDisplay,
     // The operator's settings dialog.
     OpenSettings,
+    // The show check's window, opened or brought up to date.
+    OpenShowCheck,
+    // The master level, a step up or down; a held key repeats it.
+    VolumeUp,
+    VolumeDown,
+    // Dips the music under speech, or brings it back.
+    Dip,
 };
 
 }  // namespace melodane

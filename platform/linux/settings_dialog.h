@@ -53,7 +53,10 @@ private:
 
     SettingsDialogModel model_;
     QLineEdit fadeOut_;
+    std::deque<QLineEdit> soundFields_;  // by SoundEntry
+    QComboBox curves_;
     QComboBox outputs_;
+    QComboBox levels_;
     QLabel message_;
     QPushButton swap_;
     std::deque<QLabel> labels_;

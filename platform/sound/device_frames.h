@@ -43,6 +43,13 @@ public:
         dueMs_ = nowMs + msLeft(playedAt(reading));
     }
     std::uint64_t given() const { return given_; }
+    // Of this open's sound, the frames still in the device's buffer when it holds `padding`
+    // frames (what it was given and has not yet taken): after the listener's end, what the
+    // next open has to join before the device runs dry.
+    std::uint64_t soundQueued(std::uint64_t padding) const {
+        const std::uint64_t taken = std::max(base_, given_ - std::min(padding, given_));
+        return soundEnd_ > taken ? soundEnd_ - taken : 0;
+    }
 
     // The device's frames played since the restart, from its reading: never back, although a
     // reading may step back a little (Wine 8.0's clock does when the sound server's latency

@@ -33,10 +33,12 @@ public:
         // output plays what it was given and asks no more until the next open. Runs on the
         // output's thread; never blocks, never takes a lock the window thread holds for long.
         virtual std::size_t pull(std::span<std::int16_t> out) = 0;
-        // Once after a short pull: every frame pulled has been played by the device
-        // (framesPlayed() has reached their count). Raised from the frames the device reports
-        // played, not from a drain of the whole device buffer, so that it comes within a
-        // few tens of milliseconds of the last sample being heard.
+        // Once after a short pull, when every frame pulled has been played by the device
+        // (framesPlayed() has reached their count), or is within a few tens of milliseconds of
+        // it at an output that joins the next open's frames to these, so that they arrive in
+        // time. Raised from the frames the device reports played or still holds, not from a
+        // drain of the whole device buffer, so that it comes within a few tens of milliseconds
+        // of the last sample being heard.
         virtual void drained() = 0;
         // The device went away, or the sound server did, or the open begun by open() failed
         // later on. Nothing more is pulled; the engine closes the output and opens it again

@@ -34,6 +34,9 @@ constexpr REFERENCE_TIME kBufferDuration = 1'000'000;
 // A device that stops asking for sound this long is taken for lost (a sound server that went
 // away under Wine 8.0 may simply stop signalling).
 constexpr DWORD kStallMs = 1'000;
+// How long before the device's buffer runs out of an ended open's sound that end is told, so
+// that the next song's first frames, opened on the window thread, join its last ones.
+constexpr unsigned kJoinMs = 50;
 // How long a closed stream waits for the next open before its device is let go.
 constexpr DWORD kReleaseMs = 200;
 
@@ -175,39 +178,9 @@ public:
                 return nullptr;
         }
         stream->deviceId_ = idOf(*device);
-        if (failedAs(
-                device->Activate(kIAudioClient, CLSCTX_ALL, nullptr, stream->client_.putVoid()),
-                failure)) {
-            return nullptr;
-        }
-        WAVEFORMATEX* mix = nullptr;
-        if (failedAs(stream->client_->GetMixFormat(&mix), failure) || mix == nullptr)
-            return nullptr;
-        const std::unique_ptr<WAVEFORMATEX, CoTaskDeleter> mixFormat(mix);
-        stream->type_ = sampleTypeOf(*mix);
-        stream->rate_ = mix->nSamplesPerSec;
-        stream->channels_ = mix->nChannels;
-        if (stream->type_ == SampleType::Unknown || stream->channels_ == 0 || stream->rate_ == 0)
-            return nullptr;
-        stream->frames_ = sound::DeviceFrames(stream->rate_);
         stream->bufferEvent_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-        if (!stream->bufferEvent_ ||
-            failedAs(stream->client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
-                                                 AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kBufferDuration,
-                                                 0, mix, nullptr),
-                     failure) ||
-            failedAs(stream->client_->SetEventHandle(stream->bufferEvent_.get()), failure) ||
-            failedAs(stream->client_->GetBufferSize(&stream->bufferFrames_), failure) ||
-            failedAs(stream->client_->GetService(kIAudioRenderClient, stream->render_.putVoid()),
-                     failure)) {
-            return nullptr;
-        }
-        // Without a clock the padding tells what was played.
-        (void)stream->client_->GetService(kIAudioClock, stream->clock_.putVoid());
-        if (stream->clock_ && (FAILED(stream->clock_->GetFrequency(&stream->clockFrequency_)) ||
-                               stream->clockFrequency_ == 0)) {
-            stream->clock_.reset();
-        }
+        if (!stream->bufferEvent_ || !stream->acquire(*device, failure)) return nullptr;
+        stream->frames_ = sound::DeviceFrames(stream->rate_);
         return stream;
     }
 
@@ -223,11 +196,12 @@ public:
     // The HRESULT of the last call that failed in begin(), feed(), start() or stop().
     HRESULT failure() const { return failure_; }
 
-    // Ready for the frames of one open (`held`: to start paused). A device still playing the
-    // silence after an earlier open's last frame goes on, and the new frames follow that silence at
-    // once; one that still holds sound of it, or was stopped, drops what it holds.
+    // Ready for the frames of one open (`held`: to start paused). A device whose earlier open
+    // ended by itself and was told so goes on, and the new frames follow what it still holds at
+    // once (its last frames, or the silence after them); one that still holds sound of an open
+    // cut short, or was stopped, drops what it holds.
     bool begin(sound::SampleFormat format, bool held) {
-        const bool goOn = !held && running_ && converter_ && drained();
+        const bool goOn = !held && running_ && converter_ && (endTold_ || drained());
         if (used_ && !goOn) {
             if (running_ && failedAs(client_->Stop(), failure_)) return false;
             running_ = false;
@@ -236,21 +210,26 @@ public:
             frames_.restart(reading());
         }
         used_ = true;
+        endTold_ = false;
         converter_ = std::make_unique<sound::FrameConverter>(format, rate_);
         frames_.begin();
         return true;
     }
 
     // Fills what the device has room for; false once the device is gone. After the listener's
-    // end only a short tail of silence is kept queued, so that the next open is heard soon.
+    // end nothing is queued behind its last frame while the device still holds sound of it, so
+    // that the next open's first frame follows that last one without a break; once it has all
+    // gone, only a short tail of silence is kept queued, so that a later open is heard soon.
     template <typename Pull>
     bool feed(Pull&& pull) {
         UINT32 padding = 0;
         if (failedAs(client_->GetCurrentPadding(&padding), failure_)) return false;
+        padding_ = padding;
         UINT32 room = bufferFrames_ - std::min(padding, bufferFrames_);
+        if (!feedPending(room)) return false;
         if (converter_->dry()) {
             const UINT32 tail = rate_ / 100;
-            room = padding >= tail ? 0 : std::min(room, tail - padding);
+            room = soundQueued() > 0 || padding_ >= tail ? 0 : std::min(room, tail - padding_);
         }
         if (room == 0) return true;
         BYTE* data = nullptr;
@@ -260,11 +239,25 @@ public:
         const std::size_t sounded =
             converter_->convert(std::span<float>(scratch_), channels_, pull);
         writeSamples(data);
-        frames_.wrote(room, sounded, !wasDry);
+        // The fill that ends the sound gives the device its last frames and no silence after
+        // them: the next open's frames go right behind.
+        const auto given = static_cast<UINT32>(!wasDry && converter_->dry() ? sounded : room);
+        remember(given);
+        frames_.wrote(given, sounded, !wasDry);
+        padding_ += given;
         if (!wasDry && converter_->dry() && running_) frames_.ended(reading(), steadyMs());
         return !failedAs(
-            render_->ReleaseBuffer(room, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0), failure_);
+            render_->ReleaseBuffer(given, sounded == 0 ? AUDCLNT_BUFFERFLAGS_SILENT : 0), failure_);
     }
+
+    // The listener ended and its last frames are about to leave the device's buffer: telling
+    // the end now lets the next open's frames join them before the device runs dry.
+    bool nearlyDrained() const {
+        return running_ && converter_ && converter_->dry() &&
+               soundQueued() <= rate_ / 1000 * kJoinMs;
+    }
+    // The end was told to the listener: a next open follows on whatever is still queued.
+    void toldEnd() { endTold_ = true; }
 
     bool start() {
         if (running_) return true;
@@ -297,16 +290,134 @@ public:
         return ms < 0 ? INFINITE : static_cast<DWORD>(ms);
     }
 
+    // Held without a client: Wine 8.0's client keeps two threads of its own waking some 500
+    // times a second while it is stopped, until it is released. What the device had been given
+    // and had not played is kept, to be given first to the client that continue gets.
+    bool suspended() const { return !client_; }
+    void suspend() {
+        if (!client_) return;
+        if (running_) client_->Stop();
+        running_ = false;
+        frames_.held();
+        const std::uint64_t read = reading();
+        const std::uint64_t played = frames_.playedAt(read);
+        const std::uint64_t given = frames_.given();
+        const std::uint64_t unplayed =
+            std::min<std::uint64_t>(given > played ? given - played : 0, historyFrames());
+        pending_.clear();
+        for (std::uint64_t f = given - unplayed; f < given; ++f) {
+            const auto at = static_cast<std::size_t>(f % historyFrames()) * channels_;
+            pending_.insert(pending_.end(), history_.begin() + static_cast<std::ptrdiff_t>(at),
+                            history_.begin() + static_cast<std::ptrdiff_t>(at + channels_));
+        }
+        pendingAt_ = 0;
+        frozenReading_ = read;
+        render_.reset();
+        clock_.reset();
+        client_.reset();
+    }
+    // A client again, on the same device in the same format; false when it cannot be had.
+    bool resume(IMMDeviceEnumerator& enumerator) {
+        if (client_) return true;
+        ComPtr<IMMDevice> device;
+        if (failedAs(enumerator.GetDevice(deviceId_.c_str(), device.put()), failure_)) return false;
+        const SampleType type = type_;
+        const unsigned rate = rate_;
+        const unsigned channels = channels_;
+        if (!acquire(*device, failure_) || type_ != type || rate_ != rate ||
+            channels_ != channels) {
+            client_.reset();
+            return false;
+        }
+        // The new client's clock counts from 0: on from where the old one stood.
+        clockBase_ = clock_ ? frozenReading_ : 0;
+        return true;
+    }
+
 private:
     Stream() = default;
+
+    // The device's client, its buffer and its clock, in the device's mix format.
+    bool acquire(IMMDevice& device, HRESULT& failure) {
+        if (failedAs(device.Activate(kIAudioClient, CLSCTX_ALL, nullptr, client_.putVoid()),
+                     failure)) {
+            return false;
+        }
+        WAVEFORMATEX* mix = nullptr;
+        if (failedAs(client_->GetMixFormat(&mix), failure) || mix == nullptr) return false;
+        const std::unique_ptr<WAVEFORMATEX, CoTaskDeleter> mixFormat(mix);
+        type_ = sampleTypeOf(*mix);
+        rate_ = mix->nSamplesPerSec;
+        channels_ = mix->nChannels;
+        if (type_ == SampleType::Unknown || channels_ == 0 || rate_ == 0) return false;
+        if (failedAs(
+                client_->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK,
+                                    kBufferDuration, 0, mix, nullptr),
+                failure) ||
+            failedAs(client_->SetEventHandle(bufferEvent_.get()), failure) ||
+            failedAs(client_->GetBufferSize(&bufferFrames_), failure) ||
+            failedAs(client_->GetService(kIAudioRenderClient, render_.putVoid()), failure)) {
+            return false;
+        }
+        // Without a clock the padding tells what was played.
+        (void)client_->GetService(kIAudioClock, clock_.putVoid());
+        if (clock_ && (FAILED(clock_->GetFrequency(&clockFrequency_)) || clockFrequency_ == 0)) {
+            clock_.reset();
+        }
+        clockBase_ = 0;
+        // Sized once, by the first client: a later one's buffer may differ, the ring must not.
+        if (history_.empty()) history_.resize(static_cast<std::size_t>(bufferFrames_) * channels_);
+        return true;
+    }
+    // The frames kept of what was given: as many as the first client's buffer holds.
+    std::uint64_t historyFrames() const {
+        return history_.empty() ? std::max<std::uint64_t>(bufferFrames_, 1)
+                                : history_.size() / std::max(channels_, 1U);
+    }
+    // What a suspended client had not played, given to this one before anything new; `room`
+    // is what is left of the buffer afterwards.
+    bool feedPending(UINT32& room) {
+        if (pendingAt_ >= pending_.size() || room == 0) return true;
+        const auto left = static_cast<UINT32>((pending_.size() - pendingAt_) / channels_);
+        const UINT32 frames = std::min(room, left);
+        BYTE* data = nullptr;
+        if (failedAs(render_->GetBuffer(frames, &data), failure_)) return false;
+        scratch_.assign(
+            pending_.begin() + static_cast<std::ptrdiff_t>(pendingAt_),
+            pending_.begin() + static_cast<std::ptrdiff_t>(pendingAt_ + frames * channels_));
+        writeSamples(data);
+        if (failedAs(render_->ReleaseBuffer(frames, 0), failure_)) return false;
+        pendingAt_ += static_cast<std::size_t>(frames) * channels_;
+        if (pendingAt_ >= pending_.size()) {
+            pending_.clear();
+            pendingAt_ = 0;
+        }
+        padding_ += frames;
+        room -= frames;
+        return true;
+    }
+    // Copies what `feed` gave the device into the history, frame by frame.
+    void remember(std::size_t frames) {
+        const std::uint64_t size = historyFrames();
+        const std::uint64_t first = frames_.given();
+        for (std::size_t f = 0; f < frames; ++f) {
+            const auto at = static_cast<std::size_t>((first + f) % size) * channels_;
+            std::copy_n(scratch_.begin() + static_cast<std::ptrdiff_t>(f * channels_), channels_,
+                        history_.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+
+    // Frames of the listener's sound still in the device's buffer, by the last padding seen.
+    std::uint64_t soundQueued() const { return frames_.soundQueued(padding_); }
 
     // The device's own count of frames played: its clock's, or what it was given less what
     // it still holds.
     std::uint64_t reading() {
+        if (!client_) return frozenReading_;
         UINT64 position = 0;
         if (clock_ && SUCCEEDED(clock_->GetPosition(&position, nullptr))) {
-            return static_cast<std::uint64_t>(static_cast<double>(position) * rate_ /
-                                              static_cast<double>(clockFrequency_));
+            return clockBase_ + static_cast<std::uint64_t>(static_cast<double>(position) * rate_ /
+                                                           static_cast<double>(clockFrequency_));
         }
         UINT32 padding = 0;
         if (FAILED(client_->GetCurrentPadding(&padding))) return 0;
@@ -345,6 +456,8 @@ private:
     bool followsDefault_ = false;
     bool used_ = false;
     bool running_ = false;
+    bool endTold_ = false;
+    UINT32 padding_ = 0;  // the device's padding at the last feed, with what that feed wrote
     HRESULT failure_ = S_OK;
     SampleType type_ = SampleType::Unknown;
     unsigned rate_ = 0;
@@ -352,6 +465,11 @@ private:
     UINT32 bufferFrames_ = 0;
     std::unique_ptr<sound::FrameConverter> converter_;
     std::vector<float> scratch_;
+    std::vector<float> history_;  // the last frames given, as written; a ring
+    std::vector<float> pending_;  // given before a suspend and not played: the next client's first
+    std::size_t pendingAt_ = 0;   // of pending_, the samples given to it so far
+    std::uint64_t frozenReading_ = 0;
+    std::uint64_t clockBase_ = 0;
     sound::DeviceFrames frames_{0};
 };
 
@@ -521,15 +639,35 @@ void WasapiOutput::apply(const Command& command) {
             }
             break;
         case Command::Pause:
-        case Command::Resume:
+        case Command::Resume: {
             if (command.generation != streamGeneration_ || !stream_) break;
             paused_ = command.kind == Command::Pause;
-            if (paused_ ? !stream_->stop() : !stream_->start()) {
+            // A client that has played is let go while held (one never started has no threads
+            // running yet); continue gets a new one and gives it first what the old one held.
+            bool ok = true;
+            if (paused_) {
+                if (stream_->running()) {
+                    stream_->suspend();
+                } else {
+                    ok = stream_->stop();
+                }
+            } else if (stream_->suspended()) {
+                ok = enumerator_ != nullptr && stream_->resume(*enumerator_);
+                if (ok) {
+                    feed();
+                    ok = stream_ && stream_->start();
+                }
+            } else {
+                ok = stream_->start();
+            }
+            if (!stream_) break;  // the feed lost it
+            if (!ok) {
                 lose(hresultText(stream_->failure()));
             } else {
                 lastEvent_ = GetTickCount();
             }
             break;
+        }
         case Command::Close:
             // Kept a moment for an open that follows at once (the next song): it need not
             // wait for a new client. Its pulls come to nothing meanwhile.
@@ -573,8 +711,9 @@ HRESULT WasapiOutput::streamFor(const std::string& device) {
         if (!device.empty() && entry.name == device) wanted = entry.id;
     }
     const bool reusable =
-        stream_ && (wanted.empty() ? stream_->followsDefault() && stream_->deviceId() == defaultId_
-                                   : stream_->deviceId() == wanted);
+        stream_ && !stream_->suspended() &&
+        (wanted.empty() ? stream_->followsDefault() && stream_->deviceId() == defaultId_
+                        : stream_->deviceId() == wanted);
     if (!reusable) stream_.reset();
     HRESULT failure = enumerator_ != nullptr ? S_OK : REGDB_E_CLASSNOTREG;
     if (!stream_ && enumerator_ != nullptr) stream_ = Stream::open(*enumerator_, wanted, failure);
@@ -594,8 +733,9 @@ void WasapiOutput::feed() {
         return;
     }
     publishPlayed(stream_->played());
-    if (!drained_ && stream_->drained()) {
+    if (!drained_ && (stream_->drained() || stream_->nearlyDrained())) {
         drained_ = true;
+        stream_->toldEnd();
         withListener(generation, [](Listener& listener) { listener.drained(); });
     }
 }

@@ -9,7 +9,6 @@
 #include "platform/win32/control_ids.h"
 #include "platform/win32/utf.h"
 #include "songlist/natural_order.h"
-#include "window/sorted_insert.h"
 
 namespace melodane::win32 {
 
@@ -181,14 +180,15 @@ LRESULT CALLBACK songListProcedure(HWND list, UINT message, WPARAM wParam, LPARA
 
 // ---------------------------------------------------------------- list view
 
-int SongList::rowCount() const { return static_cast<int>(cells_.size()); }
+int SongList::rowCount() const { return rows_.size(); }
 
 void SongList::beginBurst() {
     // Between two passes over the message queue nothing is painted anyway; without redrawing
-    // the control skips its per-insert invalidation and scroll-bar updates, which under Wine 8.0
+    // the control skips its per-change invalidation and scroll-bar updates, which under Wine 8.0
     // cost a trip to the server each.
     if (inBurst_ || !hwnd_) return;
     if (!PostMessageW(hwnd_, kEndBurst, 0, 0)) {
+        syncCount();
         InvalidateRect(hwnd_, nullptr, TRUE);  // drawn with the next pass all the same
         return;
     }
@@ -199,84 +199,61 @@ void SongList::beginBurst() {
 void SongList::endBurst() {
     if (!inBurst_) return;
     inBurst_ = false;
+    hasSelection_.reset();
+    syncCount();
     SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-int SongList::insertRow(int /*position*/, const std::string& caption) {
-    // The list view's own sorting knows nothing of the natural order: find the place here,
-    // in the names kept beside the control rather than one LVM_GETITEMTEXT per comparison.
-    std::wstring text = widen(caption);
-    std::string shown = narrow(text);  // what cell() will read back
-    std::string key = naturalKey(shown, collator_);
-    const int at = sortedInsertIndex(
-        static_cast<int>(names_.size()), KeyedName{key, shown},
-        [this](int row) {
-            const auto i = static_cast<size_t>(row);
-            return KeyedName{keys_[i], names_[i]};
-        },
-        NaturalOrder{});
-    beginBurst();
-    // In place before the control is told, in case it asks for the new row's texts at once.
-    std::vector<std::wstring> cells(static_cast<size_t>(columnCount()));
-    cells[0] = std::move(text);
-    cells_.insert(cells_.begin() + at, std::move(cells));
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = at;
-    item.pszText = LPSTR_TEXTCALLBACKW;
-    const int landed =
-        static_cast<int>(SendMessageW(hwnd_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    if (landed != at) {
-        auto row = std::move(cells_[static_cast<size_t>(at)]);
-        cells_.erase(cells_.begin() + at);
-        if (landed < 0 || landed > static_cast<int>(cells_.size())) return -1;
-        cells_.insert(cells_.begin() + landed, std::move(row));
-    }
-    names_.insert(names_.begin() + landed, std::move(shown));
-    keys_.insert(keys_.begin() + landed, std::move(key));
-    letOtherCellsAsk(landed);
-    return landed;
+void SongList::syncCount() const {
+    if (shownCount_ == rows_.size() || !hwnd_) return;
+    shownCount_ = rows_.size();
+    // Kept where it is scrolled: the rows come in while the operator may be looking.
+    SendMessageW(hwnd_, LVM_SETITEMCOUNT, static_cast<WPARAM>(shownCount_),
+                 LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
-void SongList::letOtherCellsAsk(int row) {
-    if (columnCount() < 2) return;
-    // Wine 8.0's list asks for the other cells of a callback row too; a list that would show them
-    // empty instead is told of each, at one more message per cell.
-    if (!unsetCellsAsk_) {
-        askedForOtherCell_ = false;
-        wchar_t text[2] = {};
-        LVITEMW item{};
-        item.iSubItem = 1;
-        item.pszText = text;
-        item.cchTextMax = 2;
-        SendMessageW(hwnd_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                     reinterpret_cast<LPARAM>(&item));
-        unsetCellsAsk_ = askedForOtherCell_;
+int SongList::insertRow(int /*position*/, const std::string& caption) {
+    // The list view's own sorting knows nothing of the natural order: the rows are kept here
+    // in it, and the control only asks for the texts of those it shows.
+    Row row;
+    row.cells.resize(static_cast<size_t>(columnCount()));
+    row.cells[0] = widen(caption);
+    row.name = narrow(row.cells[0]);  // what cell() will read back
+    row.key = naturalKey(row.name, collator_);
+    const int at = rows_.upperBound(row, [](const Row& a, const Row& b) {
+        return naturalCompare(KeyedName{a.key, a.name}, KeyedName{b.key, b.name}) < 0;
+    });
+    // The control keeps a selection by its index: a row selected while rows come in (a click
+    // during the scan) must move down with its song when one lands above it.
+    // Asked once per burst: until the next pass over the messages only this program selects.
+    if (!hasSelection_) {
+        hasSelection_ = shownCount_ > 0 && SendMessageW(hwnd_, LVM_GETSELECTEDCOUNT, 0, 0) > 0;
     }
-    if (*unsetCellsAsk_) return;
-    for (int column = 1; column < columnCount(); ++column) {
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = LPSTR_TEXTCALLBACKW;
-        SendMessageW(hwnd_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
-                     reinterpret_cast<LPARAM>(&item));
+    const int selected = *hasSelection_ ? currentRow() : -1;
+    rows_.insert(at, std::move(row));
+    beginBurst();
+    if (!inBurst_) hasSelection_.reset();
+    if (selected >= at) {
+        syncCount();
+        setCurrentRow(selected + 1);
     }
+    return at;
 }
 
 std::string SongList::cell(int row, int column) const {
     if (!exists(row) || column < 0 || column >= columnCount()) return {};
-    return narrow(cells_[static_cast<size_t>(row)][static_cast<size_t>(column)]);
+    return narrow(rows_[row].cells[static_cast<size_t>(column)]);
 }
 
 void SongList::setCell(int row, int column, const std::string& text) {
     if (!exists(row) || column < 0 || column >= columnCount()) return;
-    std::wstring wide = widen(text);
+    Row& r = rows_[row];
+    r.cells[static_cast<size_t>(column)] = widen(text);
     if (column == 0) {
-        names_[static_cast<size_t>(row)] = narrow(wide);
-        keys_[static_cast<size_t>(row)] = naturalKey(names_[static_cast<size_t>(row)], collator_);
+        r.name = narrow(r.cells[0]);
+        r.key = naturalKey(r.name, collator_);
     }
-    cells_[static_cast<size_t>(row)][static_cast<size_t>(column)] = std::move(wide);
     beginBurst();
 }
 
@@ -284,22 +261,44 @@ void SongList::fillDisplayInfo(NMLVDISPINFOW& info) const {
     LVITEMW& item = info.item;
     if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
     item.pszText[0] = L'\0';
-    if (item.iSubItem > 0) askedForOtherCell_ = true;
     if (!exists(item.iItem) || item.iSubItem < 0 || item.iSubItem >= columnCount()) return;
-    const std::wstring& text =
-        cells_[static_cast<size_t>(item.iItem)][static_cast<size_t>(item.iSubItem)];
+    const std::wstring& text = rows_[item.iItem].cells[static_cast<size_t>(item.iSubItem)];
     const size_t length = std::min(text.size(), static_cast<size_t>(item.cchTextMax) - 1);
     std::copy_n(text.begin(), length, item.pszText);
     item.pszText[length] = L'\0';
 }
 
+int SongList::findItem(const NMLVFINDITEMW& find) const {
+    const LVFINDINFOW& what = find.lvfi;
+    if (!(what.flags & (LVFI_STRING | LVFI_PARTIAL)) || what.psz == nullptr) return -1;
+    const std::wstring_view wanted(what.psz);
+    const int count = rowCount();
+    const int first = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
+    const int tries = (what.flags & LVFI_WRAP) ? count : count - first;
+    for (int n = 0; n < tries; ++n) {
+        const int row = (first + n) % count;
+        const std::wstring& name = rows_[row].cells[0];
+        const bool partial = (what.flags & LVFI_PARTIAL) != 0;
+        if (partial ? name.size() < wanted.size() : name.size() != wanted.size()) continue;
+        // The type-ahead of the list view: the start of a name, whatever its case.
+        if (CompareStringOrdinal(name.data(), static_cast<int>(wanted.size()), wanted.data(),
+                                 static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 int SongList::currentRow() const {
+    syncCount();
     return static_cast<int>(
         SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
 void SongList::setCurrentRow(int row) {
     if (row != -1 && !exists(row)) return;
+    syncCount();
+    if (inBurst_) hasSelection_ = row != -1;
     LVITEMW clear{};
     clear.stateMask = LVIS_SELECTED;
     SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
@@ -313,6 +312,7 @@ void SongList::setCurrentRow(int row) {
 }
 
 void SongList::ensureVisible(int row) {
+    syncCount();
     if (exists(row)) SendMessageW(hwnd_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
 
@@ -465,7 +465,8 @@ bool WindowControls::create(HWND parent) {
         switch (c.kind) {
             case ControlKind::ListView:
                 windowClass = WC_LISTVIEWW;
-                style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+                style |=
+                    WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA;
                 exStyle = WS_EX_CLIENTEDGE;
                 break;
             case ControlKind::Button:
@@ -563,11 +564,20 @@ std::optional<Name> WindowControls::clickedButton(WPARAM wParam, LPARAM lParam) 
 
 bool WindowControls::answerListTexts(LPARAM notification) const {
     auto& header = *pointerFrom<NMHDR*>(notification);
-    if (header.hwndFrom != list_.hwnd() || header.code != static_cast<UINT>(LVN_GETDISPINFOW)) {
-        return false;
+    if (header.hwndFrom != list_.hwnd()) return false;
+    if (header.code == static_cast<UINT>(LVN_GETDISPINFOW)) {
+        list_.fillDisplayInfo(*pointerFrom<NMLVDISPINFOW*>(notification));
+        return true;
     }
-    list_.fillDisplayInfo(*pointerFrom<NMLVDISPINFOW*>(notification));
-    return true;
+    return false;
+}
+
+std::optional<LRESULT> WindowControls::findListItem(LPARAM notification) const {
+    const auto& header = *pointerFrom<const NMHDR*>(notification);
+    if (header.hwndFrom != list_.hwnd() || header.code != static_cast<UINT>(LVN_ODFINDITEMW)) {
+        return std::nullopt;
+    }
+    return list_.findItem(*pointerFrom<const NMLVFINDITEMW*>(notification));
 }
 
 bool WindowControls::isListRightClick(const NMHDR& header) const {

@@ -15,6 +15,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/steady_timer.h"
 #include "platform/win32/win32_collator.h"
+#include "window/block_list.h"
 #include "window/layout.h"
 #include "window/progress_values.h"
 
@@ -35,24 +36,34 @@ public:
     void setCurrentRow(int row) override;
     void ensureVisible(int row) override;
     void setFocus() override;
-    // Redrawing comes back on with the next pass over the message queue.
+    // Redrawing comes back on with the next pass over the message queue, and the control learns
+    // of the rows that came meanwhile.
     void endBurst();
     // The list's LVN_GETDISPINFOW: the text of the cell it asks for.
     void fillDisplayInfo(NMLVDISPINFOW& info) const;
+    // The list's LVN_ODFINDITEMW (typing a name's start): the row found, or -1.
+    int findItem(const NMLVFINDITEMW& find) const;
 
 private:
+    struct Row {
+        std::vector<std::wstring> cells;  // as the control shows them
+        std::string name;                 // column 0, as cell() reads it back
+        std::string key;                  // its naturalKey
+    };
     // Changes until the next pass over the message queue are drawn once, at its end.
     void beginBurst();
-    void letOtherCellsAsk(int row);
+    // The control holds no rows of its own (it asks for their texts): it is told how many
+    // there are once per pass, not once per row.
+    void syncCount() const;
     bool exists(int row) const { return row >= 0 && row < rowCount(); }
     HWND hwnd_ = nullptr;
-    std::vector<std::vector<std::wstring>> cells_;  // every row's cells, as the control shows them
-    std::vector<std::string> names_;  // column 0 of every row, as cell() reads it back
-    std::vector<std::string> keys_;   // the naturalKey of each name
-    Win32Collator collator_;          // the user's order, for every row of this list
+    BlockList<Row> rows_;
+    Win32Collator collator_;  // the user's order, for every row of this list
     bool inBurst_ = false;
-    std::optional<bool> unsetCellsAsk_;  // whether the control asks for cells never set
-    mutable bool askedForOtherCell_ = false;
+    mutable int shownCount_ = 0;  // the rows the control knows of
+    // Whether the control has a selected row, as last asked within this burst: each message to
+    // the list costs a trip to the Wine 8.0 server for its subclass, one per row would add up.
+    std::optional<bool> hasSelection_;
 };
 
 // The text the logic set is kept here at once and handed to the control when the window next
@@ -151,6 +162,9 @@ public:
     // in. The parent's own procedure asks, rather than a subclass whose look-up costs a trip to
     // the Wine 8.0 server on every message.
     bool answerListTexts(LPARAM notification) const;
+    // The list's search for a typed name's start: the row to select, -1 for none; nothing
+    // when the notification is another.
+    std::optional<LRESULT> findListItem(LPARAM notification) const;
     // WM_SETCURSOR over a child: true when the child wants the hand and it was set.
     bool setCursorFor(HWND child, LPARAM lParam) const;
 

@@ -84,6 +84,7 @@ bool FakeWindow::processPendingMessages() {
 
 bool FakeMediaPlayer::open(const std::string& path) {
     ++opens_;
+    openGainDb_ = nextGainDb_;
     fadeMs_.reset();
     isOpen_ = false;
     openPath_.clear();
@@ -122,7 +123,6 @@ bool FakeMediaPlayer::play(long long fromMs) {
 
 bool FakeMediaPlayer::pauseToggle() {
     pauseFlag_ = !pauseFlag_;
-    fadeMs_.reset();
     if (!isOpen_) return false;
     if (pauseFlag_) {
         if (state_ == Playing) state_ = Paused;
@@ -405,13 +405,15 @@ int FakeBackend::advance(long long ms) {
         const int due = tickTimer.elapse(step);
         ms -= step;
         if (destroyed) continue;
-        if (ended && reportsSongEnd) app.onSongEnded();
-        if (faded && !ended) app.onFadeEnded();
-        // A timer the end event stopped or re-armed has no tick due at this instant.
-        if (due > 0 && wasRunning && tickTimer.running() && tickTimer.periodsStarted() == periods) {
+        // A tick due at the instant the sound ends comes first, as a count that the last
+        // second made full would have it; the end then finds the song ended or ends it.
+        if (due > 0 && wasRunning && tickTimer.running()) {
             app.onTick();
             ++ticks;
         }
+        // A play the tick started is not the one that ended.
+        if (ended && reportsSongEnd && tickTimer.periodsStarted() == periods) app.onSongEnded();
+        if (faded && !ended) app.onFadeEnded();
     }
     return ticks;
 }

@@ -146,5 +146,35 @@ TEST(DeviceFrames, TheTimeTheDeviceIsHeldPlaysNothingOut) {
     EXPECT_FALSE(frames.drained(4'800, true, 99'999));
 }
 
+// What the device still holds of an ended open's sound decides when the next open can join it.
+TEST(DeviceFrames, TheSoundStillQueuedIsWhatThePaddingHoldsOfIt) {
+    struct Case {
+        const char* what;
+        std::uint64_t padding;
+        std::uint64_t queued;
+    };
+    // 9600 frames given before: 4800 of an earlier open, then this open's 4800 of sound, the
+    // last 1000 of them in the buffer's last fill, and 480 of silence once it had gone.
+    const Case cases[] = {
+        {"all of its sound still there", 4'800 + 480, 4'800},
+        {"its last 1000 frames there", 1'000 + 480, 1'000},
+        {"one frame of it left", 1 + 480, 1},
+        {"only the silence after it", 480, 0},
+        {"nothing held", 0, 0},
+        {"a padding larger than all that was given", 20'000, 4'800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceFrames frames(kRate);
+        frames.begin();
+        frames.wrote(4'800, 4'800, true);
+        frames.begin();
+        frames.wrote(3'800, 3'800, true);
+        frames.wrote(1'000, 1'000, true);
+        frames.wrote(480, 0, false);
+        EXPECT_EQ(frames.soundQueued(c.padding), c.queued);
+    }
+}
+
 }  // namespace
 }  // namespace melodane::sound

@@ -42,6 +42,9 @@ LRESULT CALLBACK ControlHost::windowProc(HWND hwnd, UINT message, WPARAM wParam,
     auto* self = pointerFrom<ControlHost*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self && self->hook_ && self->hook_(message, wParam, lParam)) return 0;
     if (self && message == WM_NOTIFY && self->controls_.answerListTexts(lParam)) return 0;
+    if (self && message == WM_NOTIFY) {
+        if (const auto found = self->controls_.findListItem(lParam)) return *found;
+    }
     if (self && message == WM_TIMER && wParam == kTimerId) {
         if (self->controls_.timer().onTimerMessage()) ++self->ticks_;
         return 0;

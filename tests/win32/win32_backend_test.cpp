@@ -346,6 +346,53 @@ TEST(Win32Window, ListGivesOutTheCellsTheLogicSetInTheirRows) {
     EXPECT_EQ(std::wstring(small), widen(deep.substr(0, 7)));
 }
 
+// The list view holds no rows of its own: a row the operator selected while rows still come in
+// (a click during the scan) must stay on its song as rows land above it, and typing the start of
+// a name must still find its row.
+TEST(Win32Window, ASelectedRowKeepsItsSongAsRowsLandAboveItAndTypingFindsANamesStart) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    auto& songs = host.controls().songList();
+    HWND list = songs.hwnd();
+    for (const std::string name : {"20 Rede.mp3", "30 Auszug.mp3"}) songs.insertRow(0, name);
+    host.runFor(20);
+    songs.setCurrentRow(0);
+    host.runFor(20);
+    // Within one burst and across bursts, as the scan's passes come.
+    songs.insertRow(0, "10 Einzug.mp3");
+    songs.insertRow(0, "15 Gruss.mp3");
+    EXPECT_EQ(songs.cell(songs.currentRow(), 0), "20 Rede.mp3");
+    host.runFor(20);
+    songs.insertRow(0, "5 Glocken.mp3");
+    songs.insertRow(0, "40 Ende.mp3");  // below it: the selection stays
+    host.runFor(20);
+    EXPECT_EQ(songs.currentRow(), 3);
+    EXPECT_EQ(songs.cell(songs.currentRow(), 0), "20 Rede.mp3");
+    EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), 1) << "one row selected only";
+    ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 6);
+
+    struct Case {
+        const wchar_t* typed;
+        int from;
+        int found;
+    };
+    const Case cases[] = {
+        {L"3", 0, 4},     // "30 Auszug.mp3"
+        {L"1", 0, 1},     // the first of several, "10 Einzug.mp3"
+        {L"15 g", 0, 2},  // whatever the case
+        {L"9", 0, -1},
+    };
+    for (const Case& c : cases) {
+        LVFINDINFOW find{};
+        find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+        find.psz = c.typed;
+        EXPECT_EQ(SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(c.from),
+                               reinterpret_cast<LPARAM>(&find)),
+                  c.found)
+            << narrow(c.typed);
+    }
+}
+
 TEST(Win32Window, StatusLineGetsTheLastTextOfABurstWithTheNextPass) {
     ControlHost host;
     ASSERT_TRUE(host.ok());
@@ -422,13 +469,14 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     ASSERT_TRUE(host.ok());
     HMENU menu = host.controls().menu().handle();
     const int items = GetMenuItemCount(menu);
-    ASSERT_EQ(items, 7);
+    ASSERT_EQ(items, 8);
     EXPECT_EQ(menuText(menu, 0), "自动播放");
     EXPECT_EQ(menuText(menu, 1), "手动播放");
     EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
     EXPECT_EQ(menuText(menu, 3), "操作");
     EXPECT_EQ(GetMenuState(menu, 4, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
-    // The window items follow the separator; 设置… is the last of them.
+    // The window items follow the separator; 设置… is the last of them, after 演出检查.
+    EXPECT_EQ(menuText(menu, items - 2), "演出检查");
     EXPECT_EQ(menuText(menu, items - 1), "设置…");
     EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, items - 1))),
               Name::settingsItem);
@@ -460,8 +508,9 @@ TEST(Win32Display, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
         RegDeleteValueW(key, L"DisplayPlacement");  // a first start
         RegCloseKey(key);
     }
-    platform::DisplayContent content{"3 颁奖典礼 & Co.mp3",           "1:02:03",           100,  40,
-                                     "下一首：10 Auszug.mp3（自动）", "连播剩余：1:02:18", false};
+    platform::DisplayContent content{
+        "3 颁奖典礼 & Co.mp3", "1:02:03", 100,          40,    "下一首：10 Auszug.mp3（自动）",
+        "连播剩余：1:02:18",   false,     "音量 −6 dB", "压低"};
     RECT kept{};
     {
         DisplayWindow display;
@@ -534,6 +583,61 @@ std::string windowText(HWND window) {
     text.resize(
         static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return narrow(text);
+}
+
+// Runs the thread's messages until `done`, for at most two seconds; true when it came.
+template <typename Done>
+bool pumpUntil(Done done) {
+    const ULONGLONG deadline = GetTickCount64() + 2000;
+    while (!done()) {
+        if (GetTickCount64() >= deadline) return false;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    return true;
+}
+
+TEST(Win32Display, TheLevelRowAndTheMeterShowWhatTheyAreGiven) {
+    DisplayWindow display;
+    std::optional<platform::MediaPlayer::Meter> reading;
+    display.readMeter = [&reading] { return reading; };
+    display.open();
+    HWND hwnd = FindWindowW(kDisplayWindowClass, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    platform::DisplayContent content;
+    content.level = "音量 −6 dB";
+    content.dip = "压低";
+    display.show(content);
+    EXPECT_EQ(windowText(GetDlgItem(hwnd, displayControlId(DisplayPart::Sound))),
+              "音量 −6 dB  压低");
+    HWND peak = GetDlgItem(hwnd, displayControlId(DisplayPart::Meter));
+    HWND loudness = GetDlgItem(hwnd, kDisplayLoudnessId);
+    ASSERT_NE(peak, nullptr);
+    ASSERT_NE(loudness, nullptr);
+    EXPECT_LT(outerOf(peak).bottom, outerOf(loudness).bottom) << "the peak above the loudness";
+    const struct {
+        const char* what;
+        std::optional<platform::MediaPlayer::Meter> reading;
+        const char* said;
+        LRESULT peak, loudness;
+    } cases[] = {
+        {"music", platform::MediaPlayer::Meter{-12.34, -18.0}, "峰值 −12.3 dBFS 响度 −18.0 dBFS",
+         95, 84},
+        {"silence", platform::MediaPlayer::Meter{}, "", 0, 0},
+        {"above -1 dBFS", platform::MediaPlayer::Meter{-0.5, -9.0}, "峰值 −0.5 dBFS 响度 −9.0 dBFS",
+         119, 102},
+        {"nothing plays", std::nullopt, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reading = c.reading;
+        EXPECT_TRUE(pumpUntil([&] {
+            return windowText(peak) == c.said && SendMessageW(peak, PBM_GETPOS, 0, 0) == c.peak;
+        }));
+        EXPECT_EQ(SendMessageW(loudness, PBM_GETPOS, 0, 0), c.loudness);
+    }
+    display.close();
 }
 
 TEST(Win32SettingsDialog, AKeyFieldTakesTheNextKeyAndOkGivesTheSettingsBack) {
@@ -1125,6 +1229,38 @@ TEST(Win32SongList, OrdersNamesByTheUsersLocale) {
 // ---------------------------------------------------------------- hot keys
 
 // Wine 8.0 repeats a held hot key with the keyboard, MOD_NOREPEAT or not.
+TEST(Win32HotKeys, AHeldKeyOfALevelStepRunsOnEveryRepeat) {
+    ControlHost host;
+    Win32HotKeys keys(host.hwnd());
+    host.setMessageHook([&](UINT message, WPARAM wParam, LPARAM) {
+        return message == WM_TIMER && keys.onTimer(wParam);
+    });
+    constexpr int kStep = 33007;
+    keys.repeatWhileHeld(kStep);
+    ASSERT_TRUE(keys.registerVirtualKey(kStep, VK_F20));
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = VK_F20;
+    ASSERT_EQ(SendInput(1, &input, sizeof(input)), 1U);
+    for (int repeat = 0; repeat <= 5; ++repeat) {
+        host.runFor(60);
+        EXPECT_TRUE(keys.takePress(kStep, GetTickCount())) << "press " << repeat;
+    }
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(input));
+    keys.unregisterKey(kStep);
+    ASSERT_TRUE(keys.registerVirtualKey(kStep, VK_F20));
+    input.ki.dwFlags = 0;
+    SendInput(1, &input, sizeof(input));
+    host.runFor(60);
+    EXPECT_TRUE(keys.takePress(kStep, GetTickCount()));
+    host.runFor(60);
+    EXPECT_FALSE(keys.takePress(kStep, GetTickCount())) << "registered anew, it runs once";
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(input));
+    keys.unregisterKey(kStep);
+}
+
 TEST(Win32HotKeys, HeldKeyRunsItsCommandOnceUntilItIsReleased) {
     ControlHost host;
     Win32HotKeys keys(host.hwnd());
