@@ -17,7 +17,12 @@ namespace {
 // A button's caption that names a key: "播放(F9)", the bare text for none.
 std::string withKey(std::string_view caption, Key key) {
     std::string out(caption);
-    if (!key.none()) out += "(" + shownKeyName(key) + ")";
+    if (!key.none()) {
+        // Appended piece by piece: GCC 12's -Wrestrict misreads "(" + std::string&& at -O2.
+        out += '(';
+        out += shownKeyName(key);
+        out += ')';
+    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 
 #include "playback/chain.h"
@@ -19,6 +20,13 @@ bool nameKept(const std::string& name) {
     if (name.find('=') != std::string::npos) return false;
     if (name.front() == '[' || name.front() == ';') return false;
     return name.front() != ' ' && name.back() != ' ' && name.front() != '\t' && name.back() != '\t';
+}
+
+// One text of its pieces. GCC 12's -Wrestrict misreads chains of + on std::string at -O2.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (const std::string_view piece : pieces) out += piece;
+    return out;
 }
 
 std::string wholeText(double value) {
@@ -61,37 +69,37 @@ ShowCheck checkShow(const platform::ListView& songs, platform::SongAnalyses& ana
     long long totalMs = 0;
     for (int row = 0; row < rows; ++row) {
         const std::string name = songs.cell(row, 0);
-        if (!nameKept(name)) finding(name + std::string(text::kNameNotKept));
+        if (!nameKept(name)) finding(joined({name, text::kNameNotKept}));
         const auto& r = results[static_cast<std::size_t>(row)];
         if (!r) continue;
         if (!r->playable) {
-            finding(std::string(text::kCannotPlay) + name + std::string(text::kCannotPlayAdvice));
+            finding(joined({text::kCannotPlay, name, text::kCannotPlayAdvice}));
             continue;
         }
         totalMs += r->lengthMs;
         if (r->damagedAtMs) {
-            finding(name + std::string(text::kDamagedFrom) + songTimeText(*r->damagedAtMs) +
-                    std::string(text::kDamagedAdvice));
+            finding(joined(
+                {name, text::kDamagedFrom, songTimeText(*r->damagedAtMs), text::kDamagedAdvice}));
         }
         // Silence throughout is said once, as its start.
         if (r->leadingSilenceMs > kLeadingSilenceMs) {
-            finding(name + std::string(text::kSilentStart) +
-                    wholeText(static_cast<double>(r->leadingSilenceMs) / 1000.0) +
-                    std::string(text::kSilentStartAdvice));
+            finding(joined({name, text::kSilentStart,
+                            wholeText(static_cast<double>(r->leadingSilenceMs) / 1000.0),
+                            text::kSilentStartAdvice}));
         } else if (r->trailingSilenceMs > kTrailingSilenceMs) {
-            finding(name + std::string(text::kSilentEnd) +
-                    wholeText(static_cast<double>(r->trailingSilenceMs) / 1000.0) +
-                    std::string(text::kSilentEndAdvice));
+            finding(joined({name, text::kSilentEnd,
+                            wholeText(static_cast<double>(r->trailingSilenceMs) / 1000.0),
+                            text::kSilentEndAdvice}));
         }
         if (!levelling && median && r->loudnessLufs &&
             std::fabs(*r->loudnessLufs - *median) > kLoudnessSpreadLu) {
             const double spread = *r->loudnessLufs - *median;
-            finding(name + std::string(spread > 0 ? text::kLouder : text::kQuieter) +
-                    wholeText(std::fabs(spread)) + std::string(text::kLoudnessAdvice));
+            finding(joined({name, spread > 0 ? text::kLouder : text::kQuieter,
+                            wholeText(std::fabs(spread)), text::kLoudnessAdvice}));
         }
         // Levelling lowers a clipping song below the ceiling by itself.
         if (!levelling && r->truePeakDb && *r->truePeakDb > 0.0) {
-            finding(name + std::string(text::kClips));
+            finding(joined({name, text::kClips}));
         }
     }
 

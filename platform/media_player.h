@@ -30,6 +30,10 @@ public:
         None,
         CannotOpen,  // the last open failed: not an MP3, broken, unreadable, gone, not a file
         NoDevice,    // no sound output could be opened, or it went away; the player retries
+        // The chosen output went away under the song, which goes on on the system's default
+        // from where it was; until the next open, play or stop. The output's return moves
+        // nothing: the next play takes it.
+        OutputSwitched,
     };
 
     virtual ~MediaPlayer() = default;

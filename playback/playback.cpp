@@ -168,6 +168,9 @@ void Playback::songEnded() {
 
 void Playback::playerProblem() {
     logPlayerProblem(true);
+    if (s_.player.problem() == platform::MediaPlayer::Problem::OutputSwitched) {
+        switchedAtMs_ = s_.clock.nowMs();
+    }
     if (s_.tickTimer.interval() <= 0) return;
     showPlaying();
     // The file failed while it played and is closed: the chain goes on at the next tick, as
@@ -283,6 +286,14 @@ void Playback::showPlaying() {
     std::string shown;
     switch (s_.player.problem()) {
         case platform::MediaPlayer::Problem::NoDevice: shown = text::kNoSoundOutput; break;
+        case platform::MediaPlayer::Problem::OutputSwitched:
+            // Said for a moment; the song plays on, so the countdown comes back.
+            if (switchedAtMs_ && s_.clock.nowMs() - *switchedAtMs_ < kOutputNoticeMs) {
+                shown = text::kOutputSwitched;
+                break;
+            }
+            shown = nowPlayingText(playingName_, countdown_.minutesLeft, countdown_.secondsLeft);
+            break;
         case platform::MediaPlayer::Problem::CannotOpen:
             // With no path there was no song to fail: an empty list plays "nothing".
             if (!playingPath_.empty()) {
@@ -302,6 +313,9 @@ void Playback::logPlayerProblem(bool changed) {
     switch (s_.player.problem()) {
         case platform::MediaPlayer::Problem::NoDevice:
             what = changed ? "sound output lost" : "no sound output";
+            break;
+        case platform::MediaPlayer::Problem::OutputSwitched:
+            what = "sound output lost, playing on the default";
             break;
         case platform::MediaPlayer::Problem::CannotOpen:
             what = changed ? "file failed while playing" : "cannot open";

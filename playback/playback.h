@@ -28,6 +28,9 @@ std::string nowPlayingText(std::string_view name, std::int32_t minutes, std::int
 inline constexpr long long kDoublePressMs = 500;
 // How many ticks a song may go on playing after its count is full before it is ended anyway.
 inline constexpr int kTailTicks = 3;
+// How long the status line says that the song went over to the default output before the
+// countdown is back on it.
+inline constexpr long long kOutputNoticeMs = 3000;
 
 // What playback drives and reads: the player, the clock that tells a double press, and the
 // controls that show the song that plays.
@@ -109,7 +112,8 @@ private:
     bool soundEnded_ = false;  // songEnded() came for the current play
     int fadeOutMs_ = 0;
     std::function<double(const std::string&)> songGainDb_;
-    bool fading_ = false;  // a fade plays out; the song stops at its end
+    bool fading_ = false;                    // a fade plays out; the song stops at its end
+    std::optional<long long> switchedAtMs_;  // when the player went over to the default output
 };
 
 }  // namespace melodane

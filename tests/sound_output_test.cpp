@@ -57,6 +57,23 @@ TEST_F(SoundOutputTest, AnOutputLostForGoodStillLetsTheChainGoOn) {
     EXPECT_EQ(status(), "无法播放：没有声音输出");
 }
 
+TEST_F(SoundOutputTest, TheChosenOutputLostIsSaidForAMomentWhileTheCountGoesOn) {
+    start({{"a.mp3", 10'000}});
+    play(0);
+    b.advance(2'400);
+    b.loseChosenOutput();
+    EXPECT_EQ(status(), "输出设备断开，改用默认输出");
+    b.advance(3'000);  // ticks at 3, 4 and 5 s
+    EXPECT_EQ(status(), "输出设备断开，改用默认输出");
+    b.advance(600);
+    EXPECT_EQ(status(), "正在播放：a.mp3   00:04") << "the count went on under the notice";
+    EXPECT_EQ(b.player.positionMs(), 6'000);
+    b.advance(kDoublePressMs);
+    b.app.onClicked(Name::playStopButton);
+    play(0);
+    EXPECT_EQ(status(), "正在播放：a.mp3   00:10") << "a new play says nothing of it";
+}
+
 TEST_F(SoundOutputTest, AProblemWhileNotPlayingLeavesTheStatusAlone) {
     start({{"a.mp3", 10'000}});
     play(0);

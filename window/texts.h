@@ -19,6 +19,7 @@ inline constexpr std::string_view kNowPlaying = "正在播放：";
 inline constexpr std::string_view kNowPlayingGap = "   ";
 inline constexpr std::string_view kCannotPlay = "无法播放：";
 inline constexpr std::string_view kNoSoundOutput = "无法播放：没有声音输出";
+inline constexpr std::string_view kOutputSwitched = "输出设备断开，改用默认输出";
 inline constexpr std::string_view kKeysTaken = " 被占用";
 inline constexpr std::string_view kNoHotKeys = "全局热键不可用";
 // Where the desktop gives no program its keys: how to reach the program all the same.

@@ -201,11 +201,14 @@ bool PulseOutput::open(const std::string& device, sound::SampleFormat format, Li
     attr.prebuf = static_cast<std::uint32_t>(pa_usec_to_bytes(kStartUs, &sampleSpec));
     attr.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRefillUs, &sampleSpec));
     attr.fragsize = static_cast<std::uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(
-        PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
-        (paused ? PA_STREAM_START_CORKED : 0));
     const auto sink = sinks_.find(device);
     const char* sinkName = device.empty() || sink == sinks_.end() ? nullptr : sink->second.c_str();
+    // A stream on a chosen sink stays there: when the sink goes, the server kills it (reported
+    // as lost, and the engine goes on on the default) rather than moving it, and no module moves
+    // it back by itself when the sink returns. The default's stream the server moves as it will.
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+        (paused ? PA_STREAM_START_CORKED : 0) | (sinkName != nullptr ? PA_STREAM_DONT_MOVE : 0));
     if (pa_stream_connect_playback(stream_, sinkName, &attr, flags, nullptr, nullptr) < 0) {
         closeStream();
         return false;

@@ -387,6 +387,7 @@ public:
         ++play_;
         pauseFlag_ = false;
         endFade();
+        forgetSwitch();
         if (fromMs < 0) {
             if (status_ == Paused) {
                 resume();
@@ -420,6 +421,7 @@ public:
         if (!track_) return false;
         ++play_;
         endFade();
+        forgetSwitch();
         closeSession();
         lost_ = false;
         status_ = Stopped;
@@ -495,12 +497,12 @@ public:
         const std::vector<std::string> shown = output_.devices();  // before the ids it lists
         return platform::findOutput(name, shown, output_.deviceIds());
     }
-    // The device to open: the chosen one by the name the output knows it by; a name that
-    // stands for no device present goes to the output as it is, which plays on the default.
+    // The device to open: the chosen one by the name the output knows it by while it is
+    // present, else the default. Decided here rather than by each output, so that a chosen
+    // device that is away plays on the default the same way on every system.
     std::string deviceToOpen() {
         if (device_.empty()) return device_;
-        std::string shown = shownAs(device_);
-        return shown.empty() ? device_ : shown;
+        return shownAs(device_);
     }
 
     std::optional<Played> played() const {
@@ -528,9 +530,9 @@ public:
                 endFadeNow();
                 return;
             }
-            loseDevice();
+            if (openedDevice_.empty() || !moveToDefault()) loseDevice();
         }
-        if (session_ && session_->defaultMoved.exchange(false) && device_.empty()) {
+        if (session_ && session_->defaultMoved.exchange(false) && openedDevice_.empty()) {
             if (fading_) {
                 endFadeNow();
                 return;
@@ -585,13 +587,15 @@ private:
                static_cast<std::size_t>(track_->format.channels);
     }
 
-    // A session from this frame on, with the output opened for it; false without a device.
-    bool openSession(std::uint64_t frame, bool paused) {
+    // A session from this frame on, with the output opened for it (on the default device
+    // with `toDefault`); false without a device.
+    bool openSession(std::uint64_t frame, bool paused, bool toDefault = false) {
         auto session = std::make_shared<Session>(*this, track_, frame, ringSamples(), gains_);
         prefill(*session);
         publish(session);
         if (options_.threads) requestFeed();
-        const bool opened = output_.open(deviceToOpen(), track_->format, *session, paused);
+        openedDevice_ = toDefault ? std::string() : deviceToOpen();
+        const bool opened = output_.open(openedDevice_, track_->format, *session, paused);
         startWalk();
         if (!opened) {
             publish(nullptr);
@@ -602,6 +606,18 @@ private:
         // stream lost on the system's side.
         if (output_.spareStreams() > 0) output_.dropSpareStreams();
         return true;
+    }
+
+    // A session on the chosen device, or on the default where the chosen one cannot be opened
+    // (a system may list a device a moment after it has gone: Wine does).
+    // `failure`: the system's words for each device that failed.
+    bool openSessionOrDefault(std::uint64_t frame, bool paused, std::string& failure) {
+        if (openSession(frame, paused)) return true;
+        failure = deviceFailure();
+        if (openedDevice_.empty()) return false;
+        if (openSession(frame, paused, true)) return true;
+        failure += "; " + deviceFailure();
+        return false;
     }
 
     // The walk for the exact length, begun once the output has been asked to play (or after
@@ -653,10 +669,11 @@ private:
             resumeFrame_ = frame;
             return true;
         }
-        if (!openSession(frame, false)) {
+        std::string failure;
+        if (!openSessionOrDefault(frame, false, failure)) {
             status_ = Stopped;
             resumeFrame_ = frame;
-            setProblem(Problem::NoDevice, false, deviceFailure());
+            setProblem(Problem::NoDevice, false, std::move(failure));
             return false;
         }
         status_ = Playing;
@@ -699,6 +716,11 @@ private:
         }
     }
 
+    // The move to the default is said once; a command after it starts afresh.
+    void forgetSwitch() {
+        if (problem_ == Problem::OutputSwitched) setProblem(Problem::None, false);
+    }
+
     void endFade() {
         fading_ = false;
         if (session_) session_->fadeStart.store(kNoFade, std::memory_order_release);
@@ -730,7 +752,8 @@ private:
 
     // The output and the system's words for its failure, asked before the output is closed.
     std::string deviceFailure() const {
-        std::string words = device_.empty() ? "the default output" : "output " + device_;
+        std::string words =
+            openedDevice_.empty() ? "the default output" : "output " + openedDevice_;
         if (const std::string reason = output_.failureReason(); !reason.empty()) {
             words += ": " + reason;
         }
@@ -747,13 +770,30 @@ private:
         if (status_ == Playing) armRetry();
     }
 
+    // The chosen device went away under the song: it goes on on the default from where it
+    // was heard, paused if it was. The chosen device's return moves nothing; the next play
+    // takes it. False when the default cannot be had either.
+    bool moveToDefault() {
+        const std::uint64_t at = positionFrame();
+        std::string reason = deviceFailure();
+        closeSession();
+        if (!openSession(at, status_ == Paused, true)) {
+            resumeFrame_ = at;
+            return false;
+        }
+        // Nothing heard of the default yet: the count waits, as after any lost device.
+        session_->afterLoss = true;
+        setProblem(Problem::OutputSwitched, true, std::move(reason));
+        return true;
+    }
+
     void armRetry() {
         retryArmed_ = true;
         if (options_.threads) requestFeed();  // the decoder thread times the retry
     }
 
     void retry() {
-        if (openSession(resumeFrame_, false)) {
+        if (std::string failure; openSessionOrDefault(resumeFrame_, false, failure)) {
             session_->afterLoss = true;
             lost_ = false;
             retryArmed_ = false;
@@ -768,7 +808,8 @@ private:
         const bool paused = status_ == Paused;
         closeSession();
         fading_ = false;
-        if (!openSession(at, paused)) {
+        // The default again, even if the chosen device is back: only a command moves a song.
+        if (!openSession(at, paused, true)) {
             resumeFrame_ = at;
             lost_ = true;
             setProblem(Problem::NoDevice, true, deviceFailure());
@@ -817,6 +858,7 @@ private:
     Problem problem_ = Problem::None;
     std::string failureReason_;  // the system's words for problem_
     std::string device_;
+    std::string openedDevice_;  // what the last open was for; empty: the default
     std::uint64_t play_ = 0;
     GainTargets gains_;
 

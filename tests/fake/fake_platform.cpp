@@ -107,6 +107,7 @@ std::string FakeMediaPlayer::failureReason() const {
     switch (problem_) {
         case Problem::CannotOpen: return "cannot be decoded";
         case Problem::NoDevice: return "no sound server";
+        case Problem::OutputSwitched: return "output Stage: the device is gone";
         case Problem::None: break;
     }
     return {};
@@ -117,6 +118,7 @@ bool FakeMediaPlayer::play(long long fromMs) {
     if (fromMs >= 0) positionMs_ = std::min(fromMs, lengthOfOpen());
     pauseFlag_ = false;
     fadeMs_.reset();
+    if (problem_ == Problem::OutputSwitched) problem_ = Problem::None;
     state_ = positionMs_ >= lengthOfOpen() ? Stopped : Playing;
     return true;
 }
@@ -135,6 +137,7 @@ bool FakeMediaPlayer::pauseToggle() {
 bool FakeMediaPlayer::stop() {
     if (!isOpen_) return false;
     fadeMs_.reset();
+    if (problem_ == Problem::OutputSwitched) problem_ = Problem::None;
     state_ = Stopped;
     positionMs_ = 0;
     return true;
@@ -175,6 +178,14 @@ bool FakeMediaPlayer::setDeviceAvailable(bool available) {
     device_ = available;
     if (!isOpen_) return false;
     problem_ = available ? Problem::None : Problem::NoDevice;
+    return true;
+}
+
+bool FakeMediaPlayer::switchToDefaultOutput() {
+    if (!isOpen_ || (state_ != Playing && state_ != Paused) || problem_ != Problem::None) {
+        return false;
+    }
+    problem_ = Problem::OutputSwitched;
     return true;
 }
 
@@ -442,6 +453,10 @@ void FakeBackend::addSong(const std::string& name, long long lengthMs) {
 
 void FakeBackend::loseDevice() {
     if (player.setDeviceAvailable(false) && !destroyed) app.onPlayerProblem();
+}
+
+void FakeBackend::loseChosenOutput() {
+    if (player.switchToDefaultOutput() && !destroyed) app.onPlayerProblem();
 }
 
 void FakeBackend::findLength() {

@@ -226,6 +226,9 @@ public:
     // file, which goes on where it was once the output is back. True when problem() changed
     // while a file is open, which is when the player reports it.
     bool setDeviceAvailable(bool available);
+    // The chosen output goes away under the playing or paused file, which goes on where it was
+    // on the default. True when problem() changed, which is when the player reports it.
+    bool switchToDefaultOutput();
     // Milliseconds until a fade begun by fadeOut() has played its last sample; nothing while no
     // fade plays on.
     std::optional<long long> untilFadeEnd() const;
@@ -532,6 +535,8 @@ struct FakeBackend {
     // The sound output goes away or comes back, reported as the player reports it.
     void loseDevice();
     void regainDevice();
+    // The chosen output goes away and the song goes on on the default, reported likewise.
+    void loseChosenOutput();
     // The player has walked the open file for its length; the playing file fails. Each
     // reported as the player reports it.
     void findLength();

@@ -215,9 +215,12 @@ class DisplayWindow:
                 labels.append(child)
             elif role == Atspi.Role.PROGRESS_BAR:
                 bars.append(child)
-        if len(labels) != 4 or len(bars) != 1:
-            raise LookupError(f"display without 4 texts and a bar: {_describe(window)}")
-        self.song, self.time_left, self.next, self.chain = sorted(labels, key=_position)
+        # The fifth text, below the chain, says the level and the dip; the meter's bars are
+        # a row of their own, one level down.
+        if len(labels) != 5 or len(bars) != 1:
+            raise LookupError(f"display without 5 texts and a bar: {_describe(window)}")
+        self.song, self.time_left, self.next, self.chain, self.sound = sorted(labels,
+                                                                             key=_position)
         self.bar = bars[0]
 
     @classmethod

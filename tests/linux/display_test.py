@@ -49,8 +49,9 @@ def focused():
 def open_display(main_window):
     """Right-clicked below the rows, the menu's item 大屏显示 opens the display. Qt leaves
     pop-up menus out of the application's accessible children, so the item is reached by the
-    keyboard from the menu's end (Shift+Tab); items that may follow it are passed over."""
-    for from_end in range(1, 4):
+    keyboard from the menu's end (Shift+Tab), where it stands third (before 演出检查 and 设置…);
+    should items be added, the others near the end are tried too."""
+    for from_end in (3, 1, 2, 4, 5):
         xdotool("mousemove", "--window", str(main_window), "100", "300", "click", "3")
         # The menu takes the keyboard once it is mapped: a visible window of the program's
         # class name, as the main window's title is Melodane.

@@ -79,6 +79,7 @@ public:
     std::vector<std::string> names;
     std::vector<std::string> ids;  // the system's own names, in the order of names
     bool available = true;
+    std::string refused;  // a device listed whose open fails, as one listed after it has gone
     std::size_t latency = 100;
     std::size_t block = 10;
     // What failureReason() says until the next close, as an output forgets its stream's error.
@@ -90,7 +91,7 @@ public:
               bool paused) override {
         close();
         ++opens;
-        if (!available) return false;
+        if (!available || (!device.empty() && device == refused)) return false;
         device_ = device;
         format_ = format;
         listener_ = &listener;

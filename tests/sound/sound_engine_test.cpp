@@ -402,10 +402,14 @@ TEST_F(SoundEngineTest, ADeviceThatGoesOrChangesWhileTheSongFadesEndsTheFadeAtOn
     const struct {
         const char* what;
         void (FakeOutput::*change)();
-    } cases[] = {{"the device lost", &FakeOutput::lose},
-                 {"the default device moved", &FakeOutput::moveDefault}};
+        const char* chosen;
+    } cases[] = {{"the device lost", &FakeOutput::lose, ""},
+                 {"the default device moved", &FakeOutput::moveDefault, ""},
+                 {"the chosen device lost", &FakeOutput::lose, "Stage"}};
+    device.names = {"Stage"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        engine.setOutput(c.chosen);
         fades = 0;
         problems = 0;
         const int opens = device.opens;
@@ -665,7 +669,7 @@ TEST_F(SoundEngineTest, AnOutputIsFoundByItsShownNameInAnyCaseOrByTheSystemsName
         {"hallsink", "Hall speakers"},
         {"HALLSINK", "Hall speakers"},
         {"usb", "USB"},
-        {"Gone", "Gone"},  // the output plays on the default
+        {"Gone", ""},  // away: the default
         {"", ""},
     };
     sounds["a"] = {.frames = 10'000};
@@ -675,8 +679,8 @@ TEST_F(SoundEngineTest, AnOutputIsFoundByItsShownNameInAnyCaseOrByTheSystemsName
         engine.setOutput(c.wanted);
         openAndPlay("a");
         EXPECT_EQ(device.device(), c.opened) << c.wanted;
-        EXPECT_EQ(engine.outputShownAs(c.wanted), std::string(c.opened) == "Gone" ? "" : c.opened)
-            << c.wanted;
+        EXPECT_EQ(engine.outputShownAs(c.wanted), c.opened) << c.wanted;
+        EXPECT_EQ(engine.problem(), MediaPlayer::Problem::None) << c.wanted;
         engine.stop();
     }
 }
@@ -700,10 +704,111 @@ TEST_F(SoundEngineTest, TheReasonOfAFailureIsTheDecodersOrTheOutputsAsItSaidIt) 
     EXPECT_EQ(engine.failureReason(), "") << "back: no problem, no reason";
 
     engine.setOutput("USB");
+    device.names = {"USB"};
     device.available = false;
     engine.stop();
     EXPECT_FALSE(engine.play(-1));
-    EXPECT_EQ(engine.failureReason(), "output USB");
+    EXPECT_EQ(engine.failureReason(), "output USB; the default output")
+        << "the chosen output, then the default";
+}
+
+// A USB interface or an HDMI output that drops at a venue: the show goes on on the default, and
+// the device coming back changes nothing until the operator's next play.
+TEST_F(SoundEngineTest, AChosenDeviceLostGoesOnOnTheDefaultAndItsReturnMovesNothing) {
+    const struct {
+        const char* state;
+        bool paused;
+    } cases[] = {{"playing", false}, {"paused", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        problems = 0;
+        device.heard.clear();
+        device.names = {"Speakers", "Stage"};
+        engine.setOutput("Stage");
+        sounds["a"] = {.frames = 20'000};
+        sounds["b"] = {.frames = 20'000};
+        openAndPlay("a");
+        ASSERT_EQ(device.device(), "Stage");
+        run(2'000);
+        if (c.paused) {
+            ASSERT_TRUE(engine.pauseToggle());
+        }
+        device.names = {"Speakers"};
+        device.lose();
+        settle();
+        EXPECT_TRUE(device.isOpen()) << "no wait for a retry";
+        EXPECT_EQ(device.device(), "");
+        EXPECT_EQ(device.isPaused(), c.paused) << "a loss neither starts nor stops the song";
+        EXPECT_EQ(engine.problem(), MediaPlayer::Problem::OutputSwitched);
+        EXPECT_EQ(problems, 1);
+        if (c.paused) {
+            EXPECT_EQ(engine.state(), MediaPlayer::Paused);
+            ASSERT_TRUE(engine.pauseToggle());
+        }
+        ASSERT_TRUE(engine.played());
+        EXPECT_TRUE(engine.played()->held) << "nothing heard of the default yet";
+        run(100);
+        EXPECT_TRUE(heardInOrder(2'000, 2'000)) << "on the default from where it was heard";
+        EXPECT_EQ(positionMs(), 2'100);
+        EXPECT_FALSE(engine.played()->held) << "the count goes on with the sound";
+
+        // Back, while the song plays: nothing moves, and no retry or default move takes it.
+        device.names = {"Speakers", "Stage"};
+        const int opens = device.opens;
+        engine.runPendingWork();
+        settle();
+        run(100);
+        EXPECT_EQ(device.opens, opens);
+        device.moveDefault();
+        settle();
+        EXPECT_EQ(device.device(), "") << "the default moved: the default again";
+        EXPECT_EQ(positionMs(), 2'200);
+
+        // The next song takes it.
+        ASSERT_TRUE(engine.open("b"));
+        ASSERT_TRUE(engine.play(-1));
+        EXPECT_EQ(device.device(), "Stage");
+        EXPECT_EQ(engine.problem(), MediaPlayer::Problem::None);
+        engine.stop();
+    }
+}
+
+// With the chosen device away, a play (after a stop, after a song's end) plays on the default,
+// and the device's return neither starts a song nor moves one.
+TEST_F(SoundEngineTest, AChosenDeviceAwayPlaysOnTheDefaultAndItsReturnStartsNothing) {
+    sounds["a"] = {.frames = 20'000};
+    device.names = {"Stage"};
+    engine.setOutput("Stage");
+    openAndPlay("a");
+    run(1'000);
+    device.names = {};
+    device.lose();
+    settle();
+    ASSERT_TRUE(engine.stop());
+    EXPECT_EQ(engine.problem(), MediaPlayer::Problem::None) << "a stop starts afresh";
+    ASSERT_TRUE(engine.play(-1));
+    EXPECT_EQ(device.device(), "");
+    EXPECT_EQ(engine.problem(), MediaPlayer::Problem::None);
+    ASSERT_TRUE(engine.stop());
+    const int opens = device.opens;
+
+    device.names = {"Stage"};
+    for (int i = 0; i < 20; ++i) {
+        engine.runPendingWork();
+        settle();
+        run(100);
+    }
+    EXPECT_EQ(device.opens, opens);
+    EXPECT_EQ(engine.state(), MediaPlayer::Stopped);
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(problems, 1) << "only the loss was said";
+
+    // Still listed once it has gone, it fails to open: the default all the same.
+    device.refused = "Stage";
+    ASSERT_TRUE(engine.play(-1));
+    EXPECT_EQ(device.device(), "");
+    EXPECT_EQ(engine.state(), MediaPlayer::Playing);
+    EXPECT_EQ(engine.problem(), MediaPlayer::Problem::None);
 }
 
 TEST_F(SoundEngineTest, OpenFailsForWhatDoesNotDecodeAndLeavesNoFile) {
