@@ -16,6 +16,15 @@ else()
     endif()
 endif()
 
+# No folder's path inside what is built (debug information, __FILE__): the same commit built
+# in two folders gives the same bytes. The build folder is named last so that it wins where it
+# lies inside the sources.
+if(NOT MSVC)
+    target_compile_options(melodane_options INTERFACE
+                           -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                           -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+endif()
+
 if(WIN32)
     target_compile_definitions(melodane_options INTERFACE UNICODE _UNICODE NOMINMAX
                                                           WIN32_LEAN_AND_MEAN)

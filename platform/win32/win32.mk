@@ -6,9 +6,10 @@ WIN32_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw
     libxcursor1 libxi6 libxinerama1 libxrandr2 libxrender1 libxcomposite1 libxfixes3 \
     fonts-wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei sox lame python3-pefile clang-14 bzip2 \
     pulseaudio pulseaudio-utils
-# What `make dist-windows` needs: the cross compiler and CMake, no Wine and no test tools.
+# What `make dist-windows` needs: the cross compiler and CMake, no Wine and no test tools;
+# patch and the tarballs' compressors for Debian's mpg123 source, Python for the zip.
 WIN32_BUILD_PACKAGES := cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
-    binutils-mingw-w64-x86-64 git
+    binutils-mingw-w64-x86-64 git patch bzip2 xz-utils python3
 PACKAGES += $(WIN32_PACKAGES) $(WIN32_BUILD_PACKAGES)
 TEST_TARGETS += test-windows check-windows-clang
 # Both build build/win32 first.
@@ -31,13 +32,14 @@ windows: deps
 	cmake --build $(WIN32_BUILD) -j $(JOBS)
 
 # The package alone, built without the tests: only the cross compiler and CMake installed.
+# Beside the zip, its source archive and SHA256SUMS over both (scripts/win32-source-archive).
 dist-windows:
 	scripts/install-deps $(WIN32_BUILD_PACKAGES)
 	cmake -S . -B build/win32-dist -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release -DMELODANE_TESTS=OFF \
 	    -DMELODANE_DIST_DIR=$(CURDIR)/build/dist $(CMAKE_FLAGS)
-	cmake --build build/win32-dist -j $(JOBS) --target dist
-	@ls build/dist/Melodane-*-win64.zip
+	cmake --build build/win32-dist -j $(JOBS) --target dist dist-source
+	@ls -1 build/dist
 
 # In the Chinese code page 936 and the Western 1252, side by side.
 test-windows: windows
