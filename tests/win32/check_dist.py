@@ -90,6 +90,7 @@ def main():
     expect(version in chinese.splitlines()[0], "the version is not on the first line")
     licences = ("LICENSE.txt", "GPL-3.0-or-later", "LGPL-2.1.txt", "libmpg123-LICENSE.txt",
                 f"Melodane-{version}-source.tar.gz", "SHA256SUMS", "third_party/mpg123",
+                "third_party/ebur128",
                 "-DMELODANE_MPG123_WIN32_DIR=")
     # What a user of the zip looks for in it: the large display, the settings, the fade and
     # the log, in both parts.
