@@ -78,8 +78,7 @@ if [[ -n $windows ]]; then
 fi
 
 # Where 手动播放, the menu's second item, is clicked, from the menu's top-left corner.
-manual_item=$(field menu-item "$(probe menu-item 1)")
-[[ $manual_item == *,* ]] || fail "the menu's items could not be measured"
+manual_item=$(menu_item_place menu-item 1) || fail "the menu's items could not be measured"
 
 # ---------------------------------------------------------------- first start, Right twice
 folder=$work/songs
@@ -591,8 +590,7 @@ echo "fade figures (recorded from the sink): fell to silence in $fall ms of 2000
 ((stopped_ms <= 2400)) || fail "the status line said stopped only $stopped_ms ms after F9"
 echo "F9 plays and fades the song out over 2 s; Right does nothing"
 
-settings_item=$(field menu-item "$(probe menu-item last)")
-[[ $settings_item == *,* ]] || fail "the menu's last item could not be measured"
+settings_item=$(menu_item_place menu-item last) || fail "the menu's last item could not be measured"
 dialog_text() { [[ $(probe settings-text "$@") == "text=$last" ]]; }
 eventually_dialog() {  # role row, for up to ~10 s
     local _
