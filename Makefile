@@ -1,6 +1,8 @@
 # The README's commands. `make run` and `make test` install what is missing first.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
+# The builds that test ask for the tests, which are built by default only where GoogleTest is.
+WITH_TESTS := -DMELODANE_TESTS=ON
 
 # git gives the version (cmake/Version.cmake); the sound engine's own tests link libmpg123.
 CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14 git pkg-config libmpg123-dev
@@ -57,13 +59,13 @@ stage-%:
 
 # The portable logic on the fake backend, with the sanitizers.
 test-core:
-	cmake -S . -B build/core -DMELODANE_BACKEND=none -DMELODANE_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B build/core -DMELODANE_BACKEND=none -DMELODANE_SANITIZE=ON $(WITH_TESTS) $(CMAKE_FLAGS)
 	cmake --build build/core -j $(JOBS)
 	ctest --test-dir build/core --output-on-failure -j $(JOBS)
 
 # The sound engine's tests, its threads running, under ThreadSanitizer.
 test-sound-tsan:
-	cmake -S . -B build/tsan -DMELODANE_BACKEND=none -DMELODANE_TSAN=ON $(CMAKE_FLAGS)
+	cmake -S . -B build/tsan -DMELODANE_BACKEND=none -DMELODANE_TSAN=ON $(WITH_TESTS) $(CMAKE_FLAGS)
 	cmake --build build/tsan -j $(JOBS) --target sound_engine_tests
 	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/sound_engine_tests
 
@@ -120,7 +122,8 @@ format-check:
 # clang-tidy over every source file of the Linux build and its tests, findings as errors; the
 # Windows backend adds its own sources (win32.mk).
 tidy:
-	cmake -S . -B build/tidy -DMELODANE_BACKEND=linux -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
+	cmake -S . -B build/tidy -DMELODANE_BACKEND=linux -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(WITH_TESTS) \
+	    $(CMAKE_FLAGS)
 	run-clang-tidy-14 -p build/tidy -j $(JOBS) -quiet \
 	    '^$(CURDIR)/(app|window|songlist|playback|hotkeys|platform|text|tests|bench)/.*\.cpp$$'
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "hotkeys/key_names.h"
 #include "playback/chain.h"
 #include "songlist/folder_scan.h"
 #include "songlist/play_modes.h"
@@ -11,6 +12,20 @@
 namespace melodane {
 
 namespace {
+
+// A button's caption that names a key: "播放(F9)", the bare text for none.
+std::string withKey(std::string_view caption, Key key) {
+    std::string out(caption);
+    if (!key.none()) out += "(" + shownKeyName(key) + ")";
+    return out;
+}
+
+Key keyOf(const KeySet& keys, Operation operation) {
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        if (kKeyCommands[i].operation == operation) return keys[i];
+    }
+    return Key{};
+}
 
 std::string joined(const std::vector<std::string>& parts) {
     std::string out;
@@ -64,6 +79,11 @@ void App::run(Operation operation) {
 }
 
 void App::perform(Operation operation) {
+    // A note held on the status line stays until the operator gives the next command.
+    const bool command = operation != Operation::CreationSequence &&
+                         operation != Operation::ShutDown && operation != Operation::Tick &&
+                         operation != Operation::ShowContextMenu;
+    if (command) statusLine_.release();
     switch (operation) {
         case Operation::CreationSequence: creationSequence(); break;
         case Operation::ShutDown: shutDown(); break;
@@ -202,28 +222,54 @@ void App::creationSequence() {
     playback_.setFadeOutMs(settings_.fadeOutMs);
     p_.player.setOutput(settings_.output);
     registerKeys();
+    showKeyCaptions(defaultKeys());
     if (!hotKeys_.available()) p_.window.setToolTip(std::string(text::kBindCommandsHint));
 
     if (const std::string keys = keyNotes(); !keys.empty()) notes.push_back(keys);
     if (!read.badKeys.empty())
         notes.push_back(std::string(text::kBadKeySetting) + joined(read.badKeys));
+    if (!read.duplicateKeys.empty())
+        notes.push_back(std::string(text::kDuplicateKeys) + joined(read.duplicateKeys));
     if (!read.badOthers.empty())
         notes.push_back(std::string(text::kBadSetting) + joined(read.badOthers));
     if (!settings_.output.empty()) {
-        const auto present = p_.player.outputs();
-        if (std::find(present.begin(), present.end(), settings_.output) == present.end()) {
+        if (p_.player.outputShownAs(settings_.output).empty()) {
             notes.emplace_back(text::kOutputMissing);
             logFailure(p_.log, "output not found, playing on the default", settings_.output);
         }
     }
     if (!notes.empty()) {
-        p_.statusLabel.setText(std::string(text::kReady) + " " + joined(notes));
+        statusLine_.setText(std::string(text::kReady) + " " + joined(notes));
     }
 }
 
 void App::registerKeys() {
+    keysReleased_ = false;
     hotKeys_.setKeys(settings_.keys);
     hotKeys_.registerAll();
+}
+
+void App::showKeyCaptions(const KeySet& shown) {
+    struct Caption {
+        platform::Button& button;
+        std::string_view text;
+        Operation operation;
+        bool always;  // its caption names the key in every state
+    };
+    const Caption captions[] = {
+        {p_.playStopButton, text::kPlay, Operation::PlayStop, false},
+        {p_.pauseButton, text::kPause, Operation::PauseContinue, false},
+        {p_.nextButton, text::kNextCommand, Operation::NextSong, true},
+        {p_.previousButton, text::kPreviousCommand, Operation::PreviousSong, true},
+    };
+    for (const auto& c : captions) {
+        // Play and pause name their key until the first state change, as they always did;
+        // after it they read "停止", "继续", "播放" or "暂停" alone.
+        if (!c.always && c.button.caption() != withKey(c.text, keyOf(shown, c.operation))) {
+            continue;
+        }
+        c.button.setCaption(withKey(c.text, keyOf(settings_.keys, c.operation)));
+    }
 }
 
 std::string App::keyNotes() const {
@@ -241,35 +287,54 @@ std::string App::keyNotes() const {
 void App::openSettings() {
     if (dialogOpen_) return;
     dialogOpen_ = true;
-    // A key field takes the next key pressed, also one of ours, which a registration would
-    // take from every window.
-    hotKeys_.releaseAll();
     p_.window.openSettingsDialog();
 }
 
 void App::onSettingsAccepted(const OperatorSettings& settings) {
     if (!dialogOpen_) return;
     dialogOpen_ = false;
+    const OperatorSettings before = settings_;
     settings_ = settings;
     settings_.fadeOutMs = std::clamp(settings_.fadeOutMs, 0, kMaxFadeOutMs);
     const bool saved = writeOperatorSettings(p_.settings, settingsFilePath(p_.files), settings_);
     playback_.setFadeOutMs(settings_.fadeOutMs);
     p_.player.setOutput(settings_.output);
+    hotKeys_.releaseAll();
     registerKeys();
+    showKeyCaptions(before.keys);
     std::vector<std::string> notes;
     if (const std::string keys = keyNotes(); !keys.empty()) notes.push_back(keys);
+    // A command the operator took the key from must not go silent unnoticed at the show.
+    std::string keyless;
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        if (!kKeyCommands[i].operation || before.keys[i].none() || !settings_.keys[i].none())
+            continue;
+        if (!keyless.empty()) keyless += ' ';
+        keyless += kKeyCommands[i].label;
+    }
+    if (!keyless.empty()) notes.push_back(std::string(text::kCommandsWithoutKey) + keyless);
     if (!saved) {
         notes.emplace_back(text::kSettingsNotSaved);
         logFailure(p_.log, "settings not written", settingsFilePath(p_.files),
                    p_.settings.failureReason());
     }
-    if (!notes.empty()) p_.statusLabel.setText(joined(notes));
+    if (!notes.empty()) statusLine_.setText(joined(notes));
 }
 
 void App::onSettingsCancelled() {
     if (!dialogOpen_) return;
     dialogOpen_ = false;
-    registerKeys();
+    if (keysReleased_) registerKeys();
+}
+
+void App::onKeyFieldWaiting(bool waiting) {
+    if (!dialogOpen_ || waiting == keysReleased_) return;
+    if (waiting) {
+        hotKeys_.releaseAll();
+        keysReleased_ = true;
+    } else {
+        registerKeys();
+    }
 }
 
 void App::shutDown() {

@@ -20,17 +20,18 @@ class App {
 public:
     explicit App(platform::Platform& p)
         : p_(p),
+          statusLine_(p.statusLabel),
           playback_({.player = p.player,
                      .clock = p.clock,
                      .songList = p.songList,
                      .playStopButton = p.playStopButton,
                      .pauseButton = p.pauseButton,
-                     .statusLabel = p.statusLabel,
+                     .statusLabel = statusLine_,
                      .progressBar = p.progressBar,
                      .tickTimer = p.tickTimer,
                      .log = p.log}),
           hotKeys_(p.hotKeys, &p.log),
-          marks_(p.songList, p.statusLabel, p.menu, p.files, p.settings, p.log) {}
+          marks_(p.songList, statusLine_, p.menu, p.files, p.settings, p.log) {}
 
     // Runs the operation bound to this event, if any.
     void raise(Name source, Event event);
@@ -76,8 +77,11 @@ public:
     // The settings dialog's OK: the section is written, the keys registered anew, the output
     // taken from the next play, the fade from the next stop.
     void onSettingsAccepted(const OperatorSettings& settings);
-    // The dialog closed without a change: the keys it freed for its key fields come back.
+    // The dialog closed without a change.
     void onSettingsCancelled();
+    // A key field of the dialog waits for a key (true) or no longer does: only while one waits
+    // are the keys released, so that the field, not the command, gets the key pressed.
+    void onKeyFieldWaiting(bool waiting);
 
     // True once the window was asked to close while the creation sequence ran: it stopped
     // early, and the backend closes the window.
@@ -87,6 +91,7 @@ public:
     bool forcesStart() const { return playback_.forcesStart(); }
     const HotKeys& hotKeys() const { return hotKeys_; }
     Playback& playback() { return playback_; }
+    const ModeMarks& modeMarks() const { return marks_; }
 
 private:
     void perform(Operation operation);
@@ -98,11 +103,15 @@ private:
     void refreshDisplay();
     void openSettings();
     void registerKeys();
+    // The buttons name their commands' keys where their captions did with the default keys;
+    // `shown` are the keys the captions named so far.
+    void showKeyCaptions(const KeySet& shown);
     // What the status line adds after "就绪！" or alone: the keys that are taken, then the
     // given notes; "" when all is well.
     std::string keyNotes() const;
 
     platform::Platform& p_;
+    StatusLine statusLine_;  // every text of the status label goes through it
     Playback playback_;
     HotKeys hotKeys_;
     ModeMarks marks_;
@@ -115,6 +124,7 @@ private:
     int running_ = 0;
     OperatorSettings settings_;
     bool dialogOpen_ = false;
+    bool keysReleased_ = false;  // for a key field that waits
 };
 
 }  // namespace melodane

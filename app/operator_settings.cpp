@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hotkeys/key_names.h"
+#include "text/case_fold.h"
 #include "window/texts.h"
 
 namespace melodane {
@@ -24,6 +25,86 @@ std::string_view withoutComment(std::string_view value) {
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The comment of a value as written, with the blanks before it (" ; 秒"); "" for none.
+std::string_view commentOf(std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != ';' || (i != 0 && !isBlank(value[i - 1]))) continue;
+        while (i > 0 && isBlank(value[i - 1])) --i;
+        return value.substr(i);
+    }
+    return {};
+}
+
+// The new value with the comment the entry had, so that a note written by hand survives OK.
+std::string withCommentOf(const std::vector<platform::SettingsEntry>& entries, std::string_view key,
+                          std::string value) {
+    const platform::SettingsEntry* found = nullptr;
+    for (const auto& e : entries) {
+        if (e.key == key) {
+            found = &e;
+            break;
+        }
+        if (found == nullptr && sameIgnoringCase(e.key, key)) found = &e;
+    }
+    if (found == nullptr) return value;
+    std::string_view comment = commentOf(found->value);
+    if (comment.empty()) return value;
+    // A comment is one only after a blank, or alone; a value starts with no blank.
+    if (value.empty()) {
+        while (isBlank(comment.front())) comment.remove_prefix(1);
+    } else if (!isBlank(comment.front())) {
+        value += ' ';
+    }
+    value += comment;
+    return value;
+}
+
+// One key runs one command: of the entries that give it to several, the first in the file keeps
+// it and every later one goes back to its default, or to none where that is taken as well. A
+// command the file says nothing of loses a default that an entry took.
+void settleDuplicateKeys(
+    ReadSettings& read,
+    const std::vector<std::pair<const platform::SettingsEntry*, std::size_t>>& written) {
+    KeySet& keys = read.settings.keys;
+    const KeySet defaults = defaultKeys();
+    std::vector<bool> named(kKeyCommands.size(), false);
+    std::vector<bool> isWritten(kKeyCommands.size(), false);
+    for (const auto& w : written) isWritten[w.second] = true;
+    const auto heldByOther = [&keys](std::size_t command, Key key) {
+        for (std::size_t other = 0; other < keys.size(); ++other) {
+            if (other != command && keys[other] == key) return true;
+        }
+        return false;
+    };
+    for (std::size_t n = 0; n < written.size(); ++n) {
+        const std::size_t command = written[n].second;
+        for (std::size_t m = 0; m < n; ++m) {
+            const std::size_t first = written[m].second;
+            if (keys[first] != keys[command]) continue;
+            named[first] = named[command] = true;
+            keys[command] = heldByOther(command, defaults[command]) ? Key{} : defaults[command];
+            break;
+        }
+    }
+    for (std::size_t command = 0; command < keys.size(); ++command) {
+        if (isWritten[command] || keys[command].none()) continue;
+        for (const auto& w : written) {
+            if (keys[w.second] != keys[command]) continue;
+            named[w.second] = named[command] = true;
+            keys[command] = Key{};
+            break;
+        }
+    }
+    // Named in the order of the file, the commands it does not name after them.
+    for (const auto& w : written) {
+        if (named[w.second]) read.duplicateKeys.emplace_back(kKeyCommands[w.second].setting);
+    }
+    for (std::size_t command = 0; command < keys.size(); ++command) {
+        if (named[command] && !isWritten[command])
+            read.duplicateKeys.emplace_back(kKeyCommands[command].setting);
+    }
+}
 
 }  // namespace
 
@@ -65,13 +146,16 @@ ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::str
     ReadSettings read;
     const auto entries = store.readSection(file, std::string(text::kOperatorSection));
     // The first entry of a name counts, as the profile functions read it.
-    const auto valueOf = [&entries](std::string_view key) -> std::optional<std::string_view> {
+    const auto entryOf = [&entries](std::string_view key) -> const platform::SettingsEntry* {
         const platform::SettingsEntry* found = nullptr;
         for (const auto& e : entries) {
-            if (e.key == key) return withoutComment(e.value);
+            if (e.key == key) return &e;
             if (found == nullptr && sameIgnoringCase(e.key, key)) found = &e;
         }
-        if (found != nullptr) return withoutComment(found->value);
+        return found;
+    };
+    const auto valueOf = [&entryOf](std::string_view key) -> std::optional<std::string_view> {
+        if (const auto* e = entryOf(key)) return withoutComment(e->value);
         return std::nullopt;
     };
     if (const auto fade = valueOf(text::kFadeOutSetting); fade && !fade->empty()) {
@@ -81,15 +165,21 @@ ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::str
             read.badOthers.emplace_back(text::kFadeOutSetting);
         }
     }
+    // The commands whose keys the file gives, in the file's order.
+    std::vector<std::pair<const platform::SettingsEntry*, std::size_t>> written;
     for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
-        const auto value = valueOf(kKeyCommands[i].setting);
-        if (!value) continue;
-        if (const auto key = parseKey(*value)) {
+        const auto* entry = entryOf(kKeyCommands[i].setting);
+        if (entry == nullptr) continue;
+        if (const auto key = parseKey(withoutComment(entry->value))) {
             read.settings.keys[i] = *key;
+            if (!key->none()) written.emplace_back(entry, i);
         } else {
             read.badKeys.emplace_back(kKeyCommands[i].setting);
         }
     }
+    std::sort(written.begin(), written.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    settleDuplicateKeys(read, written);
     if (const auto output = valueOf(text::kOutputSetting)) read.settings.output = *output;
     return read;
 }
@@ -97,17 +187,18 @@ ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::str
 bool writeOperatorSettings(platform::SettingsStore& store, const std::string& file,
                            const OperatorSettings& settings) {
     const std::string section(text::kOperatorSection);
-    bool written = store.write(file, section, std::string(text::kFadeOutSetting),
-                               formatFadeOut(settings.fadeOutMs));
+    const auto entries = store.readSection(file, section);
+    const auto write = [&](std::string_view key, std::string value) {
+        return store.write(file, section, std::string(key),
+                           withCommentOf(entries, key, std::move(value)));
+    };
+    bool written = write(text::kFadeOutSetting, formatFadeOut(settings.fadeOutMs));
     for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
         // A key no command runs on yet is the file's alone: the dialog did not show it.
         if (!kKeyCommands[i].operation) continue;
-        written = store.write(file, section, std::string(kKeyCommands[i].setting),
-                              formatKey(settings.keys[i])) &&
-                  written;
+        written = write(kKeyCommands[i].setting, formatKey(settings.keys[i])) && written;
     }
-    return store.write(file, section, std::string(text::kOutputSetting), settings.output) &&
-           written;
+    return write(text::kOutputSetting, settings.output) && written;
 }
 
 }  // namespace melodane

@@ -29,6 +29,9 @@ struct ReadSettings {
     // keeps its default.
     std::vector<std::string> badKeys;
     std::vector<std::string> badOthers;
+    // Entries that give one key to several commands, in the file's order: the first keeps the
+    // key, each later one its default (none where that is taken too).
+    std::vector<std::string> duplicateKeys;
 };
 
 // Seconds as the file writes them ("2.5", "0", "60"): digits with an optional fraction; more
@@ -42,7 +45,8 @@ std::string formatFadeOut(int ms);
 ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::string& file);
 
 // Writes every entry the program knows, each entry's write replacing the file whole and keeping
-// its encoding and every other line; false when one could not be written.
+// its encoding and every other line, and an entry's comment after its new value; false when one
+// could not be written.
 bool writeOperatorSettings(platform::SettingsStore& store, const std::string& file,
                            const OperatorSettings& settings);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hotkeys/key_names.h"
+#include "text/case_fold.h"
 #include "window/texts.h"
 
 namespace melodane {
@@ -18,7 +19,13 @@ SettingsDialogModel::SettingsDialogModel(const OperatorSettings& current,
         if (!name.empty()) outputs_.push_back(std::move(name));
     }
     if (!current.output.empty()) {
-        const auto it = std::find(outputs_.begin() + 1, outputs_.end(), current.output);
+        // The file's name may be the shown one in another case.
+        auto it = std::find(outputs_.begin() + 1, outputs_.end(), current.output);
+        if (it == outputs_.end()) {
+            it = std::find_if(outputs_.begin() + 1, outputs_.end(), [&](const std::string& name) {
+                return sameIgnoringCase(name, current.output);
+            });
+        }
         outputIndex_ = static_cast<int>(it - outputs_.begin());
         if (it == outputs_.end()) outputs_.push_back(current.output);
     }
@@ -41,14 +48,37 @@ std::string SettingsDialogModel::keyText(int row) const {
     return key.none() ? std::string(text::kNoKey) : formatKey(key);
 }
 
-void SettingsDialogModel::setKey(int row, Key key) {
-    if (row < 0 || row >= rows()) return;
+bool SettingsDialogModel::setKey(int row, Key key) {
+    pending_.reset();
+    message_.clear();
+    if (row < 0 || row >= rows()) return false;
+    const std::size_t command = commands_[static_cast<std::size_t>(row)];
     if (!key.none()) {
-        for (Key& other : settings_.keys) {
-            if (other == key) other = Key{};
+        for (std::size_t other = 0; other < settings_.keys.size(); ++other) {
+            if (other == command || settings_.keys[other] != key) continue;
+            if (!kKeyCommands[other].operation) {
+                // A key of the file's that no command of the dialog runs on: it cannot go
+                // elsewhere, so the key is refused.
+                message_ = formatKey(key) + std::string(text::kKeyInUse) +
+                           std::string(kKeyCommands[other].setting);
+                return false;
+            }
+            pending_ = PendingSwap{command, other, key};
+            message_ = formatKey(key) + std::string(text::kKeyInUse) +
+                       std::string(kKeyCommands[other].label) + std::string(text::kSwapQuestion);
+            return false;
         }
     }
-    settings_.keys[commands_[static_cast<std::size_t>(row)]] = key;
+    settings_.keys[command] = key;
+    return true;
+}
+
+void SettingsDialogModel::swapKeys() {
+    if (!pending_) return;
+    settings_.keys[pending_->owner] = settings_.keys[pending_->row];
+    settings_.keys[pending_->row] = pending_->key;
+    pending_.reset();
+    message_.clear();
 }
 
 void SettingsDialogModel::setOutputIndex(int index) {
@@ -56,6 +86,8 @@ void SettingsDialogModel::setOutputIndex(int index) {
 }
 
 void SettingsDialogModel::restoreDefaults() {
+    pending_.reset();
+    message_.clear();
     const OperatorSettings defaults;
     for (const std::size_t i : commands_) settings_.keys[i] = defaults.keys[i];
     fadeText_ = formatFadeOut(defaults.fadeOutMs);

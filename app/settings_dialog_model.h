@@ -27,10 +27,18 @@ public:
 
     // The key as the field shows it ("Ctrl+F9"), "无" for none.
     std::string keyText(int row) const;
-    // The pressed key; another row that had it has none afterwards, so that no two commands
-    // ever share a key.
-    void setKey(int row, Key key);
+    // The pressed key. A key another row has is not taken: the dialog asks instead
+    // ("F9 已用于 播放/停止：交换？") and nothing changes unless swapKeys() follows, so that no
+    // command is ever left without its key by surprise. True when the key was taken.
+    bool setKey(int row, Key key);
     void clearKey(int row) { setKey(row, Key{}); }
+    // The question or the refusal the dialog shows under the fields; "" for none. Any other
+    // change of the keys takes it back.
+    const std::string& message() const { return message_; }
+    // True while a key another row has waits to be swapped.
+    bool swapOffered() const { return pending_.has_value(); }
+    // The row of the last setKey takes the key, and the row that had it the first row's key.
+    void swapKeys();
 
     // "默认输出" first, then the system's; an output of the settings that is not there now
     // stays chosen and listed last.
@@ -49,6 +57,13 @@ private:
     std::string fadeText_;
     std::vector<std::string> outputs_;
     int outputIndex_ = 0;
+    struct PendingSwap {
+        std::size_t row;    // the command that asked for the key
+        std::size_t owner;  // the command that has it
+        Key key;
+    };
+    std::optional<PendingSwap> pending_;
+    std::string message_;
 };
 
 }  // namespace melodane

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "text/ascii.h"
+#include "text/case_fold.h"
 
 namespace melodane {
 

@@ -73,6 +73,9 @@ public:
     virtual ~PopupMenu() = default;
     virtual bool isChecked(Name item) const = 0;
     virtual void setChecked(Name item, bool checked) = 0;
+    // A greyed item shows but cannot be chosen; every item starts enabled.
+    virtual bool isEnabled(Name item) const = 0;
+    virtual void setEnabled(Name item, bool enabled) = 0;
     // Shows the menu at the mouse cursor, owned by the main window.
     virtual void popupAtCursor() = 0;
 };

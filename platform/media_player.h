@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_choice.h"
+
 namespace melodane::platform {
 
 // The one media player. Calls return at once; the sound plays on while the program goes on.
@@ -63,6 +65,11 @@ public:
     // The output for the next play on: the one of this name while it is present, else the
     // system's default. Empty: the default.
     virtual void setOutput(const std::string& name) = 0;
+    // The name outputs() shows for the output `name` stands for (platform/output_choice.h);
+    // "" when it stands for none present.
+    virtual std::string outputShownAs(const std::string& name) {
+        return findOutput(name, outputs(), {});
+    }
 };
 
 }  // namespace melodane::platform

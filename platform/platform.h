@@ -15,8 +15,10 @@ namespace melodane::platform {
 struct Platform {
     Window& window;
     ListView& songList;        // 超级列表框1
-    Button& playStopButton;    // 按钮1, the only buttons whose captions change
+    Button& playStopButton;    // 按钮1, the captions of these two follow the player
     Button& pauseButton;       // 按钮2
+    Button& nextButton;        // 按钮3, these two name only their keys
+    Button& previousButton;    // 按钮4
     Label& statusLabel;        // 标签1
     ProgressBar& progressBar;  // 进度条1
     Timer& tickTimer;          // 时钟1

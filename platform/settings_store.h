@@ -6,12 +6,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "text/ascii.h"
+#include "text/case_fold.h"
 
 namespace melodane::platform {
 
-// How a key finds its entry. Both compare ASCII letters of keys and sections without regard to
-// case (sameIgnoringCase), as the profile functions do, but an entry of exactly the key's spelling
+// How a key finds its entry. Both compare keys and sections without regard to case
+// (sameIgnoringCase), as the profile functions do, but an entry of exactly the key's spelling
 // always wins.
 enum class KeyMatch {
     // The entry spelled exactly as the key, else the first one equal to it without regard to
@@ -47,7 +47,7 @@ public:
     bool complete() const { return complete_; }
     // Only non-ASCII names are kept: an ASCII line reads the same under every decoding.
     bool has(std::string_view key) const {
-        return !names_.empty() && names_.count(asciiLowered(trimmedKey(key))) != 0;
+        return !names_.empty() && names_.count(caseFolded(trimmedKey(key))) != 0;
     }
 
 private:
@@ -56,7 +56,7 @@ private:
             const std::string_view key = trimmedKey(name);
             for (const char c : key) {
                 if (static_cast<unsigned char>(c) >= 0x80) {
-                    names_.insert(asciiLowered(key));
+                    names_.insert(caseFolded(key));
                     break;
                 }
             }

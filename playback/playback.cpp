@@ -10,6 +10,8 @@ namespace {
 
 std::string lastTwo(std::int32_t value) {
     std::string s = std::to_string(value);
+    // A song of 100 minutes or more keeps all its minutes.
+    if (value >= 100) return s;
     s.insert(s.begin(), '0');
     return s.substr(s.size() - 2);
 }

@@ -18,7 +18,8 @@ struct Countdown {
     std::int32_t secondsLeft = 0;
 };
 
-// "正在播放：" + name + "   " + MM:SS, each the last two characters of "0" + the decimal value.
+// "正在播放：" + name + "   " + MM:SS, each the last two characters of "0" + the decimal value;
+// 100 minutes and more in all their digits ("102:29").
 std::string nowPlayingText(std::string_view name, std::int32_t minutes, std::int32_t seconds);
 
 // A play/stop that would stop a song a play/stop started less than this long ago is a bounce or

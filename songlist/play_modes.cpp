@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "songlist/text_to_number.h"
-#include "text/ascii.h"
+#include "text/case_fold.h"
 #include "window/texts.h"
 
 namespace melodane {
@@ -62,9 +62,9 @@ bool loadPlayModes(const platform::FileSystem& files, platform::SettingsStore& s
     std::unordered_map<std::string, std::vector<const platform::SettingsEntry*>> folded;
     const auto spelledOtherwise = [&](std::string_view key) -> const std::string* {
         if (folded.empty()) {
-            for (const auto& entry : entries) folded[asciiLowered(entry.key)].push_back(&entry);
+            for (const auto& entry : entries) folded[caseFolded(entry.key)].push_back(&entry);
         }
-        const auto same = folded.find(asciiLowered(key));
+        const auto same = folded.find(caseFolded(key));
         if (same == folded.end()) return nullptr;
         // An entry spelled otherwise serves this song only when no other song is called so.
         for (const auto* entry : same->second) {
@@ -94,6 +94,10 @@ void showContextMenu(const platform::ListView& songList, platform::PopupMenu& me
     const std::string mode = songList.cell(songList.currentRow(), 2);
     menu.setChecked(Name::autoPlayItem, mode == text::kAutoPlay);
     menu.setChecked(Name::manualPlayItem, mode == text::kManualPlay);
+    // Without a row a mark has nothing to mark: the items say so rather than do nothing.
+    const bool row = songList.currentRow() >= 0;
+    menu.setEnabled(Name::autoPlayItem, row);
+    menu.setEnabled(Name::manualPlayItem, row);
     menu.popupAtCursor();
 }
 
@@ -137,19 +141,17 @@ void ModeMarks::mark(bool manual) {
         settings_.writeFor(settingsFilePath(files_), std::string(text::kSection), std::string(key),
                            std::string(manual ? text::kManualValue : text::kAutoValue), match,
                            platform::KnownNames::all(names));
-    songList_.setCell(row, 2, std::string(manual ? text::kManualPlay : text::kAutoPlay));
+    std::erase(unsaved_, name);
     if (!saved) {
-        if (unsavedText_.empty() || statusLabel_.text() != unsavedText_) {
-            shownBefore_ = statusLabel_.text();
-        }
-        unsavedText_ = std::string(text::kModeNotSaved) + name;
+        // The row goes on saying what the next start will read; a mark shown but forgotten
+        // at the restart would surprise the operator.
+        unsaved_.push_back(name);
         logFailure(log_, "play mode not written", settingsFilePath(files_) + ": " + name,
                    shared ? "another song has the same key" : settings_.failureReason());
-        statusLabel_.setText(unsavedText_);
-    } else if (!unsavedText_.empty()) {
-        if (statusLabel_.text() == unsavedText_) statusLabel_.setText(shownBefore_);
-        unsavedText_.clear();
+        statusLine_.hold(std::string(text::kModeNotSaved) + name);
+        return;
     }
+    songList_.setCell(row, 2, std::string(manual ? text::kManualPlay : text::kAutoPlay));
 }
 
 }  // namespace melodane

@@ -2,11 +2,13 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/controls.h"
 #include "platform/file_system.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
+#include "songlist/status_line.h"
 
 namespace melodane {
 
@@ -26,17 +28,18 @@ std::string_view modeTextOf(std::string_view storedValue);
 bool loadPlayModes(const platform::FileSystem& files, platform::SettingsStore& settings,
                    platform::ListView& songList);
 
-// Checks 自动播放 or 手动播放 by the selected row's mode, then pops up the menu.
+// Checks 自动播放 or 手动播放 by the selected row's mode, greys both without a selected row,
+// then pops up the menu.
 void showContextMenu(const platform::ListView& songList, platform::PopupMenu& menu);
 
 // The mode commands of the right-click menu.
 class ModeMarks {
 public:
-    ModeMarks(platform::ListView& songList, platform::Label& statusLabel, platform::PopupMenu& menu,
+    ModeMarks(platform::ListView& songList, StatusLine& statusLine, platform::PopupMenu& menu,
               const platform::FileSystem& files, platform::SettingsStore& settings,
               platform::Log& log)
         : songList_(songList),
-          statusLabel_(statusLabel),
+          statusLine_(statusLine),
           menu_(menu),
           files_(files),
           settings_(settings),
@@ -46,13 +49,15 @@ public:
     void showMenu();
     // Stores that row's mode (or the selected one's, without a menu) and shows it in its row.
     // When the file does not take it, or another listed song's name is the same without its
-    // blanks, the row changes all the same and the status line says so; the next mark that is
-    // saved gives the status line back what it showed before. Without a row nothing is written.
+    // blanks, the row keeps what the file holds and the status line holds the note until the
+    // next command. Without a row nothing is written.
     void mark(bool manual);
+    // The songs whose last mark the file did not take, in the order they were marked.
+    const std::vector<std::string>& unsavedMarks() const { return unsaved_; }
 
 private:
     platform::ListView& songList_;
-    platform::Label& statusLabel_;
+    StatusLine& statusLine_;
     platform::PopupMenu& menu_;
     const platform::FileSystem& files_;
     platform::SettingsStore& settings_;
@@ -60,8 +65,7 @@ private:
     int menuRow_ = -1;
     std::string menuName_;
     bool menuOpen_ = false;
-    std::string shownBefore_;  // the status line before the first unsaved mark
-    std::string unsavedText_;  // what that mark put there
+    std::vector<std::string> unsaved_;
 };
 
 }  // namespace melodane

@@ -33,6 +33,14 @@ TEST(NaturalOrder, OrdersNamesAsAFileManagerShowsThem) {
         {"乙.mp3", "甲.mp3"},
         {"99999999999999999999998.mp3", "99999999999999999999999.mp3"},
         {"9.mp3", "100000000000000000000000.mp3"},
+        // Full-width digits, as a Chinese input method types them, count as the ASCII ones.
+        {"２ 全角.mp3", "１０ 全角.mp3"},
+        {"２ x.mp3", "10 x.mp3"},
+        {"2 x.mp3", "１０ x.mp3"},
+        {"1２ x.mp3", "13 x.mp3"},
+        {"０９ x.mp3", "10 x.mp3"},
+        {"x９.mp3", "x10.mp3"},
+        {"１.mp3", "a.mp3"},
     };
     for (const auto& c : cases) {
         EXPECT_LT(naturalCompare(c.lower, c.higher), 0) << c.lower << " < " << c.higher;
@@ -41,7 +49,8 @@ TEST(NaturalOrder, OrdersNamesAsAFileManagerShowsThem) {
 }
 
 TEST(NaturalOrder, NamesEqualButForCaseOrZerosStillHaveAFixedOrder) {
-    const Pair cases[] = {{"A.mp3", "a.mp3"}, {"1.mp3", "01.mp3"}, {"Song 1.MP3", "song 1.mp3"}};
+    const Pair cases[] = {{"A.mp3", "a.mp3"},  {"1.mp3", "01.mp3"},   {"Song 1.MP3", "song 1.mp3"},
+                          {"2.mp3", "２.mp3"}, {"12.mp3", "1２.mp3"}, {"０1.mp3", "01.mp3"}};
     for (const auto& c : cases) {
         EXPECT_NE(naturalCompare(c.lower, c.higher), 0);
         EXPECT_EQ(naturalCompare(c.lower, c.higher), -naturalCompare(c.higher, c.lower));
@@ -94,6 +103,10 @@ TEST(NaturalKey, WithCodePointsItIsTheCodePointOrder) {
                                       "x10y1",
                                       "乙.mp3",
                                       "甲.mp3",
+                                      "２ 全角.mp3",
+                                      "１０ 全角.mp3",
+                                      "2 全角.mp3",
+                                      "x\xEF\xBC.mp3",
                                       "z.mp3",
                                       "Z.mp3",
                                       "99999999999999999999999.mp3",
@@ -128,7 +141,7 @@ public:
 
 TEST(NaturalKey, TheCollatorOrdersTheTextAndNumbersKeepTheirValue) {
     const std::vector<std::string> expected = {
-        "1 a.mp3", "2 a.mp3",     "10 a.mp3",    "a b.mp3",      "a.mp3",    "ab.mp3",
+        "1 a.mp3", "2 a.mp3",     "３ a.mp3",    "10 a.mp3",     "a b.mp3",  "a.mp3",    "ab.mp3",
         "b.mp3",   "emile 2.mp3", "Émile 2.mp3", "Émile 10.mp3", "Eric.mp3", "Zebra.mp3"};
     std::vector<std::string> names = expected;
     std::reverse(names.begin(), names.end());

@@ -57,12 +57,12 @@ TEST_F(PlayModesTest, WithoutASelectionNothingIsWritten) {
     EXPECT_EQ(b.list.cell(0, 2), "自动播放");
 }
 
-TEST_F(PlayModesTest, AFailedWriteStillShowsTheNewMode) {
+TEST_F(PlayModesTest, AFailedWriteLeavesTheRowAsTheFileHoldsIt) {
     start({{"a.mp3", 1}});
     b.files.failWrites(true);
     b.list.setCurrentRow(0);
     b.app.onMenuSelected(Name::manualPlayItem);
-    EXPECT_EQ(b.list.cell(0, 2), "手动播放");
+    EXPECT_EQ(b.list.cell(0, 2), "自动播放");
     EXPECT_EQ(stored(), "[MP3]\r\n\r\n");
 }
 
@@ -71,7 +71,7 @@ TEST_F(PlayModesTest, ASongWhoseNameTheFileCannotHoldKeepsEveryOtherEntry) {
     start({{"[x] a.mp3", 1}, {"b.mp3", 1}});
     b.list.setCurrentRow(0);
     b.app.onMenuSelected(Name::manualPlayItem);
-    EXPECT_EQ(b.list.cell(0, 2), "手动播放");
+    EXPECT_EQ(b.list.cell(0, 2), "自动播放");
     EXPECT_EQ(stored(), "[MP3]\r\nb.mp3=1\r\n");
     EXPECT_EQ(b.list.cell(1, 2), "手动播放");
 }
@@ -110,6 +110,10 @@ TEST_F(PlayModesTest, NamesThatDifferOnlyInCaseKeepTheirOwnEntries) {
         // Neither is spelled so: the entry serves both.
         {"[MP3]\r\nINTRO.mp3=1\r\n", {"Intro.mp3", "intro.mp3"}, {"手动播放", "手动播放"}},
         {"[mp3]\r\nintro.mp3=1\r\n", {"intro.mp3"}, {"手动播放"}},
+        // Beyond ASCII too, as Windows takes the two names for one file.
+        {"[MP3]\r\nÉMILE.MP3=1\r\n", {"émile.mp3"}, {"手动播放"}},
+        {"[MP3]\r\nΩΔΗ.mp3=1\r\n", {"ωδη.mp3"}, {"手动播放"}},
+        {"[MP3]\r\nÉmile.mp3=1\r\n", {"Émile.mp3", "émile.mp3"}, {"手动播放", "自动播放"}},
     };
     for (const auto& c : cases) {
         fake::FakeBackend again;
@@ -145,35 +149,42 @@ TEST_F(PlayModesTest, MarkingOneOfTwoNamesThatDifferInCaseLeavesTheOther) {
     EXPECT_EQ(alone.files.contents("/music/sysmp3.ini"), "[MP3]\r\nINTRO.MP3=0\r\n");
 }
 
-TEST_F(PlayModesTest, AMarkThatCannotBeSavedChangesTheRowAndSaysSo) {
+TEST_F(PlayModesTest, AMarkThatCannotBeSavedKeepsTheRowAsTheFileHoldsItAndSaysSo) {
     struct Case {
         const char* what;
         std::function<void(fake::FakeBackend&)> spoil;
         std::string song;
+        std::string shown;  // what the file holds for the song
     };
     const Case cases[] = {
-        {"read-only folder", [](fake::FakeBackend& f) { f.files.failWrites(true); }, "a.mp3"},
+        {"read-only folder", [](fake::FakeBackend& f) { f.files.failWrites(true); }, "a.mp3",
+         "自动播放"},
         {"read-only file", [](fake::FakeBackend& f) { f.files.makeReadOnly("/music/sysmp3.ini"); },
-         "a.mp3"},
+         "a.mp3", "自动播放"},
         {"unreadable file",
-         [](fake::FakeBackend& f) { f.files.makeUnreadable("/music/sysmp3.ini"); }, "a.mp3"},
-        {"a name the file cannot hold", [](fake::FakeBackend&) {}, "[x] a.mp3"},
-        {"a name the encoding cannot hold", [](fake::FakeBackend&) {}, "乙.mp3"},
+         [](fake::FakeBackend& f) { f.files.makeUnreadable("/music/sysmp3.ini"); }, "a.mp3",
+         "自动播放"},
+        {"a name the file cannot hold", [](fake::FakeBackend&) {}, "[x] a.mp3", "自动播放"},
+        {"a name the encoding cannot hold", [](fake::FakeBackend&) {}, "乙.mp3", "自动播放"},
+        {"a manual song that stays manual",
+         [](fake::FakeBackend& f) { f.files.makeReadOnly("/music/sysmp3.ini"); }, "b.mp3",
+         "手动播放"},
     };
     for (const auto& c : cases) {
         fake::FakeBackend f;
         // ISO 8859-1 is the fake's legacy code page: this file holds no 乙.
         f.files.addFile("/music", "sysmp3.ini", "[MP3]\r\nb.mp3=1\r\nCaf\xE9.mp3=1\r\n");
-        f.addSong(c.song, 1);
+        if (c.song != "b.mp3") f.addSong(c.song, 1);
         f.addSong("b.mp3", 1);
         f.create();
         const std::string before = *f.files.contents("/music/sysmp3.ini");
         c.spoil(f);
         f.list.setCurrentRow(f.list.cell(0, 0) == c.song ? 0 : 1);
-        f.app.onMenuSelected(Name::manualPlayItem);
+        f.app.onMenuSelected(c.song == "b.mp3" ? Name::autoPlayItem : Name::manualPlayItem);
         EXPECT_EQ(f.label.text(), "模式未保存：" + c.song) << c.what;
-        EXPECT_EQ(f.list.cell(f.list.currentRow(), 2), "手动播放") << c.what;
+        EXPECT_EQ(f.list.cell(f.list.currentRow(), 2), c.shown) << c.what;
         EXPECT_EQ(f.files.contents("/music/sysmp3.ini"), before) << c.what;
+        EXPECT_EQ(f.app.modeMarks().unsavedMarks(), std::vector<std::string>{c.song}) << c.what;
     }
     // A mark that is saved leaves the status line alone.
     start({{"a.mp3", 1}});
@@ -181,9 +192,39 @@ TEST_F(PlayModesTest, AMarkThatCannotBeSavedChangesTheRowAndSaysSo) {
     const std::string status = b.label.text();
     b.app.onMenuSelected(Name::manualPlayItem);
     EXPECT_EQ(b.label.text(), status);
+    EXPECT_TRUE(b.app.modeMarks().unsavedMarks().empty());
 }
 
-TEST_F(PlayModesTest, ASavedMarkGivesTheStatusLineBackWhatItShowedBefore) {
+// While a song plays the countdown rewrites the status line every second; the note that a mark
+// was not saved must outlast it, up to the operator's next command.
+TEST_F(PlayModesTest, TheNoteOfAnUnsavedMarkStaysUntilTheNextCommand) {
+    start({{"a.mp3", 200'000}, {"b.mp3", 200'000}});
+    b.list.setCurrentRow(0);
+    b.app.onClicked(Name::playStopButton);
+    b.files.makeReadOnly("/music/sysmp3.ini");
+    b.list.setCurrentRow(1);
+    b.app.onMenuSelected(Name::manualPlayItem);
+    for (int i = 0; i < 5; ++i) b.app.onTick();
+    EXPECT_EQ(status(), "模式未保存：b.mp3");
+    b.app.onListRightClick();  // opening the menu is no command yet
+    EXPECT_EQ(status(), "模式未保存：b.mp3");
+    // The next command shows the countdown as it stands, not as it stood.
+    b.app.onClicked(Name::pauseButton);
+    EXPECT_EQ(status(), "状态:暂停");
+    b.app.onClicked(Name::pauseButton);
+    EXPECT_EQ(status(), "正在播放：a.mp3   03:15");
+
+    // A saved mark of the song takes it off the list of unsaved ones.
+    EXPECT_EQ(b.app.modeMarks().unsavedMarks(), std::vector<std::string>{"b.mp3"});
+    b.files.makeReadOnly("/music/sysmp3.ini", false);
+    b.list.setCurrentRow(1);
+    b.app.onMenuSelected(Name::manualPlayItem);
+    EXPECT_TRUE(b.app.modeMarks().unsavedMarks().empty());
+    EXPECT_EQ(b.list.cell(1, 2), "手动播放");
+    EXPECT_EQ(stored(), "[MP3]\r\nb.mp3=1\r\n\r\n");
+}
+
+TEST_F(PlayModesTest, TheNoteGivesTheStatusLineBackWhatItShowedBefore) {
     start({{"a.mp3", 1}, {"b.mp3", 1}});
     ASSERT_EQ(status(), "就绪！");
     b.files.makeReadOnly("/music/sysmp3.ini");
@@ -192,20 +233,11 @@ TEST_F(PlayModesTest, ASavedMarkGivesTheStatusLineBackWhatItShowedBefore) {
     b.list.setCurrentRow(1);
     b.app.onMenuSelected(Name::manualPlayItem);
     EXPECT_EQ(status(), "模式未保存：b.mp3");
+    EXPECT_EQ(b.app.modeMarks().unsavedMarks(), (std::vector<std::string>{"a.mp3", "b.mp3"}));
     b.files.makeReadOnly("/music/sysmp3.ini", false);
     b.app.onMenuSelected(Name::manualPlayItem);
     EXPECT_EQ(status(), "就绪！") << "the text before the first unsaved mark";
     EXPECT_EQ(stored(), "[MP3]\r\nb.mp3=1\r\n\r\n");
-
-    // A line the status took meanwhile (a song that started) is left as it is.
-    b.files.makeReadOnly("/music/sysmp3.ini");
-    b.app.onMenuSelected(Name::autoPlayItem);
-    b.app.onClicked(Name::playStopButton);
-    const std::string playing = status();
-    ASSERT_EQ(playing.rfind("正在播放：", 0), 0u);
-    b.files.makeReadOnly("/music/sysmp3.ini", false);
-    b.app.onMenuSelected(Name::autoPlayItem);
-    EXPECT_EQ(status(), playing);
 }
 
 TEST_F(PlayModesTest, TheMenusModeItemsMarkTheRowThatWasRightClicked) {
@@ -261,7 +293,7 @@ TEST_F(PlayModesTest, AKeysBlanksAreTrimmedAndOnlyTwoSongsOfOneKeyAreRefused) {
         both.list.setCurrentRow(row);
         both.app.onMenuSelected(Name::manualPlayItem);
         EXPECT_EQ(both.label.text(), "模式未保存：" + both.list.cell(row, 0));
-        EXPECT_EQ(both.list.cell(row, 2), "手动播放");
+        EXPECT_EQ(both.list.cell(row, 2), "自动播放");
     }
     EXPECT_EQ(both.files.contents("/music/sysmp3.ini"), "[MP3]\r\n\r\n");
 }
@@ -372,6 +404,19 @@ TEST_F(PlayModesTest, TheCheckMarkShowsTheSelectedSongsMode) {
         EXPECT_EQ(b.menu.isChecked(Name::manualPlayItem), c.manual) << c.row;
         EXPECT_EQ(b.menu.popups(), popups + 1);
     }
+}
+
+TEST_F(PlayModesTest, WithoutASelectedRowTheModeItemsAreGreyed) {
+    start({{"a.mp3", 1}});
+    b.list.setCurrentRow(-1);
+    b.app.onListRightClick();
+    EXPECT_FALSE(b.menu.isEnabled(Name::autoPlayItem));
+    EXPECT_FALSE(b.menu.isEnabled(Name::manualPlayItem));
+    EXPECT_TRUE(b.menu.isEnabled(Name::playItem)) << "a play without a row plays the first";
+    b.list.setCurrentRow(0);
+    b.app.onListRightClick();
+    EXPECT_TRUE(b.menu.isEnabled(Name::autoPlayItem));
+    EXPECT_TRUE(b.menu.isEnabled(Name::manualPlayItem));
 }
 
 TEST_F(PlayModesTest, ARowStillAtItsScanValueIsNotChecked) {

@@ -34,9 +34,10 @@ TEST_F(PlayStopTest, TheLengthDropsTheFractionOfASecond) {
         const char* shown;
     };
     const Case cases[] = {
-        {59'999, 59, "00:59"},      {0, 0, "00:00"},
-        {999, 0, "00:00"},          {600'000, 600, "10:00"},
-        {7'500'000, 7500, "25:00"}, {40'000'000, 40000, "66:40"},
+        {59'999, 59, "00:59"},       {0, 0, "00:00"},
+        {999, 0, "00:00"},           {600'000, 600, "10:00"},
+        {7'500'000, 7500, "125:00"}, {40'000'000, 40000, "666:40"},
+        {6'149'000, 6149, "102:29"}, {5'999'000, 5999, "99:59"},
     };
     for (const auto& c : cases) {
         fake::FakeBackend fresh;
@@ -217,14 +218,17 @@ TEST_F(PlayStopTest, APlayStopAfterTheChainStillGuardsItsOwnStart) {
     EXPECT_EQ(playerState(), MediaPlayer::Playing);
 }
 
-TEST(NowPlayingText, ShowsTheLastTwoCharactersOfEachValue) {
+// Two digits each as the status line always showed them; a song of 100 minutes or more shows all
+// its minutes rather than the last two.
+TEST(NowPlayingText, ShowsTwoDigitsAndEveryMinuteFromAHundredOn) {
     struct Case {
         int minutes, seconds;
         const char* shown;
     };
     const Case cases[] = {
-        {3, 5, "03:05"},   {12, 40, "12:40"}, {0, 0, "00:00"},    {125, 7, "25:07"},
-        {-1, 59, "-1:59"}, {-9, 0, "-9:00"},  {-12, 30, "12:30"}, {100, 0, "00:00"},
+        {3, 5, "03:05"},   {12, 40, "12:40"},  {0, 0, "00:00"},     {125, 7, "125:07"},
+        {-1, 59, "-1:59"}, {-9, 0, "-9:00"},   {-12, 30, "12:30"},  {100, 0, "100:00"},
+        {99, 59, "99:59"}, {609, 6, "609:06"}, {102, 29, "102:29"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(nowPlayingText("x.mp3", c.minutes, c.seconds),

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "window/settings_dialog.h"
 
 namespace melodane {
@@ -40,13 +42,96 @@ TEST(SettingsDialogModel, ShowsTheSettingsAndGivesBackWhatWasChanged) {
     EXPECT_EQ(model.keyText(1), "无");
 }
 
-TEST(SettingsDialogModel, AKeyTakenByAnotherRowLeavesThatRowWithoutOne) {
-    SettingsDialogModel model(OperatorSettings{}, {});
-    model.setKey(4, KeyCode::Right);
-    EXPECT_EQ(model.keyText(4), "Right");
-    EXPECT_EQ(model.keyText(0), "无") << "two commands never share a key";
-    model.setKey(0, Key(KeyCode::Right, kCtrl));
-    EXPECT_EQ(model.keyText(4), "Right") << "with a modifier it is another key";
+// A key another command has is never taken from it silently: the dialog asks, and only a swap
+// moves it.
+TEST(SettingsDialogModel, AKeyAnotherRowHasIsOfferedAsASwap) {
+    struct Case {
+        const char* what;
+        int row;
+        Key key;
+        std::function<void(SettingsDialogModel&)> then;
+        std::vector<std::string> keys;  // every row's text afterwards
+    };
+    const Case cases[] = {
+        {"asked, not swapped",
+         3,
+         KeyCode::Right,
+         [](SettingsDialogModel&) {},
+         {"Right", "Left", "Up", "Down", "无", "无"}},
+        {"swapped",
+         3,
+         KeyCode::Right,
+         [](SettingsDialogModel& m) { m.swapKeys(); },
+         {"Down", "Left", "Up", "Right", "无", "无"}},
+        {"swapped with a row that had none: the other has none now",
+         5,
+         KeyCode::Right,
+         [](SettingsDialogModel& m) { m.swapKeys(); },
+         {"无", "Left", "Up", "Down", "无", "Right"}},
+        {"another key pressed instead",
+         3,
+         KeyCode::Right,
+         [](SettingsDialogModel& m) {
+             m.setKey(3, KeyCode::F10);
+             m.swapKeys();  // the offer went with the new key
+         },
+         {"Right", "Left", "Up", "F10", "无", "无"}},
+        {"the defaults restored",
+         3,
+         KeyCode::Right,
+         [](SettingsDialogModel& m) {
+             m.restoreDefaults();
+             m.swapKeys();
+         },
+         {"Right", "Left", "Up", "Down", "无", "无"}},
+        {"with a modifier it is another key",
+         4,
+         Key(KeyCode::Right, kCtrl),
+         [](SettingsDialogModel&) {},
+         {"Right", "Left", "Up", "Down", "Ctrl+Right", "无"}},
+        {"its own key again",
+         0,
+         KeyCode::Right,
+         [](SettingsDialogModel&) {},
+         {"Right", "Left", "Up", "Down", "无", "无"}},
+    };
+    for (const auto& c : cases) {
+        SettingsDialogModel model(OperatorSettings{}, {});
+        model.setKey(c.row, c.key);
+        c.then(model);
+        std::vector<std::string> keys;
+        keys.reserve(static_cast<std::size_t>(model.rows()));
+        for (int row = 0; row < model.rows(); ++row) keys.push_back(model.keyText(row));
+        EXPECT_EQ(keys, c.keys) << c.what;
+    }
+}
+
+TEST(SettingsDialogModel, TheQuestionNamesTheKeyAndTheCommandThatHasIt) {
+    OperatorSettings current;
+    current.keys[0] = KeyCode::F9;
+    SettingsDialogModel model(current, {});
+    EXPECT_EQ(model.message(), "");
+    EXPECT_FALSE(model.setKey(3, KeyCode::F9));
+    EXPECT_EQ(model.message(), "F9 已用于 播放/停止：交换？");
+    EXPECT_TRUE(model.swapOffered());
+    model.clearKey(1);
+    EXPECT_EQ(model.message(), "") << "any other change takes the question back";
+    EXPECT_FALSE(model.setKey(3, KeyCode::F9));
+    model.swapKeys();
+    EXPECT_EQ(model.message(), "");
+    OperatorSettings expected = current;
+    expected.keys[0] = KeyCode::Down;
+    expected.keys[1] = Key{};
+    expected.keys[3] = KeyCode::F9;
+    EXPECT_EQ(model.result(), expected);
+}
+
+TEST(SettingsDialogModel, AnOutputWrittenInAnotherCaseIsTheOneShown) {
+    OperatorSettings current;
+    current.output = "usb audio";
+    SettingsDialogModel model(current, {"Speakers", "USB Audio"});
+    EXPECT_EQ(model.outputChoices().size(), 3u) << "not listed twice";
+    EXPECT_EQ(model.outputIndex(), 2);
 }
 
 TEST(SettingsDialogModel, ATimeThatIsNoneIsRefusedAndDefaultsComeBack) {

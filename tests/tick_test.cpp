@@ -114,7 +114,7 @@ TEST_F(TickTest, ASongLongerThan32767SecondsIsNotEndedEarly) {
     play(0);
     EXPECT_EQ(b.tickWhileRunning(32'767), 32'767);
     EXPECT_TRUE(b.tickTimer.running());
-    EXPECT_EQ(status(), "正在播放：a.mp3   20:33");  // 7233 s left: 120:33
+    EXPECT_EQ(status(), "正在播放：a.mp3   120:33");  // 7233 s left
     EXPECT_EQ(b.tickWhileRunning(10'000), 40'000 - 32'767);
 }
 

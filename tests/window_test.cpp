@@ -132,6 +132,9 @@ TEST(TickTimer, TicksWhileRunningAndWaitsNeverLessThanTheTimeLeft) {
 TEST(SoundTickTimer, TicksAsTheSoundPlaysAndOnTheSteadyClockWhereItDoesNot) {
     using Sound = std::optional<AudioPosition>;
     const auto sound = [](std::uint64_t play, long long ms) { return Sound{{play, ms * 1000}}; };
+    const auto held = [](std::uint64_t play, long long ms) {
+        return Sound{{play, ms * 1000, true}};
+    };
     const Sound none;
     struct Step {
         long long atMs;
@@ -171,6 +174,13 @@ TEST(SoundTickTimer, TicksAsTheSoundPlaysAndOnTheSteadyClockWhereItDoesNot) {
         {"sound after none: the tick keeps its time",
          none,
          {{50, sound(7, 3'000), false, 100}, {100, sound(7, 3'050), true, 200}}},
+        {"a device away holds the ticks until its sound goes on, also from further back",
+         sound(7, 5'000),
+         {{60, sound(7, 5'060), false, 100},
+          {100, held(7, 5'060), false, 140},
+          {900, held(7, 5'030), false, 970},
+          {950, sound(7, 5'050), false, 1'000},
+          {1'000, sound(7, 5'100), true, 1'100}}},
         {"the same play again after a gap: the tick keeps its time",
          sound(7, 5'000),
          {{50, none, false, 100},

@@ -1,5 +1,5 @@
-// ASCII rules that several layers share: the file names, the settings file's keys and the key
-// names all compare letters this way, and nothing else of the text is touched.
+// ASCII rules that several layers share: the song pattern and the sort keys fold letters this
+// way, and nothing else of the text is touched. Keys and names fold as text/case_fold.h says.
 #pragma once
 
 #include <cstddef>
@@ -18,16 +18,6 @@ inline std::string asciiLowered(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = asciiLower(c);
     return out;
-}
-
-// True when the two are the same but for the case of ASCII letters: the profile functions'
-// rule for keys and sections.
-constexpr bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    }
-    return true;
 }
 
 }  // namespace melodane

@@ -32,7 +32,11 @@ DialogLayout settingsDialogLayout(std::span<const std::string_view> commandLabel
         top += kRowStep;
         ++row;
     }
-    top += 4;
+    items.push_back(
+        {DialogRole::MessageLabel, 0, kMargin, top, kWidth - 2 * kMargin - 70 - 6, kRowHeight, ""});
+    items.push_back(
+        {DialogRole::SwapButton, 0, kWidth - kMargin - 70, top, 70, kRowHeight, text::kSwap});
+    top += kRowStep + 4;
     items.push_back(
         {DialogRole::OutputLabel, 0, kMargin, top, kLabelWidth, kRowHeight, text::kOutputLabel});
     items.push_back({DialogRole::OutputList, 0, kFieldLeft, top, kWidth - kMargin - kFieldLeft,

@@ -13,6 +13,8 @@ enum class DialogRole {
     KeyLabel,      // one per command, `row` counts them
     KeyField,      // takes the next key pressed once clicked
     NoKeyButton,   // "无": the command has no key
+    MessageLabel,  // the question of a key another command has, or why a key was refused
+    SwapButton,    // "交换": the two commands swap their keys; shown with the question
     OutputLabel,
     OutputList,  // the default output first, then the system's outputs
     RestoreButton,

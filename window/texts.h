@@ -81,6 +81,14 @@ inline constexpr std::string_view kOutputLabel = "声音输出";
 inline constexpr std::string_view kDefaultOutput = "默认输出";
 inline constexpr std::string_view kNoKey = "无";
 inline constexpr std::string_view kPressAKey = "请按键…";
+// "F9 已用于 播放/停止：交换？"
+inline constexpr std::string_view kKeyInUse = " 已用于 ";
+inline constexpr std::string_view kSwapQuestion = "：交换？";
+inline constexpr std::string_view kSwap = "交换";
+// After OK: the commands that had a key and have none now.
+inline constexpr std::string_view kCommandsWithoutKey = "无按键：";
+// Two entries of the section name one key: the later one keeps its default.
+inline constexpr std::string_view kDuplicateKeys = "按键重复：";
 inline constexpr std::string_view kRestoreDefaults = "恢复默认";
 inline constexpr std::string_view kOk = "确定";
 inline constexpr std::string_view kCancel = "取消";

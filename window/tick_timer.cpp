@@ -49,6 +49,13 @@ void SoundTickTimer::follow(long long nowUs, std::optional<AudioPosition> sound)
         timer_.shift(sound->us + leftUs - timer_.dueUs());
         return;
     }
+    // A sound server gone: the steady schedule would count on through the silence and run ahead
+    // of the song when it goes on from where it was.
+    if (sound->held) {
+        tiedAtUs_ = nowUs;
+        tiedSoundUs_ = sound->us;
+        return;
+    }
     // Only a sound that moves on leads; one that stalls or steps back leaves the steady
     // schedule in charge.
     if (sound->us > tiedSoundUs_) {

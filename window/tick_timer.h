@@ -39,16 +39,19 @@ private:
     TickSchedule schedule_;
 };
 
-// Where the sound is: which play, and the position the device has played, in microseconds.
+// Where the sound is: which play, and the position the device has played, in microseconds;
+// held while the device is away and nothing is heard.
 struct AudioPosition {
     std::uint64_t play;
     long long us;
+    bool held = false;
 };
 
 // The timer while a song may play: a tick comes each time the device has played one more
 // period, so the count keeps to what is heard whatever the device's clock. The periods are
 // kept in the sound's time, tied to the steady clock at one point; without sound the tie
-// stays where it was, which is the steady schedule. Times are steady microseconds, and each
+// stays where it was, which is the steady schedule; a held sound holds the ticks as well, for
+// the sound goes on from there once its device is back. Times are steady microseconds, and each
 // call is given the sound at that time, or nothing while none plays.
 class SoundTickTimer {
 public:

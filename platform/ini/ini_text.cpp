@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/case_fold.h"
+
 namespace melodane::ini {
 
 namespace {

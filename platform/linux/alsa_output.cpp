@@ -40,6 +40,7 @@ std::vector<std::string> AlsaOutput::devices() {
     void** hints = nullptr;
     if (snd_device_name_hint(-1, "pcm", &hints) < 0) return shown;
     names_.clear();
+    ids_.clear();
     for (void** h = hints; *h != nullptr; ++h) {
         const std::string name = hint(*h, "NAME");
         const std::string io = hint(*h, "IOID");
@@ -47,7 +48,10 @@ std::vector<std::string> AlsaOutput::devices() {
         std::string desc = hint(*h, "DESC");
         std::replace(desc.begin(), desc.end(), '\n', ' ');
         if (desc.empty()) desc = name;
-        if (names_.emplace(desc, name).second) shown.push_back(desc);
+        if (names_.emplace(desc, name).second) {
+            shown.push_back(desc);
+            ids_.push_back(name);
+        }
     }
     snd_device_name_free_hint(hints);
     return shown;

@@ -26,6 +26,7 @@ public:
     AlsaOutput& operator=(const AlsaOutput&) = delete;
 
     std::vector<std::string> devices() override;
+    std::vector<std::string> deviceIds() override { return ids_; }
     bool open(const std::string& device, sound::SampleFormat format, Listener& listener,
               bool paused) override;
     void pause(bool paused) override;
@@ -46,6 +47,7 @@ private:
     void remember(const std::int16_t* samples, std::size_t frames);
 
     std::map<std::string, std::string> names_;  // shown name -> ALSA's name
+    std::vector<std::string> ids_;              // ALSA's names, in the order of the listing
 
     // The thread's, from open() to close().
     Pcm pcm_;

@@ -1,8 +1,10 @@
 # The Linux program (Qt 6 window, libmpg123 + PulseAudio or ALSA player, X11 key grabs or the
 # desktop portal's global shortcuts): its packages, its sanitized test build, `make run` on a demo
 # folder, `make install`, `make uninstall` and `make deb`.
-LINUX_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-wayland libmpg123-dev libpulse-dev \
-    libasound2-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev fonts-wqy-microhei git
+# Qt's translations: its own texts (the folder dialog's) in the user's language.
+LINUX_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-wayland qt6-translations-l10n \
+    libmpg123-dev libpulse-dev libasound2-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev \
+    libxcb-xkb-dev fonts-wqy-microhei git
 LINUX_DEMO_PACKAGES := sox lame
 # The tests start their own X server, Wayland compositor, sound server and session bus (with
 # a fake portal, or an accessibility bus to read the window through; gdbus and dbus-send call
@@ -31,7 +33,7 @@ deps-linux:
 	scripts/install-deps $(LINUX_PACKAGES)
 
 build-linux:
-	cmake -S . -B build/linux -DMELODANE_BACKEND=linux -DMELODANE_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B build/linux -DMELODANE_BACKEND=linux -DMELODANE_SANITIZE=ON $(WITH_TESTS) $(CMAKE_FLAGS)
 	cmake --build build/linux -j $(JOBS)
 
 # The tests start their own servers (display, sound server and its sink, buses, compositor,
@@ -42,11 +44,13 @@ test-linux: build-linux
 	nice -n -10 ctest --test-dir build/linux --output-on-failure -j $(JOBS) -LE case
 
 # Built with Debian's hardening flags (fortify, stack protector, relro and bindnow), as
-# dpkg-buildflags gives them, whether installed from here or from the .deb.
+# dpkg-buildflags gives them, whether installed from here or from the .deb. The backend is the
+# plain configure's own, so that what make install and make test-install check is what a
+# packager's `cmake -S . -B build` builds.
 DEB_BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 build-linux-release: deps-linux
 	scripts/install-deps dpkg-dev
-	cmake -S . -B $(LINUX_RELEASE) -DMELODANE_BACKEND=linux -DMELODANE_TESTS=OFF \
+	cmake -S . -B $(LINUX_RELEASE) -DMELODANE_TESTS=OFF \
 	    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_BUILDFLAGS) CPPFLAGS) $$($(DEB_BUILDFLAGS) CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_BUILDFLAGS) LDFLAGS)"

@@ -37,6 +37,8 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                 window_.songList(),
                 window_.button(Name::playStopButton),
                 window_.button(Name::pauseButton),
+                window_.button(Name::nextButton),
+                window_.button(Name::previousButton),
                 window_.statusLabel(),
                 window_.progress(),
                 window_.timer(),
@@ -54,7 +56,7 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
     window_.timer().audioClock = [this]() -> std::optional<AudioPosition> {
         const auto played = player_.engine().played();
         if (!played) return std::nullopt;
-        return AudioPosition{played->play, played->positionUs};
+        return AudioPosition{played->play, played->positionUs, played->held};
     };
 }
 

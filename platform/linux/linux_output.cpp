@@ -6,6 +6,10 @@ std::vector<std::string> LinuxOutput::devices() {
     return pulse_.serverAnswers() ? pulse_.devices() : alsa_.devices();
 }
 
+std::vector<std::string> LinuxOutput::deviceIds() {
+    return pulse_.serverAnswers() ? pulse_.deviceIds() : alsa_.deviceIds();
+}
+
 bool LinuxOutput::open(const std::string& device, sound::SampleFormat format, Listener& listener,
                        bool paused) {
     close();
@@ -35,6 +39,16 @@ std::string LinuxOutput::failureReason() const {
         reason += (reason.empty() ? "ALSA: " : "; ALSA: ") + alsa;
     }
     return reason;
+}
+
+// Either may hold one: the sound server's stream kept after a song while ALSA took the next.
+std::size_t LinuxOutput::spareStreams() const {
+    return pulse_.spareStreams() + alsa_.spareStreams();
+}
+
+void LinuxOutput::dropSpareStreams() {
+    pulse_.dropSpareStreams();
+    alsa_.dropSpareStreams();
 }
 
 std::uint64_t LinuxOutput::framesPlayed() const {

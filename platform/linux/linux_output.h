@@ -11,12 +11,15 @@ namespace melodane::linux_backend {
 class LinuxOutput final : public sound::SoundOutput {
 public:
     std::vector<std::string> devices() override;
+    std::vector<std::string> deviceIds() override;
     bool open(const std::string& device, sound::SampleFormat format, Listener& listener,
               bool paused) override;
     void pause(bool paused) override;
     void close() override;
     std::uint64_t framesPlayed() const override;
     std::string failureReason() const override;
+    std::size_t spareStreams() const override;
+    void dropSpareStreams() override;
 
     // Which one the last open took; nothing while closed.
     const sound::SoundOutput* current() const { return current_.load(); }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QTranslator>
 #include <QtGlobal>
 #include <cstdio>
 #include <string>
@@ -23,11 +24,17 @@ namespace {
 
 using namespace melodane::linux_backend;
 
-// Exit codes of a command: 0 done, 3 no copy runs for the folder, 1 anything else.
+// Exit codes of a command: 0 done, 3 no copy runs for the folder, 1 anything else (a FOLDER
+// that is no folder too).
 int runCommand(const CommandLine& line, char** argv) {
     std::optional<std::string> folder;
     if (!line.folder.empty()) {
         folder = absoluteFolder(line.folder);
+        // No copy can run for a folder that is none: say that, not that none runs there.
+        if (const auto problem = folderProblem(line.folder, *folder)) {
+            std::fprintf(stderr, "melodane: %s\n", problem->c_str());
+            return 1;
+        }
     } else if (const std::string own = executableFolder(); !shouldAskForFolder(factsOf(own))) {
         folder = own;
     }
@@ -67,7 +74,8 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Help: std::fputs(usageText().c_str(), stdout); return 0;
         case CommandLine::Action::Version: std::fputs(versionText().c_str(), stdout); return 0;
         case CommandLine::Action::UsageError:
-            std::fprintf(stderr, "melodane: %s\n%s", line.error.c_str(), usageText().c_str());
+            // One line, as a key binding's log or a terminal shows it; --help has the rest.
+            std::fprintf(stderr, "melodane: %s; see --help\n", line.error.c_str());
             return 2;
         case CommandLine::Action::Command: return runCommand(line, argv);
         case CommandLine::Action::Run: break;
@@ -89,6 +97,8 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
     heldDisplay.reset();  // Qt's connection keeps the X server up now
+    QTranslator qtTexts;
+    installQtTranslations(qtTexts);
     // The desktop file's name: Wayland compositors match the window to it, and so its icon.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QIcon bundled;

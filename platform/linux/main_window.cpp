@@ -180,6 +180,9 @@ void MainWindow::openSettingsDialog() {
     dialog_->onCancelled = [this] {
         if (app_ != nullptr) app_->onSettingsCancelled();
     };
+    dialog_->onKeyWaiting = [this](bool waiting) {
+        if (app_ != nullptr) app_->onKeyFieldWaiting(waiting);
+    };
     dialog_->open();  // modal to this window, and returns at once
 }
 

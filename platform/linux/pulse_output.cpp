@@ -88,6 +88,11 @@ void PulseOutput::connect() {
 void PulseOutput::dropContext() {
     if (context_ == nullptr) return;
     pa_context_set_state_callback(context_, nullptr, nullptr);
+    // The server drops every stream of a connection that ends.
+    for (pa_stream* s : std::exchange(closing_, {})) {
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa_stream_unref(s);
+    }
     pa_context_disconnect(context_);
     pa_context_unref(std::exchange(context_, nullptr));
 }
@@ -106,6 +111,11 @@ void PulseOutput::onContextState(pa_context* c, void* self) {
 
 // ---------------------------------------------------------------- devices
 
+std::vector<std::string> PulseOutput::deviceIds() {
+    const Lock lock(loop_);
+    return ids_;
+}
+
 std::vector<std::string> PulseOutput::devices() {
     const Lock lock(loop_);
     std::vector<std::string> names;
@@ -116,6 +126,7 @@ std::vector<std::string> PulseOutput::devices() {
         bool done = false;
     } listing{this, &names};
     sinks_.clear();
+    ids_.clear();
     pa_operation* op = pa_context_get_sink_info_list(
         context_,
         [](pa_context*, const pa_sink_info* info, int eol, void* data) {
@@ -128,6 +139,7 @@ std::vector<std::string> PulseOutput::devices() {
             const std::string shown = info->description != nullptr ? info->description : info->name;
             l.names->push_back(shown);
             l.self->sinks_.emplace(shown, info->name);
+            l.self->ids_.emplace_back(info->name);
         },
         &listing);
     if (op == nullptr) return names;
@@ -268,11 +280,42 @@ void PulseOutput::closeStream() {
     pulled_ = 0;
     base_ = 0;
     if (stream_ == nullptr) return;
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    pa_stream_set_write_callback(stream_, nullptr, nullptr);
-    pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(std::exchange(stream_, nullptr));
+    pa_stream* s = std::exchange(stream_, nullptr);
+    pa_stream_set_write_callback(s, nullptr, nullptr);
+    pa_stream_set_underflow_callback(s, nullptr, nullptr);
+    if (pa_stream_get_state(s) == PA_STREAM_CREATING) {
+        // libpulse refuses to disconnect a stream the server has not answered for yet, and one
+        // dropped then stays on the server as long as the connection does (at 255 the server
+        // takes no more): it is closed once the server has answered.
+        pa_stream_set_state_callback(s, &PulseOutput::onClosingState, this);
+        closing_.push_back(s);
+        return;
+    }
+    pa_stream_set_state_callback(s, nullptr, nullptr);
+    pa_stream_disconnect(s);
+    pa_stream_unref(s);
+}
+
+void PulseOutput::onClosingState(pa_stream* s, void* self) {
+    auto& o = *static_cast<PulseOutput*>(self);
+    const pa_stream_state_t state = pa_stream_get_state(s);
+    if (state == PA_STREAM_CREATING) return;
+    const auto it = std::find(o.closing_.begin(), o.closing_.end(), s);
+    if (it == o.closing_.end()) return;
+    o.closing_.erase(it);
+    pa_stream_set_state_callback(s, nullptr, nullptr);
+    if (state == PA_STREAM_READY) pa_stream_disconnect(s);
+    pa_stream_unref(s);
+}
+
+std::size_t PulseOutput::spareStreams() const {
+    const Lock lock(loop_);
+    return closing_.size() + (idle_ && stream_ != nullptr ? 1 : 0);
+}
+
+void PulseOutput::dropSpareStreams() {
+    const Lock lock(loop_);
+    if (idle_) closeStream();
 }
 
 std::uint64_t PulseOutput::framesPlayed() const {

@@ -26,12 +26,15 @@ public:
     bool serverAnswers();
 
     std::vector<std::string> devices() override;
+    std::vector<std::string> deviceIds() override;
     bool open(const std::string& device, sound::SampleFormat format, Listener& listener,
               bool paused) override;
     void pause(bool paused) override;
     void close() override;
     std::uint64_t framesPlayed() const override;
     std::string failureReason() const override;
+    std::size_t spareStreams() const override;
+    void dropSpareStreams() override;
 
 private:
     class Lock;
@@ -49,6 +52,7 @@ private:
 
     static void onContextState(pa_context* c, void* self);
     static void onStreamState(pa_stream* s, void* self);
+    static void onClosingState(pa_stream* s, void* self);
     static void onWritable(pa_stream* s, std::size_t bytes, void* self);
     static void onUnderflow(pa_stream* s, void* self);
     static void onTiming(pa_stream* s, int success, void* self);
@@ -60,9 +64,11 @@ private:
     pa_mainloop_api* api_ = nullptr;
     pa_context* context_ = nullptr;
     std::map<std::string, std::string> sinks_;  // shown name -> the server's name
+    std::vector<std::string> ids_;  // the server's names, in the order of the last listing
 
     // Under the loop's lock.
     pa_stream* stream_ = nullptr;
+    std::vector<pa_stream*> closing_;  // closed while the server was still creating them
     Listener* listener_ = nullptr;
     sound::SampleFormat format_;
     bool paused_ = false;

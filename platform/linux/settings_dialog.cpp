@@ -1,6 +1,7 @@
 #include "platform/linux/settings_dialog.h"
 
 #include <QKeyEvent>
+#include <utility>
 
 #include "platform/linux/qt_keys.h"
 #include "platform/linux/qt_text.h"
@@ -18,6 +19,8 @@ QString accessibleNameOf(DialogRole role, int row) {
         case DialogRole::KeyField: return QStringLiteral("keyField%1").arg(row);
         case DialogRole::NoKeyButton: return QStringLiteral("noKeyButton%1").arg(row);
         case DialogRole::OutputList: return QStringLiteral("outputList");
+        case DialogRole::MessageLabel: return QStringLiteral("messageLabel");
+        case DialogRole::SwapButton: return QStringLiteral("swapButton");
         case DialogRole::RestoreButton: return QStringLiteral("restoreButton");
         case DialogRole::OkButton: return QStringLiteral("okButton");
         case DialogRole::CancelButton: return QStringLiteral("cancelButton");
@@ -28,8 +31,9 @@ QString accessibleNameOf(DialogRole role, int row) {
 }  // namespace
 
 void KeyField::wait() {
-    waiting_ = true;
     setText(qt(text::kPressAKey));
+    if (std::exchange(waiting_, true)) return;
+    if (onWaiting) onWaiting(true);
 }
 
 bool KeyField::event(QEvent* event) {
@@ -38,6 +42,7 @@ bool KeyField::event(QEvent* event) {
             // A lone modifier is half a key: the wait goes on for the rest.
             if (const auto key = keyOf(*static_cast<QKeyEvent*>(event))) {
                 waiting_ = false;
+                if (onWaiting) onWaiting(false);
                 if (onKey) onKey(*key);
             }
             return true;
@@ -48,6 +53,7 @@ bool KeyField::event(QEvent* event) {
         }
         if (event->type() == QEvent::FocusOut) {
             waiting_ = false;
+            if (onWaiting) onWaiting(false);
             if (onGiveUp) onGiveUp();
         }
     }
@@ -56,7 +62,12 @@ bool KeyField::event(QEvent* event) {
 
 SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
                                std::vector<std::string> outputs)
-    : QDialog(&owner), model_(current, std::move(outputs)), fadeOut_(this), outputs_(this) {
+    : QDialog(&owner),
+      model_(current, std::move(outputs)),
+      fadeOut_(this),
+      outputs_(this),
+      message_(this),
+      swap_(this) {
     const auto labels = model_.commandLabels();
     const DialogLayout layout = settingsDialogLayout(labels);
     setWindowTitle(qt(layout.title));
@@ -71,6 +82,16 @@ SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
                 widget = &labels_.emplace_back(qt(item.caption), this);
                 break;
             case DialogRole::FadeOutField: widget = &fadeOut_; break;
+            case DialogRole::MessageLabel: widget = &message_; break;
+            case DialogRole::SwapButton:
+                swap_.setText(qt(item.caption));
+                swap_.setAutoDefault(false);
+                QObject::connect(&swap_, &QPushButton::clicked, [this] {
+                    model_.swapKeys();
+                    showModel();
+                });
+                widget = &swap_;
+                break;
             case DialogRole::OutputList: widget = &outputs_; break;
             case DialogRole::KeyField: {
                 KeyField& field = keyFields_.emplace_back(this);
@@ -82,6 +103,7 @@ SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
                     showModel();
                 };
                 field.onGiveUp = [this] { showModel(); };
+                field.onWaiting = [this](bool waiting) { relayKeyWaiting(waiting); };
                 widget = &field;
                 break;
             }
@@ -130,6 +152,12 @@ void SettingsDialog::showModel() {
         if (!field.waiting()) field.setText(qt(model_.keyText(row)));
     }
     outputs_.setCurrentIndex(model_.outputIndex());
+    message_.setText(qt(model_.message()));
+    swap_.setVisible(model_.swapOffered());
+}
+
+void SettingsDialog::relayKeyWaiting(bool waiting) {
+    if (onKeyWaiting) onKeyWaiting(waiting);
 }
 
 void SettingsDialog::accept() {

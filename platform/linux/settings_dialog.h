@@ -21,6 +21,8 @@ public:
     explicit KeyField(QWidget* parent) : QPushButton(parent) {}
     std::function<void(platform::Key)> onKey;
     std::function<void()> onGiveUp;
+    // The wait begins (true) or ends, by a key or by leaving the field.
+    std::function<void(bool)> onWaiting;
     bool waiting() const { return waiting_; }
     void wait();
 
@@ -38,6 +40,8 @@ public:
     // OK with a valid fade time; the settings to take.
     std::function<void(const OperatorSettings&)> onAccepted;
     std::function<void()> onCancelled;
+    // A key field waits for a key (true) or no longer does.
+    std::function<void(bool)> onKeyWaiting;
 
     SettingsDialogModel& model() { return model_; }
 
@@ -45,10 +49,13 @@ private:
     void showModel();
     void accept() override;
     void reject() override;
+    void relayKeyWaiting(bool waiting);
 
     SettingsDialogModel model_;
     QLineEdit fadeOut_;
     QComboBox outputs_;
+    QLabel message_;
+    QPushButton swap_;
     std::deque<QLabel> labels_;
     std::deque<KeyField> keyFields_;
     std::deque<QPushButton> buttons_;

@@ -5,10 +5,13 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
+#include <QTranslator>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -148,6 +151,16 @@ FolderFacts factsOf(const std::string& folder) {
     std::error_code same;
     facts.installFolder = fs::equivalent(path, MELODANE_INSTALL_BINDIR, same);
     return facts;
+}
+
+bool installQtTranslations(QTranslator& translator) {
+    // "qtbase" holds every text of the modules the program links (Widgets, DBus); "qt" would
+    // also load the catalogues of modules it never uses.
+    if (!translator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return false;
+    }
+    return QCoreApplication::installTranslator(&translator);
 }
 
 bool shouldAskForFolder(const FolderFacts& facts) {

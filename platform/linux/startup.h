@@ -1,5 +1,5 @@
 // What the Linux program settles before its window: the command line, a display that Qt can
-// open, and the program folder.
+// open, Qt's own texts in the user's language, and the program folder.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 
 #include "platform/linux/command_line.h"
 
+class QTranslator;
 struct xcb_connection_t;
 
 namespace melodane::linux_backend {
@@ -28,6 +29,12 @@ using HeldDisplay = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
 // started, since Qt aborts the process when it finds none. The reason, in one line, when no
 // display can be had.
 std::optional<std::string> chooseDisplay(HeldDisplay& held);
+
+// Qt's translation of its own texts (the folder dialog's buttons and labels, a text field's
+// menu) for the user's locale, from the system's Qt translations, installed into the running
+// QApplication for as long as translator lives. False where there is none (English, or the
+// translations not installed); the program's own texts are Chinese whatever the locale.
+bool installQtTranslations(QTranslator& translator);
 
 // An installed program lives in a folder without songs that the user cannot write (or in the
 // folder it was installed to): then the user is asked for the song folder.

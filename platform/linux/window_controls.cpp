@@ -236,6 +236,15 @@ void ContextMenu::setChecked(Name item, bool checked) {
     }
 }
 
+bool ContextMenu::isEnabled(Name item) const {
+    const auto it = actions_.find(item);
+    return it == actions_.end() || it->second->isEnabled();
+}
+
+void ContextMenu::setEnabled(Name item, bool enabled) {
+    if (const auto it = actions_.find(item); it != actions_.end()) it->second->setEnabled(enabled);
+}
+
 void ContextMenu::popupAtCursor() {
     // Not exec(): the chosen item arrives as its own event after this handler has returned.
     for (const auto& [name, action] : actions_) {

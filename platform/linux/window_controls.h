@@ -111,6 +111,8 @@ public:
     explicit ContextMenu(QWidget& owner);
     bool isChecked(Name item) const override { return checked_.count(item) != 0; }
     void setChecked(Name item, bool checked) override;
+    bool isEnabled(Name item) const override;
+    void setEnabled(Name item, bool enabled) override;
     void popupAtCursor() override;
 
     // Raised when the user chooses an item.

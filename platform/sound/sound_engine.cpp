@@ -138,6 +138,7 @@ struct Session final : SoundOutput::Listener {
     SoundEngine::Impl& engine;
     std::shared_ptr<Track> track;
     const std::uint64_t startFrame;  // the song's frame at the output's first
+    bool afterLoss = false;          // opened again once a lost device was back
     SampleRing ring;
 
     // Written by whoever decodes, read by the output's thread.
@@ -241,7 +242,7 @@ public:
         lost_ = false;
         lengthAnnounced_ = false;
         // The device's side of a start begins while the file is opened and decoded.
-        output_.prepare(device_);
+        output_.prepare(deviceToOpen());
         std::unique_ptr<SoundFile> file = files_->open(path);
         problem_ = file ? Problem::None : Problem::CannotOpen;
         failureReason_ = file ? std::string() : files_->failureReason();
@@ -325,10 +326,24 @@ public:
 
     std::vector<std::string> outputs() { return output_.devices(); }
     void setOutput(const std::string& name) { device_ = name; }
+    std::string shownAs(const std::string& name) {
+        const std::vector<std::string> shown = output_.devices();  // before the ids it lists
+        return platform::findOutput(name, shown, output_.deviceIds());
+    }
+    // The device to open: the chosen one by the name the output knows it by; a name that
+    // stands for no device present goes to the output as it is, which plays on the default.
+    std::string deviceToOpen() {
+        if (device_.empty()) return device_;
+        std::string shown = shownAs(device_);
+        return shown.empty() ? device_ : shown;
+    }
 
     std::optional<Played> played() const {
         if (!track_ || status_ != Playing) return std::nullopt;
-        return Played{play_, framesToUs(positionFrame())};
+        // Back, but nothing heard of it yet (a device under Wine may take seconds to start, or
+        // fail again): still held.
+        const bool held = lost_ || (session_ && session_->afterLoss && output_.framesPlayed() == 0);
+        return Played{play_, framesToUs(positionFrame()), held};
     }
 
     void deliver() {
@@ -411,13 +426,16 @@ private:
         prefill(*session);
         publish(session);
         if (options_.threads) requestFeed();
-        const bool opened = output_.open(device_, track_->format, *session, paused);
+        const bool opened = output_.open(deviceToOpen(), track_->format, *session, paused);
         startWalk();
         if (!opened) {
             publish(nullptr);
             return false;
         }
         session_ = std::move(session);
+        // After every play the output holds no stream but this one: any other would be a
+        // stream lost on the system's side.
+        if (output_.spareStreams() > 0) output_.dropSpareStreams();
         return true;
     }
 
@@ -571,6 +589,7 @@ private:
 
     void retry() {
         if (openSession(resumeFrame_, false)) {
+            session_->afterLoss = true;
             lost_ = false;
             retryArmed_ = false;
             setProblem(Problem::None, true);
@@ -730,6 +749,7 @@ std::string SoundEngine::failureReason() const { return impl_->failureReason(); 
 bool SoundEngine::fadeOut(int ms) { return impl_->fadeOut(ms); }
 std::vector<std::string> SoundEngine::outputs() { return impl_->outputs(); }
 void SoundEngine::setOutput(const std::string& name) { impl_->setOutput(name); }
+std::string SoundEngine::outputShownAs(const std::string& name) { return impl_->shownAs(name); }
 void SoundEngine::deliver() { impl_->deliver(); }
 std::optional<SoundEngine::Played> SoundEngine::played() const { return impl_->played(); }
 void SoundEngine::runPendingWork() { impl_->runPendingWork(); }

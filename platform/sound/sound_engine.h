@@ -60,6 +60,7 @@ public:
     bool fadeOut(int ms) override;
     std::vector<std::string> outputs() override;
     void setOutput(const std::string& name) override;
+    std::string outputShownAs(const std::string& name) override;
 
     // The window thread's answer to wake(): raises whatever came from the other threads.
     void deliver();
@@ -73,10 +74,12 @@ public:
 
     // Where the listener is while a song plays: which play (a number that changes with every
     // command that replaces the sound) and the position the device has played, in
-    // microseconds. Nothing while not playing.
+    // microseconds; held while the device is away (the song is still on, but nothing is heard
+    // until it is back, from where its sound was). Nothing while not playing.
     struct Played {
         std::uint64_t play;
         long long positionUs;
+        bool held = false;
     };
     std::optional<Played> played() const;
 

@@ -56,6 +56,9 @@ public:
     // default is not among them (an empty name means it). May ask the system; never waits on a
     // device that is gone.
     virtual std::vector<std::string> devices() = 0;
+    // The same devices by the system's own names (a sound server's sink name, a device id), in
+    // the order of devices(); empty where the system has no other names.
+    virtual std::vector<std::string> deviceIds() { return {}; }
 
     // Starts playing to the device of this name, or to the system's default when the name is
     // empty or names no present device. The output starts pulling at once (unless paused is
@@ -85,6 +88,15 @@ public:
     // more than was pulled; after lost() it keeps its last count. 0 when closed. Any thread;
     // never blocks.
     virtual std::uint64_t framesPlayed() const = 0;
+
+    // The streams this output holds on the system that the current open does not play on (one
+    // kept a moment after a song's end for the next to follow on, one closed while the system
+    // was still creating it). A sound server takes a few hundred from one client at most, so a
+    // stream forgotten now and then silences the program in the end.
+    virtual std::size_t spareStreams() const { return 0; }
+    // Lets every spare stream go: at once, or, while the system still creates it, as soon as
+    // the system has answered. Returns at once; no callback comes of it.
+    virtual void dropSpareStreams() {}
 
     // The system's words for why the last open failed or the device was lost, for the log;
     // empty when none is known. The window thread's, like open().

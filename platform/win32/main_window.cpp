@@ -255,8 +255,11 @@ void MainWindow::openSettingsDialog() {
     dialog_.onCancelled = [this] {
         if (app_ != nullptr) app_->onSettingsCancelled();
     };
+    dialog_.onKeyWaiting = [this](bool waiting) {
+        if (app_ != nullptr) app_->onKeyFieldWaiting(waiting);
+    };
     if (!dialog_.open(window_.get(), app_->settings(), app_->outputs()) && app_ != nullptr) {
-        app_->onSettingsCancelled();  // no dialog: the keys come back as they were
+        app_->onSettingsCancelled();  // no dialog: as a cancel
     }
 }
 

@@ -78,6 +78,7 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
             case DialogRole::FadeOutLabel:
             case DialogRole::KeyLabel:
             case DialogRole::OutputLabel:
+            case DialogRole::MessageLabel:
                 windowClassName = L"STATIC";
                 style = WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE;
                 break;
@@ -152,7 +153,7 @@ LRESULT SettingsDialog::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_KILLFOCUS:
             // The wait for a key ends where the operator goes elsewhere.
             if (waitingRow_ >= 0) {
-                waitingRow_ = -1;
+                setWaitingRow(-1);
                 showModel();
             }
             break;
@@ -183,12 +184,16 @@ void SettingsDialog::onCommand(int index, int notification) {
             return;
         case DialogRole::KeyField:
             if (notification != BN_CLICKED) return;
-            waitingRow_ = item.row;
             SetWindowTextW(control(DialogRole::KeyField, item.row),
                            widen(text::kPressAKey).c_str());
             // Keys reach the dialog's own window while it has the focus, Tab and Escape too.
             SetFocus(window_.get());
+            setWaitingRow(item.row);
             return;
+        case DialogRole::SwapButton:
+            if (notification != BN_CLICKED) return;
+            model_->swapKeys();
+            break;
         case DialogRole::NoKeyButton: model_->clearKey(item.row); break;
         case DialogRole::RestoreButton: model_->restoreDefaults(); break;
         case DialogRole::OkButton: close(true); return;
@@ -207,9 +212,9 @@ bool SettingsDialog::onKey(UINT virtualKey) {
     // A lone modifier is half a key: the wait goes on for the rest.
     const auto key = keyOfVirtualKey(virtualKey);
     if (!key) return true;
-    model_->setKey(waitingRow_, *key);
     const int row = waitingRow_;
-    waitingRow_ = -1;
+    setWaitingRow(-1);
+    model_->setKey(row, *key);
     showModel();
     SetFocus(control(DialogRole::KeyField, row));
     return true;
@@ -229,6 +234,14 @@ void SettingsDialog::showModel() {
     }
     SendMessageW(control(DialogRole::OutputList), CB_SETCURSEL,
                  static_cast<WPARAM>(model_->outputIndex()), 0);
+    SetWindowTextW(control(DialogRole::MessageLabel), widen(model_->message()).c_str());
+    ShowWindow(control(DialogRole::SwapButton), model_->swapOffered() ? SW_SHOW : SW_HIDE);
+}
+
+void SettingsDialog::setWaitingRow(int row) {
+    const bool was = waitingRow_ >= 0;
+    waitingRow_ = row;
+    if (was != (row >= 0) && onKeyWaiting) onKeyWaiting(row >= 0);
 }
 
 void SettingsDialog::close(bool accepted) {

@@ -39,6 +39,8 @@ public:
 
     std::function<void(const OperatorSettings&)> onAccepted;
     std::function<void()> onCancelled;
+    // A key field waits for a key (true) or no longer does.
+    std::function<void(bool)> onKeyWaiting;
     // The control of that role and key row while the dialog is open.
     HWND control(DialogRole role, int row = 0) const;
 
@@ -48,6 +50,8 @@ private:
     void onCommand(int index, int notification);
     bool onKey(UINT virtualKey);
     void showModel();
+    // The key field of `row` takes the next key; -1: none does.
+    void setWaitingRow(int row);
     void close(bool accepted);
 
     const Dpi& dpi_;

@@ -15,7 +15,8 @@ long long nowUs() {
 }  // namespace
 
 void SteadyTimer::setInterval(int milliseconds) {
-    switch (rule_.setInterval(milliseconds, nowUs())) {
+    const auto sound = audioClock ? audioClock() : std::nullopt;
+    switch (rule_.setInterval(milliseconds, nowUs(), sound)) {
         case IntervalChange::None: return;
         case IntervalChange::Stopped: KillTimer(owner_, id_); return;
         case IntervalChange::Started: armForNextTick(); return;
@@ -23,12 +24,14 @@ void SteadyTimer::setInterval(int milliseconds) {
 }
 
 bool SteadyTimer::onTimerMessage() {
-    if (!rule_.running()) {
+    if (rule_.interval() <= 0) {
         KillTimer(owner_, id_);
         return false;
     }
-    // SetTimer may fire up to a millisecond before its time; earlier is not yet the tick.
-    const bool tick = rule_.wake(nowUs() + 1000);
+    // SetTimer may fire up to a millisecond before its time; earlier is not yet the tick. A
+    // sound behind its time waits for the sound.
+    const auto sound = audioClock ? audioClock() : std::nullopt;
+    const bool tick = rule_.wake(nowUs() + 1000, sound);
     armForNextTick();
     return tick;
 }

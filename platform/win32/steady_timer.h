@@ -1,7 +1,11 @@
-// The one-second timer of the main window, and the steady clock of the Windows program.
+// The one-second timer of the main window, and the steady clock of the Windows program; when
+// the timer ticks, also while a song plays, is window/tick_timer.h's rule.
 #pragma once
 
 #include <windows.h>
+
+#include <functional>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/controls.h"
@@ -27,11 +31,14 @@ public:
     // WM_TIMER with this timer's id: true when it is a tick.
     bool onTimerMessage();
 
+    // Asked at every wake-up: a position while a song plays, nothing otherwise.
+    std::function<std::optional<AudioPosition>()> audioClock;
+
 private:
     void armForNextTick();
     HWND owner_ = nullptr;
     UINT_PTR id_ = 0;
-    TickTimer rule_;
+    SoundTickTimer rule_;
 };
 
 }  // namespace melodane::win32

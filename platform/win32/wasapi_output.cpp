@@ -372,6 +372,11 @@ std::vector<std::string> WasapiOutput::devices() {
     return deviceNames_;
 }
 
+std::vector<std::string> WasapiOutput::deviceIds() {
+    const std::lock_guard lock(mutex_);
+    return deviceIds_;
+}
+
 bool WasapiOutput::open(const std::string& device, sound::SampleFormat format, Listener& listener,
                         bool paused) {
     close();
@@ -617,6 +622,7 @@ void WasapiOutput::refreshDevices() {
     deviceList_.clear();
     defaultId_.clear();
     std::vector<std::string> names;
+    std::vector<std::string> ids;
     if (enumerator_ != nullptr) {
         ComPtr<IMMDeviceCollection> collection;
         UINT count = 0;
@@ -629,6 +635,7 @@ void WasapiOutput::refreshDevices() {
                 DeviceEntry entry{idOf(*device), friendlyName(*device)};
                 if (entry.name.empty()) continue;
                 names.push_back(entry.name);
+                ids.push_back(narrow(entry.id));
                 deviceList_.push_back(std::move(entry));
             }
         }
@@ -639,6 +646,7 @@ void WasapiOutput::refreshDevices() {
     {
         const std::lock_guard lock(mutex_);
         deviceNames_ = std::move(names);
+        deviceIds_ = std::move(ids);
         devicesKnown_ = true;
     }
     devicesSeen_.notify_all();

@@ -35,6 +35,7 @@ public:
 
     // As last seen by the output's thread.
     std::vector<std::string> devices() override;
+    std::vector<std::string> deviceIds() override;
     // False only when the output's thread has looked and found no render device at all. The
     // first open in the output's first quarter second waits for that look, so that a program
     // that plays at once knows as well.
@@ -92,6 +93,7 @@ private:
     std::string failure_;
     std::deque<Command> commands_;
     std::vector<std::string> deviceNames_;
+    std::vector<std::string> deviceIds_;  // the endpoint ids, in the order of deviceNames_
     bool devicesKnown_ = false;
     std::condition_variable devicesSeen_;
     const std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();

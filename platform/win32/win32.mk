@@ -30,7 +30,7 @@ WIN32_SESSION := scripts/win32-session
 windows: deps
 	cmake -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release -DMELODANE_DIST_DIR=$(CURDIR)/build/dist \
-	    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
+	    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(WITH_TESTS) $(CMAKE_FLAGS)
 	cmake --build $(WIN32_BUILD) -j $(JOBS)
 
 # make test's name for it.
@@ -58,7 +58,7 @@ check-windows-clang: windows
 # benchmark library for MinGW. The toolchain's GCC-only warning flags are no finding.
 WIN32_TIDY_BUILD := build/tidy-win32
 WIN32_TIDY_CONFIGURE := cmake -S . -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DMELODANE_BACKEND=win32 -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
+    -DMELODANE_BACKEND=win32 -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(WITH_TESTS) $(CMAKE_FLAGS)
 WIN32_TIDY = run-clang-tidy-14 -j $(JOBS) -quiet -extra-arg=-Wno-unknown-warning-option \
     $(foreach a,$(shell scripts/win32-clang-check --target-args),-extra-arg=$(a))
 tidy: tidy-windows

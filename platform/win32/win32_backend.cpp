@@ -25,6 +25,8 @@ Win32Backend::Win32Backend(const std::wstring& folder)
                 window_.controls().songList(),
                 window_.controls().button(Name::playStopButton),
                 window_.controls().button(Name::pauseButton),
+                window_.controls().button(Name::nextButton),
+                window_.controls().button(Name::previousButton),
                 window_.controls().statusLabel(),
                 window_.controls().progress(),
                 window_.controls().timer(),
@@ -39,6 +41,12 @@ Win32Backend::Win32Backend(const std::wstring& folder)
                 log_} {
     display_.log = &log_;
     window_.acceptCommandsFor(folder);
+    // The countdown keeps to the sound while a song plays.
+    window_.controls().timer().audioClock = [this]() -> std::optional<AudioPosition> {
+        const auto played = player_.engine().played();
+        if (!played) return std::nullopt;
+        return AudioPosition{played->play, played->positionUs, played->held};
+    };
 }
 
 int Win32Backend::run(App& app, int showCommand) {

@@ -420,6 +420,17 @@ void ContextMenu::setChecked(Name item, bool checked) {
                   MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
+bool ContextMenu::isEnabled(Name item) const {
+    const UINT state =
+        GetMenuState(root_.get(), static_cast<UINT>(menuCommandId(item)), MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED)) == 0;
+}
+
+void ContextMenu::setEnabled(Name item, bool enabled) {
+    EnableMenuItem(root_.get(), static_cast<UINT>(menuCommandId(item)),
+                   MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
 void ContextMenu::popupAtCursor() {
     POINT cursor{};
     GetCursorPos(&cursor);

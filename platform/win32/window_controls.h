@@ -105,6 +105,8 @@ public:
     HMENU handle() const { return root_.get(); }
     bool isChecked(Name item) const override;
     void setChecked(Name item, bool checked) override;
+    bool isEnabled(Name item) const override;
+    void setEnabled(Name item, bool enabled) override;
     void popupAtCursor() override;
     // The item of a WM_COMMAND id, if it is one of this menu's.
     static std::optional<Name> itemOf(int commandId);

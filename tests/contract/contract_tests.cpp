@@ -190,6 +190,21 @@ TEST_P(ContractTest, MenuCheckMarkReadsBack) {
     EXPECT_FALSE(menu.isChecked(Name::autoPlayItem));
 }
 
+TEST_P(ContractTest, AGreyedMenuItemReadsBack) {
+    auto backend = GetParam()();
+    auto& menu = backend->menu();
+    for (const Name item : {Name::autoPlayItem, Name::manualPlayItem}) {
+        EXPECT_TRUE(menu.isEnabled(item));
+        menu.setEnabled(item, false);
+        EXPECT_FALSE(menu.isEnabled(item));
+        menu.setChecked(item, true);
+        EXPECT_FALSE(menu.isEnabled(item)) << "a check mark leaves it greyed";
+        menu.setEnabled(item, true);
+        EXPECT_TRUE(menu.isEnabled(item));
+        EXPECT_TRUE(menu.isChecked(item));
+    }
+}
+
 TEST_P(ContractTest, TimerTicksOnlyWhileArmed) {
     auto backend = GetParam()();
     auto& timer = backend->timer();

@@ -117,11 +117,20 @@ class FakePopupMenu final : public platform::PopupMenu {
 public:
     bool isChecked(Name item) const override { return checked_.count(item) != 0; }
     void setChecked(Name item, bool checked) override;
+    bool isEnabled(Name item) const override { return greyed_.count(item) == 0; }
+    void setEnabled(Name item, bool enabled) override {
+        if (enabled) {
+            greyed_.erase(item);
+        } else {
+            greyed_.insert(item);
+        }
+    }
     void popupAtCursor() override { ++popups_; }
     int popups() const { return popups_; }
 
 private:
     std::set<Name> checked_;
+    std::set<Name> greyed_;
     int popups_ = 0;
 };
 
@@ -461,6 +470,8 @@ struct FakeBackend {
     FakeListView list;
     FakeButton playStopButton{captionOf(Name::playStopButton)};
     FakeButton pauseButton{captionOf(Name::pauseButton)};
+    FakeButton nextButton{captionOf(Name::nextButton)};
+    FakeButton previousButton{captionOf(Name::previousButton)};
     FakeLabel label{captionOf(Name::statusLabel)};
     FakeProgressBar progressBar{controlLayout(Name::progressBar).rangeMax};
     FakeTimer tickTimer;
@@ -474,8 +485,9 @@ struct FakeBackend {
     FakeSongLengths songLengths{player};
     FakeLog log;
     platform::Platform platform{
-        window, list,  playStopButton, pauseButton, label, progressBar, tickTimer,   menu,
-        player, files, settings,       hotKeys,     clock, display,     songLengths, log};
+        window,   list,        playStopButton, pauseButton, nextButton,  previousButton,
+        label,    progressBar, tickTimer,      menu,        player,      files,
+        settings, hotKeys,     clock,          display,     songLengths, log};
     App app{platform};
     bool destroyed = false;
 };

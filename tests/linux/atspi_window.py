@@ -19,6 +19,7 @@ In Python:
 From the shell (or another Python):
 
     atspi_window.py show --pid PID    # one JSON object: title, status, buttons, columns, ...
+    atspi_window.py dialog --pid PID  # the folder dialog's title, buttons and labels as JSON
     atspi_window.py time --pid PID    # one status-line read, beside a bare D-Bus round trip
     atspi_window.py watch --pid PID [--seconds S]
         # a line "NS TEXT" for the status line at once and on every change, NS being
@@ -253,6 +254,48 @@ class DisplayWindow:
         return {"texts": self.texts(), "progress": self.progress()}
 
 
+FOLDER_DIALOG_TITLE = "选择歌曲文件夹"
+
+
+class FolderDialog:
+    """The folder dialog an installed program opens at start: Qt's own dialog, whose texts
+    but the title are Qt's."""
+
+    def __init__(self, window):
+        self.window = window
+
+    @classmethod
+    def find(cls, pid: int, seconds: float = 10) -> "FolderDialog":
+        def ready():
+            app = _find_application(pid, None)
+            if app is None:
+                return None
+            app.set_cache_mask(Atspi.Cache.NONE)
+            for window in _children(app):
+                if window is not None and window.get_name() == FOLDER_DIALOG_TITLE:
+                    dialog = cls(window)
+                    # Its buttons come in once the dialog is laid out.
+                    return dialog if dialog.buttons() else None
+            return None
+
+        return wait_for(ready, seconds, interval=0.05)
+
+    def _named(self, roles) -> List[str]:
+        found = [c for c in _descendants(self.window, depth=8) if c.get_role() in roles]
+        return [c.get_name() for c in sorted(found, key=_position) if c.get_name()]
+
+    def buttons(self) -> List[str]:
+        """The push buttons' texts (the dialog's own and the tool bar's), top to bottom."""
+        return self._named((Atspi.Role.PUSH_BUTTON,))
+
+    def labels(self) -> List[str]:
+        return self._named((Atspi.Role.LABEL,))
+
+    def snapshot(self) -> dict:
+        return {"title": self.window.get_name(), "buttons": self.buttons(),
+                "labels": self.labels()}
+
+
 def _describe(accessible) -> str:
     return ", ".join(f"{c.get_role_name()} {c.get_name()!r}" for c in _children(accessible))
 
@@ -340,7 +383,7 @@ def watch(window: MelodaneWindow, seconds: Optional[float], interval: float) -> 
 
 def main(argv: List[str]) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("command", choices=["show", "time", "watch"])
+    parser.add_argument("command", choices=["show", "dialog", "time", "watch"])
     parser.add_argument("--pid", type=int)
     parser.add_argument("--app-name")
     parser.add_argument("--find-seconds", type=float, default=10)
@@ -349,6 +392,16 @@ def main(argv: List[str]) -> int:
     args = parser.parse_args(argv)
     if args.pid is None and args.app_name is None:
         parser.error("give --pid or --app-name")
+    if args.command == "dialog":
+        if args.pid is None:
+            parser.error("dialog: give --pid")
+        try:
+            dialog = FolderDialog.find(args.pid, args.find_seconds)
+        except TimeoutError as error:
+            print(f"no folder dialog on the accessibility bus: {error}", file=sys.stderr)
+            return 1
+        print(json.dumps(dialog.snapshot(), ensure_ascii=False))
+        return 0
     try:
         window = MelodaneWindow.find(args.pid, args.app_name, args.find_seconds)
     except TimeoutError as error:

@@ -27,7 +27,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6dbus6 libmpg123 libpulse0 libxcb1 libc6; do
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
-echo "ok: Depends from dpkg-shlibdeps: $depends"
+# Qt's translations, which no library links, beside what dpkg-shlibdeps found.
+[[ $depends == *qt6-translations-l10n* ]] || fail "Depends lacks Qt's translations: $depends"
+echo "ok: Depends from dpkg-shlibdeps and Qt's translations: $depends"
 
 # The package goes into the system: one such test at a time on this machine (a make test of
 # another checkout beside this one), each finding the system as the other left it.

@@ -57,8 +57,28 @@ remarks validate_metainfo "$work/org.melodane.Melodane.metainfo.xml" ||
 pass "the validators' remarks are seen where they exit 0"
 remarks validate_desktop "$desktop" && fail "desktop-file-validate: $(cat "$work/remarks")"
 grep -qx 'Exec=melodane %f' "$desktop" || fail "the desktop file does not start melodane"
-grep -qx 'MimeType=inode/directory;' "$desktop" || fail "the desktop file opens no folder"
-pass "desktop-file-validate: no remark; a folder opens in it"
+pass "desktop-file-validate: no remark; it takes the folder it is given"
+# The desktop's choice of a folder opener, as GIO makes it in a data dir of its own (the
+# desktop file and its MIME cache, the system's MIME database) with no default set: Melodane
+# is none, or opening a folder in the file manager would start it and leave a sysmp3.ini there.
+# A desktop file that claims folders is seen first, so that a GIO that looks elsewhere cannot
+# pass.
+folder_openers() {  # desktop file: what `gio mime inode/directory` says with it installed
+    local data=$work/xdg-$RANDOM
+    mkdir -p "$data/applications" "$data/config"
+    ln -s /usr/share/mime "$data/mime"
+    cp "$1" "$data/applications/org.melodane.Melodane.desktop"
+    update-desktop-database "$data/applications"
+    env -i PATH="$usr/bin:/usr/bin:/bin" HOME="$data" LANG=C.UTF-8 XDG_DATA_HOME="$data/none" \
+        XDG_DATA_DIRS="$data" XDG_CONFIG_HOME="$data/config" XDG_CONFIG_DIRS="$data/none" \
+        gio mime inode/directory 2>&1
+}
+{ cat "$desktop"; echo 'MimeType=inode/directory;'; } >"$work/claiming.desktop"
+[[ $(folder_openers "$work/claiming.desktop") == *org.melodane.Melodane.desktop* ]] ||
+    fail "GIO does not see a desktop file that claims folders: $(folder_openers "$work/claiming.desktop")"
+openers=$(folder_openers "$desktop")
+[[ $openers == *org.melodane.Melodane.desktop* ]] && fail "Melodane opens folders: $openers"
+pass "no folder opener, by GIO's choice: $(head -1 <<<"$openers")"
 remarks validate_metainfo "$metainfo" && fail "appstreamcli: $(cat "$work/remarks")"
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
     fail "the metainfo names another licence"

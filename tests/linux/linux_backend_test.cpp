@@ -17,11 +17,13 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -295,6 +297,27 @@ std::optional<std::pair<int, int>> differingColumns(const QImage& a, const QImag
         }
     }
     return span;
+}
+
+TEST(LinuxProgram, TheButtonsNameTheKeysTheSettingsFileGives) {
+    TempFolders folders;
+    const std::string dir = folders.make();
+    writeRaw(dir + "/a.mp3", "not a song");
+    writeRaw(dir + "/sysmp3.ini",
+             "[MP3]\r\n\r\n[Melodane]\r\nKeyPlayStop=F9\r\nKeyPauseContinue=\r\n"
+             "KeyNext=PageDown\r\n");
+    LinuxBackend backend(dir);
+    App app(backend.platform());
+    MainWindow& window = backend.window();
+    window.bind(&app);
+    ASSERT_TRUE(window.create());
+    std::vector<std::string> captions;
+    for (const auto* button : window.findChildren<QPushButton*>())
+        captions.push_back(button->text().toStdString());
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"播放(F9)", "暂停", "下一首(PageDown)", "上一首(↑)"}));
+    window.close();
+    window.bind(nullptr);
 }
 
 TEST(LinuxProgram, TheStatusLineNamesThePlayingSongAndAlwaysShowsItsTime) {
@@ -698,30 +721,57 @@ TEST_F(ProgramUnderX, TheSettingsDialogFromTheMenuTakesAPressedKeyIntoTheFile) {
     ASSERT_TRUE(eventually([&] { return window.settingsDialog() != nullptr; }));
     SettingsDialog& dialog = *window.settingsDialog();
     ASSERT_TRUE(eventually([&] { return dialog.isVisible() && dialog.isActiveWindow(); }));
-    EXPECT_EQ(app_->hotKeys().idOf(Operation::PlayStop), 0) << "the fields get every key";
+    EXPECT_NE(app_->hotKeys().idOf(Operation::PlayStop), 0)
+        << "a dialog left open behind the slides keeps the keys";
 
     auto* field = dialog.findChild<QPushButton*>(QStringLiteral("keyField0"));
+    auto* next = dialog.findChild<QPushButton*>(QStringLiteral("keyField3"));
     auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+    auto* message = dialog.findChild<QLabel*>(QStringLiteral("messageLabel"));
+    auto* swap = dialog.findChild<QPushButton*>(QStringLiteral("swapButton"));
     ASSERT_NE(field, nullptr);
+    ASSERT_NE(next, nullptr);
     ASSERT_NE(ok, nullptr);
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(swap, nullptr);
     EXPECT_EQ(field->text().toStdString(), "Right");
+    EXPECT_FALSE(swap->isVisible());
     mouse_->clickAt(field->mapToGlobal(field->rect().center()));
     ASSERT_TRUE(eventually([&] { return field->text().toStdString() == "请按键…"; }));
+    EXPECT_EQ(app_->hotKeys().idOf(Operation::PlayStop), 0) << "released while the field waits";
     keyboard_->down(XK_Shift_L);
     keyboard_->tap(XK_F9);
     keyboard_->up(XK_Shift_L);
     ASSERT_TRUE(eventually([&] { return field->text().toStdString() == "Shift+F9"; }));
+    EXPECT_NE(app_->hotKeys().idOf(Operation::PlayStop), 0) << "back once it has its key";
+
+    // Down is 下一首's: asked about, not taken, until 交换.
+    mouse_->clickAt(field->mapToGlobal(field->rect().center()));
+    ASSERT_TRUE(eventually([&] { return field->text().toStdString() == "请按键…"; }));
+    keyboard_->tap(XK_Down);
+    ASSERT_TRUE(eventually([&] { return swap->isVisible(); }));
+    EXPECT_EQ(message->text().toStdString(), "Down 已用于 下一首：交换？");
+    EXPECT_EQ(field->text().toStdString(), "Shift+F9");
+    EXPECT_EQ(next->text().toStdString(), "Down");
+    mouse_->clickAt(swap->mapToGlobal(swap->rect().center()));
+    ASSERT_TRUE(eventually([&] { return !swap->isVisible(); }));
+    EXPECT_EQ(field->text().toStdString(), "Down");
+    EXPECT_EQ(next->text().toStdString(), "Shift+F9");
+    EXPECT_EQ(message->text().toStdString(), "");
     mouse_->clickAt(ok->mapToGlobal(ok->rect().center()));
     ASSERT_TRUE(eventually([&] { return window.settingsDialog() == nullptr; }));
 
     const auto file = readRaw(dir_ + "/sysmp3.ini");
     ASSERT_TRUE(file.has_value());
     EXPECT_NE(file->find("[Melodane]\r\n"), std::string::npos) << *file;
-    EXPECT_NE(file->find("KeyPlayStop=Shift+F9\r\n"), std::string::npos) << *file;
+    EXPECT_NE(file->find("KeyPlayStop=Down\r\n"), std::string::npos) << *file;
+    EXPECT_NE(file->find("KeyNext=Shift+F9\r\n"), std::string::npos) << *file;
     EXPECT_NE(app_->hotKeys().idOf(Operation::PlayStop), 0);
-    keyboard_->down(XK_Shift_L);
-    keyboard_->tap(XK_F9);
-    keyboard_->up(XK_Shift_L);
+    const auto buttons = window.findChildren<QPushButton*>();
+    ASSERT_GE(buttons.size(), 4);
+    EXPECT_EQ(playCaption().toStdString(), "播放(↓)") << "the buttons name the new keys";
+    EXPECT_EQ(buttons[2]->text().toStdString(), "下一首(Shift+F9)");
+    keyboard_->tap(XK_Down);
     EXPECT_TRUE(eventually([&] { return playCaption().toStdString() == "停止"; }))
         << "the new key plays at once";
 }
@@ -735,6 +785,9 @@ TEST_F(ProgramUnderX, ARightClickBelowTheRowsSelectsNoneBeforeTheMenuOpens) {
     QAction* manual = menuAction(window.menu().root(), "手动播放");
     ASSERT_NE(manual, nullptr);
     EXPECT_FALSE(menuAction(window.menu().root(), "自动播放")->isChecked()) << "no row, no mark";
+    EXPECT_FALSE(manual->isEnabled()) << "greyed: nothing to mark";
+    EXPECT_FALSE(menuAction(window.menu().root(), "自动播放")->isEnabled());
+    EXPECT_TRUE(menuAction(window.menu().root(), "播放")->isEnabled());
     manual->trigger();  // on no row: nothing to mark
     EXPECT_EQ(window.songList().cell(0, 2), "自动播放");
     EXPECT_EQ(window.songList().cell(1, 2), "自动播放");
@@ -1089,6 +1142,47 @@ TEST(LinuxPlayer, TheSongAfterOneHeardToItsEndPlaysWholeOnTheKeptStream) {
         << "no end: the song was never played";
     EXPECT_GE(furthest, 1'000'000) << "the end came before the song was heard";
     EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
+}
+
+// The streams of this test's sound server (the recorders' are not among them).
+int serverStreams() {
+    std::unique_ptr<FILE, int (*)(FILE*)> list(popen("pactl list short sink-inputs", "r"), pclose);
+    if (!list) return -1;
+    int lines = 0;
+    for (int c = 0; (c = std::fgetc(list.get())) != EOF;) lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+
+// Plays replaced faster than the server creates their streams: each one replaced is closed
+// once the server has made it, and the server is left with the last play's alone.
+TEST(LinuxPlayer, PlaysReplacedAtOnceLeaveTheServerOnlyTheLastOnesStream) {
+    LinuxPlayer linuxPlayer;
+    auto& player = linuxPlayer.engine();
+    const struct {
+        const char* what;
+        std::function<void()> replace;
+    } cases[] = {
+        {"a play from elsewhere", [&] { player.play(500); }},
+        {"the next song",
+         [&] {
+             player.open(fixture("tone3s.mp3"));
+             player.play(-1);
+         }},
+        {"a stop and a play",
+         [&] {
+             player.stop();
+             player.play(-1);
+         }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(player.open(fixture("tone3s.mp3")));
+        ASSERT_TRUE(player.play(-1));
+        for (int i = 0; i < 300; ++i) c.replace();
+        EXPECT_TRUE(runEventLoopUntil([] { return serverStreams() == 1; }, 5000))
+            << c.what << ": " << serverStreams() << " streams on the server";
+        EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None) << c.what;
+        player.stop();
+    }
 }
 
 TEST(LinuxPlayer, NoEndForAPlayThatWasStoppedPausedOrReplaced) {

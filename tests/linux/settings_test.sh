@@ -3,8 +3,8 @@
 # null sink: with KeyPlayStop=F9 and FadeOut=2, F9 is held and Right is left to the focused
 # client; F9 plays while another client has the focus, and F9 again fades the song to silence
 # over 2 s, recorded, and stops it at the end of the fade. Then the dialog, opened
-# from the menu's last item, takes F8 pressed into its first key field; after OK the file
-# holds it and F8 plays.
+# from the menu's last item, keeps the keys until its first key field waits, takes F8 pressed
+# into it and gives the keys back; after OK the file holds it and F8 plays.
 # Runs under with-xvfb.sh.
 #   settings_test.sh MELODANE X11_PROBE AUDIO_PROBE
 set -euo pipefail
@@ -95,13 +95,16 @@ xdotool mousemove --window "$menu" $((WIDTH / 2)) $((HEIGHT - 10)) click 1
 eventually dialog_window || fail "设置… did not open the dialog"
 dialog=$(xdotool search --onlyvisible --name '^设置$' | head -1)
 pass "设置…, the menu's last item, opens the dialog"
+f9_held || fail "the keys went while the dialog is open"
 keys_free() { "$probe" grab F9; }
-eventually keys_free || fail "the keys stay held while the dialog waits for one"
 # The dialog's own layout at 96 dpi, without a frame here: the first key field, then OK below
-# the six key rows.
+# the six key rows, the message line and the output.
 xdotool mousemove --window "$dialog" 230 61 click 1
+eventually keys_free || fail "the keys stay held while the field waits for one"
+pass "the keys stay while the dialog is open, and go while a key field waits"
 xdotool key F8
-xdotool mousemove --window "$dialog" 212 302 click 1
+eventually f9_held || fail "the keys did not come back once the field had its key"
+xdotool mousemove --window "$dialog" 212 334 click 1
 holds_f8() { grep -q $'KeyPlayStop=F8\r' "$app/sysmp3.ini"; }
 eventually holds_f8 || fail "the file does not hold F8: $(cat -A "$app/sysmp3.ini")"
 grep -q $'^\[MP3\]\r' "$app/sysmp3.ini" || fail "the songs' section went"

@@ -33,12 +33,16 @@ grep -q '^Usage: melodane \[FOLDER\]' "$work/out" || fail "--help: $(cat "$work/
 [[ -s "$work/err" ]] && fail "--help wrote to stderr"
 run 0 "$melodane" --version
 grep -Eqx 'melodane [0-9]+\.[0-9]+\.[0-9]+([+~][0-9a-z.]+)?' "$work/out" || fail "--version: $(cat "$work/out")"
-for bad in --bogus -x "$songs $songs"; do
+single_line() { [[ $(wc -l <"$work/err") -eq 1 ]] || fail "$1: stderr is not one line: $(cat "$work/err")"; }
+for bad in --bogus -x "$songs $songs" "--next --stop"; do
     # shellcheck disable=SC2086 # the two-folder case splits on purpose
     run 2 "$melodane" $bad
-    grep -q '^Usage: melodane' "$work/err" || fail "$bad: no usage on stderr"
+    single_line "$bad"
+    grep -q '; see --help$' "$work/err" || fail "$bad: $(cat "$work/err")"
+    [[ -s "$work/out" ]] && fail "$bad wrote to stdout"
 done
-single_line() { [[ $(wc -l <"$work/err") -eq 1 ]] || fail "$1: stderr is not one line: $(cat "$work/err")"; }
+run 2 "$melodane" --bogus
+grep -qx 'melodane: unknown option --bogus; see --help' "$work/err" || fail "--bogus: $(cat "$work/err")"
 # A FOLDER that is none, or that cannot be examined: one line and 1, never an abort. (A folder
 # without search permission is one only for a user who is not root.)
 long=$work/$(printf 'n%.0s' {1..200})
@@ -59,7 +63,14 @@ if [[ $(id -u) -ne 0 ]]; then
     run 1 "$melodane" "$work/locked"
     single_line "a folder without search permission"
 fi
-pass "--help, --version, bad options (2), a FOLDER that is none or cannot be examined (1)"
+# A command for a FOLDER that is none says so, rather than that no copy runs there.
+for command in --stop --play-stop --next; do
+    run 1 "$melodane" $command "$work/no-such-folder"
+    single_line "$command on no folder"
+    grep -qx "melodane: $work/no-such-folder is not a folder" "$work/err" ||
+        fail "$command on no folder: $(cat "$work/err")"
+done
+pass "--help, --version, bad options in one line (2), a FOLDER that is none or cannot be examined (1), by every command too"
 
 # ---- no usable display
 run 1 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$melodane" "$songs"

@@ -77,6 +77,7 @@ private:
 class FakeOutput final : public SoundOutput {
 public:
     std::vector<std::string> names;
+    std::vector<std::string> ids;  // the system's own names, in the order of names
     bool available = true;
     std::size_t latency = 100;
     std::size_t block = 10;
@@ -84,6 +85,7 @@ public:
     std::string reason;
 
     std::vector<std::string> devices() override { return names; }
+    std::vector<std::string> deviceIds() override { return ids; }
     bool open(const std::string& device, SampleFormat format, Listener& listener,
               bool paused) override {
         close();
@@ -108,6 +110,10 @@ public:
     }
     std::uint64_t framesPlayed() const override { return played_; }
     std::string failureReason() const override { return reason; }
+    // Streams the device holds that no open plays on, as a sound server's would be.
+    std::size_t spare = 0;
+    std::size_t spareStreams() const override { return spare; }
+    void dropSpareStreams() override { spare = 0; }
 
     // Plays `frames` frames (of silence too, once the sound has ended); what is heard goes to
     // `heard`.

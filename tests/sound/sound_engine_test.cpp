@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/sound/fake_sound.h"
 
 namespace melodane::sound {
@@ -238,6 +240,8 @@ TEST_F(SoundEngineTest, ALostDeviceIsSaidAndTheSongGoesOnWhereItWasOnceItIsBack)
     EXPECT_EQ(engine.state(), MediaPlayer::Playing) << "the song is still on";
     EXPECT_FALSE(device.isOpen());
     EXPECT_EQ(positionMs(), 3'000);
+    ASSERT_TRUE(engine.played());
+    EXPECT_TRUE(engine.played()->held) << "nothing is heard: what counts with the sound waits";
 
     device.available = false;
     engine.runPendingWork();  // the retry is due
@@ -250,9 +254,81 @@ TEST_F(SoundEngineTest, ALostDeviceIsSaidAndTheSongGoesOnWhereItWasOnceItIsBack)
     settle();
     EXPECT_EQ(engine.problem(), MediaPlayer::Problem::None);
     EXPECT_EQ(problems, 2);
+    EXPECT_TRUE(engine.played()->held) << "back, but nothing of it heard yet";
     run(100);
     EXPECT_EQ(positionMs(), 3'100);
+    EXPECT_FALSE(engine.played()->held);
     EXPECT_TRUE(heardInOrder(3'000, 3'000)) << "no restart, no frame lost";
+}
+
+// A device queues ahead of what it has played; what was queued when it went is heard after
+// its return, and the position stands at what was played meanwhile, whatever was queued.
+TEST_F(SoundEngineTest, WhatTheLostDeviceHadQueuedIsPlayedAgainOnItsReturn) {
+    const struct {
+        std::size_t latency;
+        std::size_t block;
+    } cases[] = {{100, 10}, {1'000, 250}, {10, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.latency);
+        device.latency = c.latency;
+        device.block = c.block;
+        device.heard.clear();
+        sounds["a"] = {.frames = 10'000};
+        openAndPlay("a");
+        run(4'500);
+        ASSERT_GT(device.queued(), 0U) << "queued ahead when the device went";
+        device.lose();
+        settle();
+        EXPECT_EQ(positionMs(), 4'500);
+        engine.runPendingWork();
+        settle();
+        run(10'000);
+        EXPECT_EQ(ended, 1);
+        ended = 0;
+        EXPECT_EQ(device.heard.size(), 10'000U) << "each frame once, to the last";
+        EXPECT_TRUE(heardInOrder(0, 0));
+    }
+}
+
+// After every play that opens the device, the device holds no stream that play does not use:
+// one left over on a sound server is never given back otherwise.
+TEST_F(SoundEngineTest, EveryPlayLeavesTheDeviceNoSpareStream) {
+    sounds["a"] = {.frames = 10'000};
+    sounds["b"] = {.frames = 10'000};
+    const struct {
+        const char* what;
+        std::function<void()> play;
+    } cases[] = {
+        {"a first play", [&] { openAndPlay("a"); }},
+        {"a play from elsewhere", [&] { ASSERT_TRUE(engine.play(2'000)); }},
+        {"the next song", [&] { openAndPlay("b"); }},
+        {"a continue after a stop",
+         [&] {
+             ASSERT_TRUE(engine.stop());
+             ASSERT_TRUE(engine.play(-1));
+         }},
+        {"the default moved",
+         [&] {
+             device.moveDefault();
+             settle();
+         }},
+        {"a retry after a lost device",
+         [&] {
+             device.lose();
+             settle();
+             engine.runPendingWork();
+             settle();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int opens = device.opens;
+        device.spare = 2;
+        c.play();
+        EXPECT_GT(device.opens, opens);
+        EXPECT_EQ(device.spare, 0U);
+        run(100);
+    }
 }
 
 TEST_F(SoundEngineTest, WithNoDeviceAPlayFailsAndSaysSoAndTheNextPlayTriesAgain) {
@@ -377,6 +453,35 @@ TEST_F(SoundEngineTest, DevicesByNameAndTheDefaultFollowed) {
     run(10);
     EXPECT_TRUE(heardInOrder(1'000, 2'000)) << "and the song goes on where it was";
     EXPECT_EQ(positionMs(), 2'510);
+}
+
+// The name in the settings file may be typed in another case, or be the system's own name of
+// the device: the device is found all the same.
+TEST_F(SoundEngineTest, AnOutputIsFoundByItsShownNameInAnyCaseOrByTheSystemsName) {
+    struct Case {
+        const char* wanted;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"Hall speakers", "Hall speakers"},
+        {"hall SPEAKERS", "Hall speakers"},
+        {"hallsink", "Hall speakers"},
+        {"HALLSINK", "Hall speakers"},
+        {"usb", "USB"},
+        {"Gone", "Gone"},  // the output plays on the default
+        {"", ""},
+    };
+    sounds["a"] = {.frames = 10'000};
+    device.names = {"USB", "Hall speakers"};
+    device.ids = {"usb-1", "hallsink"};
+    for (const auto& c : cases) {
+        engine.setOutput(c.wanted);
+        openAndPlay("a");
+        EXPECT_EQ(device.device(), c.opened) << c.wanted;
+        EXPECT_EQ(engine.outputShownAs(c.wanted), std::string(c.opened) == "Gone" ? "" : c.opened)
+            << c.wanted;
+        engine.stop();
+    }
 }
 
 TEST_F(SoundEngineTest, TheReasonOfAFailureIsTheDecodersOrTheOutputsAsItSaidIt) {

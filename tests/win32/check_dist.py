@@ -49,16 +49,21 @@ def main():
     expect(english_at > 0, "no English part below")
     chinese, english = text[:english_at], text[english_at:]
     expect(version in chinese.splitlines()[0], "the version is not on the first line")
-    licences = ("LICENSE.txt", "GPL-3.0-or-later", "LGPL-2.1.txt", "libmpg123")
+    licences = ("LICENSE.txt", "GPL-3.0-or-later", "LGPL-2.1.txt", "libmpg123-LICENSE.txt")
+    # What a user of the zip looks for in it: the large display, the settings, the fade and
+    # the log, in both parts.
+    features = ("大屏显示", "设置…", "FadeOut", "KeyDisplay", "请按键…", "交换", "MELODANE_LOG=1",
+                "DebugView", "不是文件夹：")
     for part, name, words in ((chinese, "Chinese", ("播放 / 停止", "暂停 / 继续", "上一首", "下一首",
                                                       "sysmp3.ini", "Windows 7 SP1", "64 位",
                                                       "UTF-8", "UTF-16", "GBK", "代码页相同",
-                                                      "没有数字签名", "仍要运行") + licences),
+                                                      "没有数字签名", "仍要运行", "淡出") +
+                                                     licences + features),
                               (english, "English", ("play / stop", "pause / continue",
                                                     "previous song", "next song", "sysmp3.ini",
                                                     "Windows 7 SP1", "64-bit", "UTF-8", "UTF-16",
                                                     "GBK", "same code page", "no digital signature",
-                                                    "Run anyway") + licences)):
+                                                    "Run anyway", "fade") + licences + features)):
         for word in words + tuple("→←↑↓"):
             expect(word in part, f"the {name} part does not say {word!r}")
     # libmpg123 is linked in: the LGPL's text, and which Debian source package it came from.

@@ -184,12 +184,17 @@ echo "$report"
 settings=$(cat "$folder/sysmp3.ini")
 
 # A right click on the blank space below the rows: the list view clears the selection and the
-# menu still opens, so that its 手动播放 then marks no song.
+# menu still opens, with 手动播放 greyed: a click on it leaves the menu open (a click on an item
+# that can be chosen closes it, as above) and marks nothing.
 rows=$(field rows-on-screen "$report") height=$(field row-height "$report")
 xdotool mousemove $((${rows%,*} + 40)) $((${rows#*,} + height * $(field rows "$report") + 120)) click 3
 wait_for menu open || fail "no menu on the blank space"
 [[ $(field selected "$report") == -1 ]] || fail "the blank space's right click kept row $(field selected "$report")"
-choose_manual
+menu=$(field menu-on-screen "$report")
+xdotool mousemove $((${menu%,*} + ${manual_item%,*})) $((${menu#*,} + ${manual_item#*,})) click 1
+wait_for menu open || fail "a click on the greyed 手动播放 closed the menu"
+xdotool key Escape
+wait_for menu closed || fail "the menu did not close on Escape"
 [[ $(field selected "$report") == -1 ]] || fail "a row was selected by 手动播放"
 [[ $(cat "$folder/sysmp3.ini") == "$settings" ]] || fail "手动播放 on no row changed the settings file"
 
@@ -530,6 +535,9 @@ printf '[MP3]\r\n\r\n[Melodane]\r\nKeyPlayStop=F9\r\nFadeOut=2\r\n' >"$keys/sysm
 start "$keys"
 report=$(probe wait-label "就绪！" 60) || fail "no window with the operator's settings: $report"
 [[ $(field label "$report") == "就绪！" ]] || fail "a note after 就绪！: $(field label "$report")"
+# An operator who reads the key on the button presses that key.
+captions="$(field button1 "$report") $(field button2 "$report") $(field button3 "$report") $(field button4 "$report")"
+[[ $captions == "播放(F9) 暂停(←) 下一首(↓) 上一首(↑)" ]] || fail "the buttons read $captions"
 window=$(xdotool search --sync --name '^Melodane$' | head -1)
 xdotool windowfocus --sync "$window"
 wait_for focus yes || fail "the window did not get the focus"

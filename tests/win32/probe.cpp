@@ -118,6 +118,8 @@ void printState(HWND window) {
     print("label=" + narrow(childText(window, Name::statusLabel)));
     print("button1=" + narrow(childText(window, Name::playStopButton)));
     print("button2=" + narrow(childText(window, Name::pauseButton)));
+    print("button3=" + narrow(childText(window, Name::nextButton)));
+    print("button4=" + narrow(childText(window, Name::previousButton)));
 }
 
 int waitLabel(const std::wstring& prefix, int seconds) {

@@ -56,7 +56,15 @@ done
 run 2 "$melodane" /bogus
 run 2 "$melodane" /next /stop
 [[ -e $app/sysmp3.ini ]] && fail "a command with no copy running started one"
-pass "with no copy running every command exits 3; a bad command line exits 2"
+# A FOLDER that is none: said so, in one line, and 1 rather than "none runs".
+for form in /stop /next; do
+    status=0
+    timeout 60 wine "$melodane" "$form" 'Z:\no\such\folder' </dev/null >/dev/null 2>"$work/err" ||
+        status=$?
+    [[ $status -eq 1 ]] || fail "$form for no folder exited $status, not 1"
+    grep -q '不是文件夹：.*such' "$work/err" || fail "$form for no folder: $(cat "$work/err")"
+done
+pass "with no copy running every command exits 3; a bad command line exits 2; no folder exits 1"
 
 # ---- the copy of $app, started from elsewhere
 (cd / && exec wine "$melodane") &

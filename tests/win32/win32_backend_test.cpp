@@ -581,6 +581,52 @@ TEST(Win32SettingsDialog, AKeyFieldTakesTheNextKeyAndOkGivesTheSettingsBack) {
     EXPECT_TRUE(IsWindowEnabled(host.hwnd()));
 }
 
+// A key another command has is asked about in the dialog, and moves only by "交换"; the keys
+// are released only while a field waits for one.
+TEST(Win32SettingsDialog, AKeyAnotherCommandHasIsAskedAboutAndSwappedOnlyOnRequest) {
+    ControlHost host;
+    ASSERT_TRUE(host.ok());
+    Dpi dpi;
+    SettingsDialog dialog(dpi);
+    std::optional<OperatorSettings> accepted;
+    std::vector<bool> waits;
+    dialog.onAccepted = [&](const OperatorSettings& s) { accepted = s; };
+    dialog.onKeyWaiting = [&](bool waiting) { waits.push_back(waiting); };
+    ASSERT_TRUE(dialog.open(host.hwnd(), OperatorSettings{}, {}));
+    HWND message = dialog.control(DialogRole::MessageLabel);
+    HWND swap = dialog.control(DialogRole::SwapButton);
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(swap, nullptr);
+    EXPECT_EQ(windowText(message), "");
+    EXPECT_FALSE(IsWindowVisible(swap)) << "no question, no swap";
+    EXPECT_TRUE(waits.empty()) << "an open dialog keeps the keys";
+    const auto click = [&](HWND control) {
+        SendMessageW(dialog.hwnd(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(control));
+    };
+    HWND playStop = dialog.control(DialogRole::KeyField, 0);
+    HWND next = dialog.control(DialogRole::KeyField, 3);
+    click(playStop);
+    EXPECT_EQ(waits, std::vector<bool>{true});
+    SendMessageW(dialog.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(waits, (std::vector<bool>{true, false})) << "the field has its key: they come back";
+    EXPECT_EQ(windowText(playStop), "Right") << "not taken from 下一首";
+    EXPECT_EQ(windowText(next), "Down");
+    EXPECT_EQ(windowText(message), "Down 已用于 下一首：交换？");
+    EXPECT_TRUE(IsWindowVisible(swap));
+    click(swap);
+    EXPECT_EQ(windowText(playStop), "Down");
+    EXPECT_EQ(windowText(next), "Right");
+    EXPECT_EQ(windowText(message), "");
+    EXPECT_FALSE(IsWindowVisible(swap));
+    click(dialog.control(DialogRole::OkButton));
+    ASSERT_TRUE(accepted.has_value());
+    OperatorSettings expected;
+    expected.keys[0] = platform::KeyCode::Down;
+    expected.keys[3] = platform::KeyCode::Right;
+    EXPECT_EQ(*accepted, expected);
+}
+
 TEST(Win32Keys, EveryKeyOfTheVocabularyHasAVirtualKeyThatReadsBack) {
     for (int c = 1; c <= platform::kLastKeyCode; ++c) {
         const auto code = static_cast<platform::KeyCode>(c);
