@@ -4,8 +4,10 @@ CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
 # The builds that test ask for the tests, which are built by default only where GoogleTest is.
 WITH_TESTS := -DMELODANE_TESTS=ON
 
-# git gives the version (cmake/Version.cmake); the sound engine's own tests link libmpg123.
-CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14 git pkg-config libmpg123-dev
+# git gives the version (cmake/Version.cmake); the sound engine's and the analysis's own tests
+# link libmpg123 and libebur128.
+CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14 git pkg-config libmpg123-dev \
+    libebur128-dev
 # libFuzzer comes with clang's run-time library.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 PACKAGES := $(CORE_PACKAGES) $(FUZZ_PACKAGES)
@@ -98,7 +100,7 @@ BENCH_RELEASE := -DMELODANE_BENCH=ON -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 bench-build:
 	scripts/install-deps $(BENCH_PACKAGES)
 	cmake -S . -B build/bench -DMELODANE_BACKEND=none $(BENCH_RELEASE)
-	cmake --build build/bench -j $(JOBS) --target core_bench
+	cmake --build build/bench -j $(JOBS) --target core_bench analysis_bench
 	cmake -S . -B build/bench-linux -DMELODANE_BACKEND=linux -DMELODANE_TESTS=OFF $(BENCH_RELEASE)
 	cmake --build build/bench-linux -j $(JOBS)
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/show_check.h"
 #include "hotkeys/key_names.h"
 #include "playback/chain.h"
 #include "songlist/folder_scan.h"
@@ -100,6 +101,7 @@ void App::perform(Operation operation) {
         case Operation::FadeOut: playback_.fadeOut(); break;
         case Operation::ToggleDisplay: toggleDisplay(); break;
         case Operation::OpenSettings: openSettings(); break;
+        case Operation::OpenShowCheck: openShowCheck(); break;
     }
 }
 
@@ -214,10 +216,7 @@ void App::creationSequence() {
         creationAborted_ = true;
         return;
     }
-    // What the operator must know before the first song goes after "就绪！".
-    std::vector<std::string> notes;
-    if (!loadPlayModes(p_.files, p_.settings, p_.songList))
-        notes.emplace_back(text::kSettingsUnreadable);
+    settingsUnreadable_ = !loadPlayModes(p_.files, p_.settings, p_.songList);
     const ReadSettings read = readOperatorSettings(p_.settings, settingsFile);
     settings_ = read.settings;
     playback_.setFadeOutMs(settings_.fadeOutMs);
@@ -225,23 +224,82 @@ void App::creationSequence() {
     registerKeys();
     showKeyCaptions(defaultKeys());
     if (!hotKeys_.available()) p_.window.setToolTip(std::string(text::kBindCommandsHint));
+    setupFindings_ = setupFindings(&read);
+    if (!settings_.output.empty() && p_.player.outputShownAs(settings_.output).empty()) {
+        logFailure(p_.log, "output not found, playing on the default", settings_.output);
+    }
+    readyStatus_ = statusLine_.text();
+    askForAnalyses();
+    refreshShowCheck();
+}
 
-    if (const std::string keys = keyNotes(); !keys.empty()) notes.push_back(keys);
-    if (!read.badKeys.empty())
-        notes.push_back(std::string(text::kBadKeySetting) + joined(read.badKeys));
-    if (!read.duplicateKeys.empty())
-        notes.push_back(std::string(text::kDuplicateKeys) + joined(read.duplicateKeys));
-    if (!read.badOthers.empty())
-        notes.push_back(std::string(text::kBadSetting) + joined(read.badOthers));
-    if (!settings_.output.empty()) {
-        if (p_.player.outputShownAs(settings_.output).empty()) {
-            notes.emplace_back(text::kOutputMissing);
-            logFailure(p_.log, "output not found, playing on the default", settings_.output);
+std::vector<std::string> App::setupFindings(const ReadSettings* read) const {
+    std::vector<std::string> setup;
+    if (settingsUnreadable_) {
+        setup.push_back(std::string(text::kSettingsUnreadable) +
+                        std::string(text::kSetupUnreadableAdvice));
+    }
+    if (const std::string keys = keyNotes(); !keys.empty()) {
+        if (hotKeys_.available()) {
+            setup.push_back(keys + std::string(text::kSetupKeysAdvice));
+        } else {
+            std::string hint(text::kBindCommandsHint);
+            std::replace(hint.begin(), hint.end(), '\n', ' ');
+            setup.push_back(keys + std::string(text::kAdviceDash) + hint);
         }
     }
-    if (!notes.empty()) {
-        statusLine_.setText(std::string(text::kReady) + " " + joined(notes));
+    if (read != nullptr && !read->badKeys.empty()) {
+        setup.push_back(std::string(text::kBadKeySetting) + joined(read->badKeys) +
+                        std::string(text::kSetupKeysAdvice));
     }
+    if (read != nullptr && !read->duplicateKeys.empty()) {
+        setup.push_back(std::string(text::kDuplicateKeys) + joined(read->duplicateKeys) +
+                        std::string(text::kSetupKeysAdvice));
+    }
+    if (read != nullptr && !read->badOthers.empty()) {
+        setup.push_back(std::string(text::kBadSetting) + joined(read->badOthers) +
+                        std::string(text::kSetupSettingAdvice));
+    }
+    if (!settings_.output.empty() && p_.player.outputShownAs(settings_.output).empty()) {
+        setup.push_back(std::string(text::kOutputMissing) + std::string(text::kSetupOutputAdvice));
+    }
+    return setup;
+}
+
+void App::askForAnalyses() {
+    const int rows = p_.songList.rowCount();
+    const int from = std::max(p_.songList.currentRow(), 0);
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) paths.push_back(p_.songList.cell((from + i) % rows, 1));
+    if (paths == askedAnalyses_) return;
+    p_.analyses.analyse(paths);
+    askedAnalyses_ = std::move(paths);
+}
+
+void App::refreshShowCheck() {
+    const ShowCheck check =
+        checkShow(p_.songList, p_.analyses, setupFindings_, settings_.levelLufs.has_value());
+    // Only while nothing has been said since the start: once the show runs, a finding neither
+    // opens a window in front of it nor replaces a song's status.
+    const bool atStart = statusLine_.text() == readyStatus_;
+    if (check.problems > 0 && atStart && !showCheckOpenedItself_) {
+        showCheckOpenedItself_ = true;
+        p_.showCheck.show(check.lines);
+    } else if (p_.showCheck.isOpen()) {
+        p_.showCheck.show(check.lines);
+    }
+    if (!atStart) return;
+    readyStatus_ = check.problems > 0
+                       ? std::string(text::kReady) + " " + std::string(text::kShowCheckStatus) +
+                             std::to_string(check.problems) + std::string(text::kProblems)
+                       : std::string(text::kReady);
+    statusLine_.setText(readyStatus_);
+}
+
+void App::openShowCheck() {
+    p_.showCheck.show(
+        checkShow(p_.songList, p_.analyses, setupFindings_, settings_.levelLufs.has_value()).lines);
 }
 
 void App::registerKeys() {
@@ -320,6 +378,9 @@ void App::onSettingsAccepted(const OperatorSettings& settings) {
                    p_.settings.failureReason());
     }
     if (!notes.empty()) statusLine_.setText(joined(notes));
+    // What the dialog mended leaves the show check; what it could not stays.
+    setupFindings_ = setupFindings(nullptr);
+    refreshShowCheck();
 }
 
 void App::onSettingsCancelled() {

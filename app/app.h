@@ -2,11 +2,14 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/operator_settings.h"
 #include "app/remote.h"
 #include "hotkeys/hot_keys.h"
 #include "platform/platform.h"
+#include "playback/levelling.h"
 #include "playback/playback.h"
 #include "songlist/play_modes.h"
 #include "window/layout.h"
@@ -31,7 +34,11 @@ public:
                      .tickTimer = p.tickTimer,
                      .log = p.log}),
           hotKeys_(p.hotKeys, &p.log),
-          marks_(p.songList, statusLine_, p.menu, p.files, p.settings, p.log) {}
+          marks_(p.songList, statusLine_, p.menu, p.files, p.settings, p.log) {
+        playback_.setSongGain([this](const std::string& path) {
+            return levellingGainDb(settings_.levelLufs, p_.analyses.result(path));
+        });
+    }
 
     // Runs the operation bound to this event, if any.
     void raise(Name source, Event event);
@@ -58,7 +65,12 @@ public:
     void onDisplayClosed();
     void onLengthsAheadKnown() { refreshDisplay(); }
     // The user selected another row of the song list: what follows may have changed.
-    void onSelectionChanged() { refreshDisplay(); }
+    void onSelectionChanged() {
+        refreshDisplay();
+        askForAnalyses();
+    }
+    // From the songs' analyses (platform/song_analysis.h): results have come in.
+    void onAnalysesKnown() { refreshShowCheck(); }
 
     void run(Operation operation);
     // A media-control client's method (MPRIS), mapped to an operation in today's state.
@@ -103,6 +115,15 @@ private:
     void refreshDisplay();
     void openSettings();
     void registerKeys();
+    // Every song of the list analysed, from the selected one on, then those before it.
+    void askForAnalyses();
+    // The show check anew: its window while open (opened by itself the first time it has
+    // something to say), the status line while it still shows the start's.
+    void refreshShowCheck();
+    void openShowCheck();
+    // The setup's findings now, each saying what to do; `read`: the values the settings file
+    // held that were not understood (none once the dialog has written them).
+    std::vector<std::string> setupFindings(const ReadSettings* read) const;
     // The buttons name their commands' keys where their captions did with the default keys;
     // `shown` are the keys the captions named so far.
     void showKeyCaptions(const KeySet& shown);
@@ -117,6 +138,11 @@ private:
     ModeMarks marks_;
     bool creationAborted_ = false;
     std::function<void()> nowPlayingListener_;
+    std::vector<std::string> askedAnalyses_;  // the order last asked for
+    std::vector<std::string> setupFindings_;  // what the start found wrong with the setup
+    std::string readyStatus_;                 // what the status line says after the start
+    bool showCheckOpenedItself_ = false;
+    bool settingsUnreadable_ = false;  // at the start
     NowPlaying announced_;
     std::optional<platform::DisplayContent> shownOnDisplay_;
     // Handlers on the stack: a control's own event raised in the middle of an operation (the

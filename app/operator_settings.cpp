@@ -142,6 +142,18 @@ std::string formatFadeOut(int ms) {
     return out;
 }
 
+std::optional<int> parseLoudnessTarget(std::string_view text) {
+    if (text.size() < 2 || text.front() != '-') return std::nullopt;
+    int value = 0;
+    for (const char c : text.substr(1)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > -kLowestLoudnessTarget) return std::nullopt;
+    }
+    if (value < -kHighestLoudnessTarget) return std::nullopt;
+    return -value;
+}
+
 ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::string& file) {
     ReadSettings read;
     const auto entries = store.readSection(file, std::string(text::kOperatorSection));
@@ -181,6 +193,13 @@ ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::str
               [](const auto& a, const auto& b) { return a.first < b.first; });
     settleDuplicateKeys(read, written);
     if (const auto output = valueOf(text::kOutputSetting)) read.settings.output = *output;
+    if (const auto level = valueOf(text::kLevelSetting); level && !level->empty()) {
+        if (const auto lufs = parseLoudnessTarget(*level)) {
+            read.settings.levelLufs = *lufs;
+        } else {
+            read.badOthers.emplace_back(text::kLevelSetting);
+        }
+    }
     return read;
 }
 
@@ -198,6 +217,9 @@ bool writeOperatorSettings(platform::SettingsStore& store, const std::string& fi
         if (!kKeyCommands[i].operation) continue;
         written = write(kKeyCommands[i].setting, formatKey(settings.keys[i])) && written;
     }
+    written =
+        write(text::kLevelSetting, settings.levelLufs ? std::to_string(*settings.levelLufs) : "") &&
+        written;
     return write(text::kOutputSetting, settings.output) && written;
 }
 

@@ -14,11 +14,15 @@
 namespace melodane {
 
 inline constexpr int kMaxFadeOutMs = 60'000;
+// The loudness every song may be levelled to, in whole LUFS.
+inline constexpr int kLowestLoudnessTarget = -40;
+inline constexpr int kHighestLoudnessTarget = -5;
 
 struct OperatorSettings {
     int fadeOutMs = 0;  // 0: a stop stops at once
     KeySet keys = defaultKeys();
-    std::string output;  // empty: the system's default
+    std::string output;            // empty: the system's default
+    std::optional<int> levelLufs;  // empty: every song plays as it is
 
     bool operator==(const OperatorSettings&) const = default;
 };
@@ -39,6 +43,9 @@ struct ReadSettings {
 std::optional<int> parseFadeOut(std::string_view text);
 // The value parseFadeOut reads back as the same time, to the millisecond ("2.5", "0.25").
 std::string formatFadeOut(int ms);
+
+// Whole LUFS from the lowest target to the highest ("-16", "-23"); nothing for anything else.
+std::optional<int> parseLoudnessTarget(std::string_view text);
 
 // The section as the file holds it. A value may carry a comment after a ";" that starts it or
 // follows a blank, as in a hand-written file.

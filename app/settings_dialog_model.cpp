@@ -18,6 +18,17 @@ SettingsDialogModel::SettingsDialogModel(const OperatorSettings& current,
     for (auto& name : systemOutputs) {
         if (!name.empty()) outputs_.push_back(std::move(name));
     }
+    levels_ = {std::nullopt, -14, -16, -18, -20, -23};
+    if (current.levelLufs &&
+        std::find(levels_.begin(), levels_.end(), current.levelLufs) == levels_.end()) {
+        levels_.push_back(current.levelLufs);
+    }
+    for (const auto& level : levels_) {
+        levelTexts_.push_back(level ? std::to_string(*level) + std::string(text::kLufs)
+                                    : std::string(text::kLevelOff));
+    }
+    levelIndex_ = static_cast<int>(std::find(levels_.begin(), levels_.end(), current.levelLufs) -
+                                   levels_.begin());
     if (!current.output.empty()) {
         // The file's name may be the shown one in another case.
         auto it = std::find(outputs_.begin() + 1, outputs_.end(), current.output);
@@ -85,6 +96,10 @@ void SettingsDialogModel::setOutputIndex(int index) {
     if (index >= 0 && index < static_cast<int>(outputs_.size())) outputIndex_ = index;
 }
 
+void SettingsDialogModel::setLevelIndex(int index) {
+    if (index >= 0 && index < static_cast<int>(levels_.size())) levelIndex_ = index;
+}
+
 void SettingsDialogModel::restoreDefaults() {
     pending_.reset();
     message_.clear();
@@ -92,6 +107,7 @@ void SettingsDialogModel::restoreDefaults() {
     for (const std::size_t i : commands_) settings_.keys[i] = defaults.keys[i];
     fadeText_ = formatFadeOut(defaults.fadeOutMs);
     outputIndex_ = 0;
+    levelIndex_ = 0;
 }
 
 std::optional<OperatorSettings> SettingsDialogModel::result() const {
@@ -101,6 +117,7 @@ std::optional<OperatorSettings> SettingsDialogModel::result() const {
     out.fadeOutMs = *ms;
     out.output =
         outputIndex_ == 0 ? std::string() : outputs_[static_cast<std::size_t>(outputIndex_)];
+    out.levelLufs = levels_[static_cast<std::size_t>(levelIndex_)];
     return out;
 }
 

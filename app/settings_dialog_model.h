@@ -46,6 +46,12 @@ public:
     int outputIndex() const { return outputIndex_; }
     void setOutputIndex(int index);
 
+    // "关" (every song as it is) first, then the loudness targets ("-16 LUFS"); a target of the
+    // settings that is not among them stays chosen and listed last.
+    const std::vector<std::string>& levelChoices() const { return levelTexts_; }
+    int levelIndex() const { return levelIndex_; }
+    void setLevelIndex(int index);
+
     // Every field as a folder without the section has it.
     void restoreDefaults();
     // What OK takes; nothing while the fade time is no time.
@@ -57,6 +63,9 @@ private:
     std::string fadeText_;
     std::vector<std::string> outputs_;
     int outputIndex_ = 0;
+    std::vector<std::optional<int>> levels_;
+    std::vector<std::string> levelTexts_;
+    int levelIndex_ = 0;
     struct PendingSwap {
         std::size_t row;    // the command that asked for the key
         std::size_t owner;  // the command that has it

@@ -22,8 +22,9 @@ public:
     virtual std::string separator() const = 0;
     virtual bool fileExists(const std::string& path) const = 0;
     // Searches `folder` (which ends in the separator) for entries matching `pattern` ("*.mp3"),
-    // names compared without regard to case. Only entries that are not folders are returned,
-    // hidden ones too. A search that cannot start returns a search that finds nothing.
+    // names compared without regard to case. Only files on the disk and links to them are
+    // returned (no folder, FIFO, socket or device), hidden ones too. A search that cannot start
+    // returns a search that finds nothing.
     virtual std::unique_ptr<FileSearch> find(const std::string& folder,
                                              const std::string& pattern) const = 0;
     // Creates or replaces the file with exactly these bytes.

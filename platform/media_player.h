@@ -60,6 +60,9 @@ public:
     // then. Any other command (open, play, pauseToggle, stop) ends the fade with no notice.
     // False, and nothing changes, unless a file plays.
     virtual bool fadeOut(int ms) = 0;
+    // The gain in dB of every file opened from now on (the song's levelling), on top of every
+    // other gain; 0 plays the file as decoded. A file already open keeps its own.
+    virtual void setSongGainDb(double db) = 0;
     // The sound outputs by the names the system shows; the system's default is not among them.
     virtual std::vector<std::string> outputs() = 0;
     // The output for the next play on: the one of this name while it is present, else the

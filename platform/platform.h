@@ -9,6 +9,8 @@
 #include "platform/log.h"
 #include "platform/media_player.h"
 #include "platform/settings_store.h"
+#include "platform/show_check_window.h"
+#include "platform/song_analysis.h"
 
 namespace melodane::platform {
 
@@ -30,6 +32,8 @@ struct Platform {
     Clock& clock;
     DisplayWindow& display;  // the large display
     SongLengths& songLengths;
+    SongAnalyses& analyses;  // read on a thread of their own, kept per user
+    ShowCheckWindow& showCheck;
     Log& log;  // the failures the program survives, when the user asked for them
 };
 

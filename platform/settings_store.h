@@ -91,7 +91,9 @@ public:
     // Creates or replaces the entry; false when it could not be written: a key the file's
     // encoding or layout cannot hold as itself, a file that cannot be read, a read-only file or
     // folder, a full disk. Every other entry and line stays as it was, and the file is replaced
-    // whole, so that a write cut short leaves the old file.
+    // whole, so that a write cut short leaves the old file. (A file without a mark is read as
+    // its bytes are: a write that takes away its last bytes that are no UTF-8 makes it UTF-8,
+    // and a line with bytes above ASCII that no song name decides may then read otherwise.)
     bool write(const std::string& file, const std::string& section, const std::string& key,
                const std::string& value) {
         return write(file, section, key, value, KeyMatch::AnyCase);

@@ -78,6 +78,7 @@ void Playback::play() {
         revealCurrentRow();
     }
     playingPath_ = list.cell(list.currentRow(), 1);
+    s_.player.setSongGainDb(songGainDb_ ? songGainDb_(playingPath_) : 0.0);
     s_.player.open(playingPath_);
     if (!s_.player.play(-1) && !playingPath_.empty()) logPlayerProblem(false);
     startedAtMs_ = s_.clock.nowMs();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ public:
     // The fade of every stop from now on, also of play/stop's; 0 stops at once.
     void setFadeOutMs(int ms) { fadeOutMs_ = ms; }
     int fadeOutMs() const { return fadeOutMs_; }
+    // The levelling of each song from its next play on, in dB by its path; none: 0.
+    void setSongGain(std::function<double(const std::string&)> gainDb) {
+        songGainDb_ = std::move(gainDb);
+    }
     void pauseContinue();
     void tick();
     void next();
@@ -103,6 +108,7 @@ private:
     int tailTicks_ = 0;
     bool soundEnded_ = false;  // songEnded() came for the current play
     int fadeOutMs_ = 0;
+    std::function<double(const std::string&)> songGainDb_;
     bool fading_ = false;  // a fade plays out; the song stops at its end
 };
 

@@ -82,17 +82,18 @@ TEST_F(HotKeysTest, TheStatusLineNamesTheKeysThatAreTaken) {
     };
     const Case cases[] = {
         {{}, "就绪！"},
-        {{KeyCode::Up, KeyCode::Down}, "就绪！ ↑↓ 被占用"},
-        {{KeyCode::Down, KeyCode::Right}, "就绪！ →↓ 被占用"},
-        {{KeyCode::Left}, "就绪！ ← 被占用"},
-        {{KeyCode::Down, KeyCode::Up, KeyCode::Left, KeyCode::Right}, "就绪！ →←↑↓ 被占用"},
+        {{KeyCode::Up, KeyCode::Down}, "就绪！ 演出检查：1 个问题 | ↑↓ 被占用"},
+        {{KeyCode::Down, KeyCode::Right}, "就绪！ 演出检查：1 个问题 | →↓ 被占用"},
+        {{KeyCode::Left}, "就绪！ 演出检查：1 个问题 | ← 被占用"},
+        {{KeyCode::Down, KeyCode::Up, KeyCode::Left, KeyCode::Right},
+         "就绪！ 演出检查：1 个问题 | →←↑↓ 被占用"},
     };
     for (const auto& c : cases) {
         fake::FakeBackend fresh;
         for (const Key key : c.held) fresh.hotKeys.holdElsewhere(key);
         fresh.addSong("a.mp3", 60'000);
         fresh.create();
-        EXPECT_EQ(fresh.label.text(), c.status);
+        EXPECT_EQ(testing_support::startReport(fresh), c.status);
         EXPECT_EQ(fresh.list.cell(0, 2), "自动播放") << "the modes were loaded first";
         // The keys that were free still work.
         fresh.pressKey(KeyCode::Right);
@@ -108,7 +109,7 @@ TEST_F(HotKeysTest, ADesktopWithoutSystemWideKeysIsSaidSoNotThatTheKeysAreTaken)
     fresh.hotKeys.makeUnavailable();
     fresh.addSong("a.mp3", 60'000);
     fresh.create();
-    EXPECT_EQ(fresh.label.text(), "就绪！ 全局热键不可用");
+    EXPECT_EQ(testing_support::startReport(fresh), "就绪！ 演出检查：1 个问题 | 全局热键不可用");
     EXPECT_EQ(fresh.list.cell(0, 2), "自动播放");
     fresh.app.onClicked(Name::playStopButton);
     EXPECT_EQ(fresh.player.state(), MediaPlayer::Playing) << "the buttons still work";

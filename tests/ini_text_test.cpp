@@ -357,5 +357,69 @@ TEST(IniText, ANewLineTakesTheEncodingUnderWhichTheKeysNameTheSongs) {
     }
 }
 
+// A line whose two decodings both name a song is the song of the file's own decoding, to the
+// reader; a write to the other song adds its line and leaves that one's mark.
+TEST(IniText, AWriteTakesALineForTheSongTheReaderTakesItFor) {
+    using platform::KnownNames;
+    const Latin1CodePage latin1;
+    struct Case {
+        const char* what;
+        std::string before;
+        std::vector<std::string> names;
+        std::string key;
+        std::string after;
+        std::vector<std::pair<std::string, std::string>> read;
+    };
+    const Case cases[] = {
+        {"a legacy file: é beside Ã©",
+         "[MP3]\r\nCaf\xE9.mp3=0\r\n\xC3\xA9.mp3=0\r\n",
+         {"Café.mp3", "Ã©.mp3", "é.mp3"},
+         "é.mp3",
+         "[MP3]\r\nCaf\xE9.mp3=0\r\n\xC3\xA9.mp3=0\r\n\xE9.mp3=1\r\n",
+         {{"Café.mp3", "0"}, {"Ã©.mp3", "0"}, {"é.mp3", "1"}}},
+        {"a UTF-8 file: Ã© beside é",
+         "[MP3]\r\n\xC3\xA9.mp3=0\r\n",
+         {"é.mp3", "Ã©.mp3"},
+         "Ã©.mp3",
+         "[MP3]\r\n\xC3\xA9.mp3=0\r\n\xC3\x83\xC2\xA9.mp3=1\r\n",
+         {{"é.mp3", "0"}, {"Ã©.mp3", "1"}}},
+        // What the fuzz harness found: the last line without its break, a header with a byte
+        // that is no UTF-8 after it.
+        {"the line without a value",
+         "[MP3]\xFF\r\xC3\x8D",
+         {"\xC3\x8D", "\xC3\x83\xC2\x8D"},
+         "\xC3\x8D",
+         "[MP3]\xFF\r\xC3\x8D\r\n\xCD=1\r\n",
+         {{"\xC3\x83\xC2\x8D", ""}, {"\xC3\x8D", "1"}}},
+        {"one song: its line is replaced, in the file's own encoding",
+         "[MP3]\r\nCaf\xE9.mp3=0\r\n\xC3\xA9.mp3=0\r\n",
+         {"Café.mp3", "é.mp3"},
+         "é.mp3",
+         "[MP3]\r\nCaf\xE9.mp3=0\r\n\xE9.mp3=1\r\n",
+         {{"Café.mp3", "0"}, {"é.mp3", "1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::SpanSource source(c.before);
+        const auto encoding = detectEncoding(source);
+        ASSERT_TRUE(encoding);
+        const TextCodec codec(*encoding, latin1);
+        const KnownNames names = KnownNames::all(c.names);
+        Edit edit;
+        ASSERT_EQ(planEdit(source, codec, Encoding::Utf8, "MP3", c.key, "1",
+                           platform::KeyMatch::AnyCase, names, edit),
+                  PlanResult::Edit);
+        StringSink sink;
+        ASSERT_TRUE(copyEdited(source, edit, sink));
+        EXPECT_EQ(sink.text, c.after);
+        platform::SpanSource written(sink.text);
+        const auto entries = readSection(written, codec, "MP3", names);
+        ASSERT_TRUE(entries);
+        std::vector<std::pair<std::string, std::string>> read;
+        for (const auto& entry : *entries) read.emplace_back(entry.key, entry.value);
+        EXPECT_EQ(read, c.read);
+    }
+}
+
 }  // namespace
 }  // namespace melodane::ini

@@ -121,10 +121,11 @@ TEST_F(OperatorSettingsTest, ValuesThatAreNotUnderstoodAreSaidAndKeepTheirDefaul
         const char* status;
     };
     const Case cases[] = {
-        {"KeyNext=Down Down\r\n", "就绪！ 按键设置无效：KeyNext"},
-        {"KeyPrevious=Ctrl+\r\nKeyNext=F25\r\n", "就绪！ 按键设置无效：KeyPrevious KeyNext"},
-        {"FadeOut=soon\r\n", "就绪！ 设置无效：FadeOut"},
-        {"KeyDisplay=Hyper+D\r\n", "就绪！ 按键设置无效：KeyDisplay"},
+        {"KeyNext=Down Down\r\n", "就绪！ 演出检查：1 个问题 | 按键设置无效：KeyNext"},
+        {"KeyPrevious=Ctrl+\r\nKeyNext=F25\r\n",
+         "就绪！ 演出检查：1 个问题 | 按键设置无效：KeyPrevious KeyNext"},
+        {"FadeOut=soon\r\n", "就绪！ 演出检查：1 个问题 | 设置无效：FadeOut"},
+        {"KeyDisplay=Hyper+D\r\n", "就绪！ 演出检查：1 个问题 | 按键设置无效：KeyDisplay"},
         {"FadeOut=\r\nKeyNext=  ; by default\r\n", "就绪！"},
     };
     for (const auto& c : cases) {
@@ -132,7 +133,7 @@ TEST_F(OperatorSettingsTest, ValuesThatAreNotUnderstoodAreSaidAndKeepTheirDefaul
         fresh.files.addFile("/music", "sysmp3.ini", std::string("[Melodane]\r\n") + c.section);
         fresh.addSong("a.mp3", 60'000);
         fresh.create();
-        EXPECT_EQ(fresh.label.text(), c.status) << c.section;
+        EXPECT_EQ(testing_support::startReport(fresh), c.status) << c.section;
         EXPECT_EQ(fresh.app.playback().fadeOutMs(), 0) << c.section;
         const HotKeys& keys = fresh.app.hotKeys();
         EXPECT_NE(keys.idOfKey(KeyCode::Up), 0) << c.section;
@@ -153,7 +154,7 @@ TEST_F(OperatorSettingsTest, AHandWrittenSectionWithCommentsAndOtherCaseIsRead) 
         "Output=                ; the output device\r\n");
     EXPECT_EQ(b.app.playback().fadeOutMs(), 2500);
     EXPECT_EQ(pressed(KeyCode::PageDown), Operation::PlayStop);
-    EXPECT_EQ(status(), "就绪！ 按键设置无效：KeyNext");
+    EXPECT_EQ(testing_support::startReport(b), "就绪！ 演出检查：1 个问题 | 按键设置无效：KeyNext");
     EXPECT_EQ(b.app.settings().output, "");
 }
 
@@ -161,7 +162,9 @@ TEST_F(OperatorSettingsTest, TheStatusLineSaysEveryNoteOnceInOrder) {
     b.hotKeys.holdElsewhere(KeyCode::F9);
     b.player.setOutputs({"Speakers"});
     startWith("KeyPlayStop=F9\r\nKeyNext=?\r\nOutput=USB Audio\r\n");
-    EXPECT_EQ(status(), "就绪！ F9 被占用 按键设置无效：KeyNext 找不到输出设备，改用默认输出");
+    EXPECT_EQ(testing_support::startReport(b),
+              "就绪！ 演出检查：3 个问题 | F9 被占用 | 按键设置无效：KeyNext | "
+              "找不到输出设备，改用默认输出");
     EXPECT_EQ(b.player.chosenOutput(), "USB Audio") << "taken as soon as it is back";
 }
 
@@ -192,11 +195,12 @@ TEST_F(OperatorSettingsTest, TheDialogsOkWritesTheSectionAndTakesTheKeysAtOnce) 
     chosen.keys[0] = KeyCode::F9;
     chosen.keys[4] = Key(KeyCode::S, kCtrl);
     chosen.output = "USB Audio";
+    chosen.levelLufs = -18;
     b.app.onSettingsAccepted(chosen);
     EXPECT_EQ(file(), before +
                           "[Melodane]\r\nFadeOut=3\r\nKeyPlayStop=F9\r\nKeyPauseContinue=Left\r\n"
                           "KeyPrevious=Up\r\nKeyNext=Down\r\nKeyFadeOut=Ctrl+S\r\nKeyDisplay=\r\n"
-                          "Output=USB Audio\r\n");
+                          "Level=-18\r\nOutput=USB Audio\r\n");
     EXPECT_EQ(pressed(KeyCode::F9), Operation::PlayStop);
     EXPECT_EQ(pressed(Key(KeyCode::S, kCtrl)), Operation::FadeOut);
     EXPECT_EQ(pressed(KeyCode::Right), std::nullopt);
@@ -293,21 +297,21 @@ TEST_F(OperatorSettingsTest, AKeyWrittenForTwoCommandsIsSaidAndTheLaterKeepsItsD
     };
     const Case cases[] = {
         {"KeyNext=F10\r\nKeyPrevious=F10\r\n",
-         "就绪！ 按键重复：KeyNext KeyPrevious",
+         "就绪！ 演出检查：1 个问题 | 按键重复：KeyNext KeyPrevious",
          {KeyCode::Right, KeyCode::Left, KeyCode::Up, KeyCode::F10}},
         {"KeyPrevious=F10\r\nKeyNext=f10\r\n",
-         "就绪！ 按键重复：KeyPrevious KeyNext",
+         "就绪！ 演出检查：1 个问题 | 按键重复：KeyPrevious KeyNext",
          {KeyCode::Right, KeyCode::Left, KeyCode::F10, KeyCode::Down}},
         // The later one's default is taken as well: it has none.
         {"KeyNext=F10\r\nKeyPrevious=F10\r\nKeyPlayStop=Up\r\n",
-         "就绪！ 按键重复：KeyNext KeyPrevious",
+         "就绪！ 演出检查：1 个问题 | 按键重复：KeyNext KeyPrevious",
          {KeyCode::Up, KeyCode::Left, Key{}, KeyCode::F10}},
         // A command the file does not name gives up a default an entry took.
         {"KeyPlayStop=Down\r\n",
-         "就绪！ 按键重复：KeyPlayStop KeyNext",
+         "就绪！ 演出检查：1 个问题 | 按键重复：KeyPlayStop KeyNext",
          {KeyCode::Down, KeyCode::Left, KeyCode::Up, Key{}}},
         {"KeyPlayStop=F9\r\nKeyNext=F9\r\nKeyPrevious=F9\r\n",
-         "就绪！ 按键重复：KeyPlayStop KeyNext KeyPrevious",
+         "就绪！ 演出检查：1 个问题 | 按键重复：KeyPlayStop KeyNext KeyPrevious",
          {KeyCode::F9, KeyCode::Left, KeyCode::Up, KeyCode::Down}},
         // No key is no duplicate.
         {"KeyNext=\r\nKeyPrevious=\r\n", "就绪！", {KeyCode::Right, KeyCode::Left, Key{}, Key{}}},
@@ -318,7 +322,7 @@ TEST_F(OperatorSettingsTest, AKeyWrittenForTwoCommandsIsSaidAndTheLaterKeepsItsD
                         "[MP3]\r\n\r\n[Melodane]\r\n" + std::string(c.section));
         f.addSong("a.mp3", 60'000);
         f.create();
-        EXPECT_EQ(f.label.text(), c.status) << c.section;
+        EXPECT_EQ(testing_support::startReport(f), c.status) << c.section;
         const KeySet& keys = f.app.settings().keys;
         EXPECT_EQ(std::vector<Key>(keys.begin(), keys.begin() + 4), c.keys) << c.section;
         EXPECT_EQ(f.hotKeys.registered().size(),

@@ -283,7 +283,9 @@ TEST_F(PlayModesTest, AKeysBlanksAreTrimmedAndOnlyTwoSongsOfOneKeyAreRefused) {
     b.list.setCurrentRow(0);
     b.app.onMenuSelected(Name::manualPlayItem);
     EXPECT_EQ(stored(), "[MP3]\r\nsp.mp3=1\r\n\r\n");
-    EXPECT_EQ(status(), "就绪！");
+    // The name comes back without its blank, so the show check says so.
+    EXPECT_EQ(testing_support::startReport(b),
+              "就绪！ 演出检查：1 个问题 |  sp.mp3：sysmp3.ini 记不住这个名字的播放方式");
 
     fake::FakeBackend both;
     both.addSong(" sp.mp3", 1);
@@ -343,19 +345,19 @@ TEST_F(PlayModesTest, AnUnreadableSettingsFileIsSaidAndNeverWritten) {
     const Case cases[] = {
         {"no read permission",
          [](fake::FakeBackend& f) { f.files.makeUnreadable("/music/sysmp3.ini"); },
-         "就绪！ 设置文件无法读取"},
+         "就绪！ 演出检查：1 个问题 | 设置文件无法读取"},
         {"and a key taken",
          [](fake::FakeBackend& f) {
              f.files.makeUnreadable("/music/sysmp3.ini");
              f.hotKeys.holdElsewhere(platform::KeyCode::Up);
          },
-         "就绪！ 设置文件无法读取 ↑ 被占用"},
+         "就绪！ 演出检查：2 个问题 | 设置文件无法读取 | ↑ 被占用"},
         {"a folder of that name",
          [](fake::FakeBackend& f) {
              f.files.removeFile("/music/sysmp3.ini");
              f.files.addFolder("/music", "sysmp3.ini");
          },
-         "就绪！ 设置文件无法读取"},
+         "就绪！ 演出检查：1 个问题 | 设置文件无法读取"},
     };
     for (const auto& c : cases) {
         fake::FakeBackend f;
@@ -363,7 +365,7 @@ TEST_F(PlayModesTest, AnUnreadableSettingsFileIsSaidAndNeverWritten) {
         f.addSong("a.mp3", 1);
         c.spoil(f);
         f.create();
-        EXPECT_EQ(f.label.text(), c.status) << c.what;
+        EXPECT_EQ(testing_support::startReport(f), c.status) << c.what;
         EXPECT_EQ(f.list.cell(0, 2), "自动播放") << c.what;
         const int writes = f.files.writes();
         f.list.setCurrentRow(0);

@@ -128,7 +128,8 @@ TEST(BindCommandsHintTest, OnlyADesktopWithoutSystemWideKeysGetsTheHintOnTheWind
     fake::FakeBackend without;
     without.hotKeys.makeUnavailable();
     without.create();
-    EXPECT_EQ(without.label.text(), "就绪！ 全局热键不可用") << "the status line stays as it was";
+    EXPECT_EQ(without.label.text(), "就绪！ 演出检查：1 个问题")
+        << "the status line stays as it was";
     const std::string& hint = without.window.toolTip();
     EXPECT_NE(hint.find("melodane --play-stop"), std::string::npos) << hint;
     EXPECT_NE(hint.find("Settings → Keyboard → Custom Shortcuts"), std::string::npos) << hint;

@@ -149,6 +149,36 @@ TEST(SettingsDialogModel, ATimeThatIsNoneIsRefusedAndDefaultsComeBack) {
     EXPECT_EQ(model.fadeOutText(), "0");
 }
 
+TEST(SettingsDialogModel, TheLevelIsOffOrATargetAndAHandWrittenOneStaysChosen) {
+    const struct {
+        std::optional<int> current;
+        int index;
+        std::string last;
+    } cases[] = {
+        {std::nullopt, 0, "-23 LUFS"},
+        {-16, 2, "-23 LUFS"},
+        {-23, 5, "-23 LUFS"},
+        {-12, 6, "-12 LUFS"},  // written by hand: kept, listed last
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current.value_or(0));
+        OperatorSettings current;
+        current.levelLufs = c.current;
+        SettingsDialogModel model(current, {});
+        EXPECT_EQ(model.levelChoices().front(), "关");
+        EXPECT_EQ(model.levelChoices().back(), c.last);
+        EXPECT_EQ(model.levelIndex(), c.index);
+        EXPECT_EQ(model.result()->levelLufs, c.current) << "OK without a change keeps it";
+        model.setLevelIndex(3);
+        EXPECT_EQ(model.result()->levelLufs, -18);
+        model.setLevelIndex(0);
+        EXPECT_EQ(model.result()->levelLufs, std::nullopt);
+        model.setLevelIndex(1);
+        model.restoreDefaults();
+        EXPECT_EQ(model.result()->levelLufs, std::nullopt) << "the default plays as it is";
+    }
+}
+
 TEST(SettingsDialogLayout, EveryRowHasItsControlsAndNothingOverlaps) {
     const std::string_view labels[] = {"a", "b", "c"};
     const DialogLayout layout = settingsDialogLayout(labels);

@@ -45,4 +45,15 @@ protected:
 
 inline std::string str(std::string_view s) { return std::string(s); }
 
+// The start as the operator reads it: the status line, then each finding of the show check up to
+// the advice after its dash, in order.
+inline std::string startReport(const fake::FakeBackend& b) {
+    std::string out = b.label.text();
+    for (const auto& line : b.showCheck.lines()) {
+        const auto dash = line.find(" —— ");
+        if (dash != std::string::npos) out += " | " + line.substr(0, dash);
+    }
+    return out;
+}
+
 }  // namespace melodane::testing_support

@@ -41,6 +41,7 @@ constexpr MenuEntry kMenu[] = {
     {Name::previousItem, MenuEntryKind::Item, "上一首", 2},
     {Name::settingsSeparator, MenuEntryKind::Separator, "", 1},
     {Name::displayItem, MenuEntryKind::Item, text::kDisplayItem, 1},
+    {Name::showCheckItem, MenuEntryKind::Item, text::kShowCheckItem, 1},
     {Name::settingsItem, MenuEntryKind::Item, text::kSettingsItem, 1},
 };
 
@@ -61,12 +62,19 @@ constexpr Binding kBindings[] = {
     {Name::nextItem, Event::Selected, Operation::NextSong},
     {Name::previousItem, Event::Selected, Operation::PreviousSong},
     {Name::displayItem, Event::Selected, Operation::ToggleDisplay},
+    {Name::showCheckItem, Event::Selected, Operation::OpenShowCheck},
     {Name::settingsItem, Event::Selected, Operation::OpenSettings},
 };
 
 }  // namespace
 
 const WindowLayout& mainWindowLayout() { return kWindow; }
+
+const WindowLayout& showCheckWindowLayout() {
+    static constexpr WindowLayout kShowCheck{kWindow.left + kWindow.width + 16, kWindow.top, 560,
+                                             320, text::kShowCheckTitle};
+    return kShowCheck;
+}
 
 std::span<const ControlLayout> controlLayouts() { return kControls; }
 

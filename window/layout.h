@@ -53,6 +53,8 @@ struct Binding {
 };
 
 const WindowLayout& mainWindowLayout();
+// The show check's window, beside the main window rather than over its list.
+const WindowLayout& showCheckWindowLayout();
 std::span<const ControlLayout> controlLayouts();
 const ControlLayout& controlLayout(Name name);
 // The client area that holds every control exactly; the window's frame comes on top.

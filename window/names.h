@@ -24,6 +24,7 @@ enum class Name {
     nextItem,
     previousItem,
     displayItem,
+    showCheckItem,
     settingsSeparator,
     settingsItem,
 };

@@ -25,6 +25,8 @@ enum class Operation {
     ToggleDisplay,
     // The operator's settings dialog.
     OpenSettings,
+    // The show check's window, opened or brought up to date.
+    OpenShowCheck,
 };
 
 }  // namespace melodane

@@ -41,6 +41,10 @@ DialogLayout settingsDialogLayout(std::span<const std::string_view> commandLabel
         {DialogRole::OutputLabel, 0, kMargin, top, kLabelWidth, kRowHeight, text::kOutputLabel});
     items.push_back({DialogRole::OutputList, 0, kFieldLeft, top, kWidth - kMargin - kFieldLeft,
                      kRowHeight, ""});
+    top += kRowStep;
+    items.push_back(
+        {DialogRole::LevelLabel, 0, kMargin, top, kLabelWidth, kRowHeight, text::kLevelLabel});
+    items.push_back({DialogRole::LevelList, 0, kFieldLeft, top, 120, kRowHeight, ""});
     top += kRowStep + 12;
     items.push_back({DialogRole::RestoreButton, 0, kMargin, top, 100, 28, text::kRestoreDefaults});
     items.push_back({DialogRole::OkButton, 0, kFieldLeft, top, 85, 28, text::kOk});

@@ -17,6 +17,8 @@ enum class DialogRole {
     SwapButton,    // "交换": the two commands swap their keys; shown with the question
     OutputLabel,
     OutputList,  // the default output first, then the system's outputs
+    LevelLabel,
+    LevelList,  // off first, then the loudness targets
     RestoreButton,
     OkButton,
     CancelButton,

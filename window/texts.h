@@ -60,6 +60,42 @@ inline constexpr std::string_view kChainUnknown = "—";
 inline constexpr std::string_view kOperatorSection = "Melodane";
 inline constexpr std::string_view kFadeOutSetting = "FadeOut";
 inline constexpr std::string_view kOutputSetting = "Output";
+inline constexpr std::string_view kLevelSetting = "Level";
+inline constexpr std::string_view kLevelLabel = "响度统一";
+inline constexpr std::string_view kLevelOff = "关";
+inline constexpr std::string_view kLufs = " LUFS";
+
+// The show check.
+inline constexpr std::string_view kShowCheckTitle = "Melodane — 演出检查";
+inline constexpr std::string_view kShowCheckItem = "演出检查";
+inline constexpr std::string_view kShowCheckStatus = "演出检查：";  // + N + kProblems
+inline constexpr std::string_view kProblems = " 个问题";
+inline constexpr std::string_view kCheckedPrefix = "已检查 ";  // + n + " / " + N + " 首"
+inline constexpr std::string_view kCheckedSuffix = " 首";
+inline constexpr std::string_view kCannotPlayAdvice = " —— 请换一个能播放的文件";
+inline constexpr std::string_view kDamagedFrom = " 从 ";  // name + … + mm:ss
+inline constexpr std::string_view kDamagedAdvice = " 起损坏 —— 请换一个完好的文件";
+inline constexpr std::string_view kSilentStart = " 开头静音 ";  // name + … + N 秒
+inline constexpr std::string_view kSilentStartAdvice = " 秒 —— 请剪掉开头的静音";
+inline constexpr std::string_view kSilentEnd = " 结尾静音 ";
+inline constexpr std::string_view kSilentEndAdvice = " 秒 —— 请剪掉结尾的静音";
+inline constexpr std::string_view kLouder = " 比其他歌曲响 ";  // name + … + N LU
+inline constexpr std::string_view kQuieter = " 比其他歌曲轻 ";
+inline constexpr std::string_view kLoudnessAdvice = " LU —— 请在设置中开启响度统一";
+inline constexpr std::string_view kClips =
+    " 的峰值超过 0 dBTP，会失真 —— 请开启响度统一或换一个文件";
+inline constexpr std::string_view kNameNotKept =
+    "：sysmp3.ini 记不住这个名字的播放方式 —— 请改名，去掉 = ; [ 和首尾空格";
+inline constexpr std::string_view kShowSongs = "共 ";  // + N + " 首，总时长 " + t
+inline constexpr std::string_view kShowTotal = " 首，总时长 ";
+inline constexpr std::string_view kChainPrefix = "自动连播：";  // first → last，N 首，t
+inline constexpr std::string_view kChainArrow = " → ";
+inline constexpr std::string_view kSetupKeysAdvice = " —— 请在设置中换一个按键";
+inline constexpr std::string_view kSetupSettingAdvice = " —— 请在设置中改正";
+inline constexpr std::string_view kSetupOutputAdvice = " —— 请接上设备，或在设置中另选输出";
+inline constexpr std::string_view kSetupUnreadableAdvice =
+    " —— 请检查 sysmp3.ini 能否读写（不是文件夹、没有只读）";
+inline constexpr std::string_view kAdviceDash = " —— ";
 inline constexpr std::string_view kBadKeySetting = "按键设置无效：";
 inline constexpr std::string_view kBadSetting = "设置无效：";
 inline constexpr std::string_view kOutputMissing = "找不到输出设备，改用默认输出";

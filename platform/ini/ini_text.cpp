@@ -351,23 +351,23 @@ PlanResult plan(platform::ByteSource& source, const TextCodec& read, const TextC
         const bool otherNamed = otherKey && names.has(*otherKey);
         if (votes) ownVotes += ownNamed ? 1 : 0, otherVotes += otherNamed ? 1 : 0;
         if (exact) continue;
-        for (const bool useOther : {false, true}) {
-            const auto& entryKey = useOther ? otherKey : ownKey;
-            if (!entryKey) continue;
-            const Parsed entry = parseEntry(useOther ? *otherText : *ownText);
-            if (entry.key == key) {
-                exact =
-                    Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
-            } else if (!fold && match == KeyMatch::AnyCase && sameIgnoringCase(entry.key, key)) {
-                fold =
-                    Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
-            } else {
-                continue;
-            }
-            // Without every name known, the entry's own line still tells its encoding.
-            if (!votes && twoWays) (useOther ? otherVotes : ownVotes) += 1;
-            break;
+        // The line is the entry the reader takes it for (decodeEntry's rule), and no other: a
+        // line whose two decodings both name a song reads under the file's own, so a write to
+        // the other name that replaced it would take away the entry that was read.
+        const bool useOther =
+            otherText && !(ownText && names.has(*ownKey)) && (!ownText || otherNamed);
+        const auto& entryKey = useOther ? otherKey : ownKey;
+        if (!entryKey) continue;
+        const Parsed entry = parseEntry(useOther ? *otherText : *ownText);
+        if (entry.key == key) {
+            exact = Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
+        } else if (!fold && match == KeyMatch::AnyCase && sameIgnoringCase(entry.key, key)) {
+            fold = Target{line.begin, line.end, std::string(entry.key), std::string(entry.value)};
+        } else {
+            continue;
         }
+        // Without every name known, the entry's own line still tells its encoding.
+        if (!votes && twoWays) (useOther ? otherVotes : ownVotes) += 1;
     }
     if (reader.failed()) return PlanResult::ReadFailed;
 

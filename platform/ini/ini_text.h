@@ -70,8 +70,8 @@ enum class PlanResult {
 // Where `key=value` goes: an existing entry's line is replaced, a new key is added after the
 // last entry of its section, a missing section is appended; new lines end in CR LF. The key is
 // trimmed first. `read` decodes the existing lines (in a file without a byte-order mark, an
-// entry's line matches the key under either decoding); `write` encodes the new ones. The source
-// is read from its first byte.
+// entry's line matches the key under the decoding readSection takes it in, given the same
+// names); `write` encodes the new ones. The source is read from its first byte.
 PlanResult planEdit(platform::ByteSource& source, const TextCodec& read, const TextCodec& write,
                     std::string_view section, std::string_view key, std::string_view value,
                     platform::KeyMatch match, Edit& edit);

@@ -3,9 +3,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPalette>
-#include <QSettings>
 #include <algorithm>
 
+#include "platform/linux/program_settings.h"
 #include "platform/linux/qt_text.h"
 #include "window/display_layout.h"
 #include "window/progress_values.h"
@@ -13,12 +13,6 @@
 namespace melodane::linux_backend {
 
 namespace {
-
-// Beside the last folder of the start-up dialog: per machine, never in the song folder.
-QSettings programSettings() {
-    return {QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Melodane"),
-            QStringLiteral("melodane")};
-}
 
 const QString kGeometryKey = QStringLiteral("display/geometry");
 
@@ -59,9 +53,6 @@ DisplayWindow::DisplayWindow() : song_(this), time_(this), bar_(this), next_(thi
     bar_.setTextVisible(false);
     bar_.setRange(0, 1);
     bar_.setValue(0);
-    if (const QVariant kept = programSettings().value(kGeometryKey); kept.isValid()) {
-        restoreGeometry(kept.toByteArray());
-    }
     layOut();
 }
 
@@ -69,6 +60,16 @@ DisplayWindow::~DisplayWindow() { onClosedByUser = nullptr; }
 
 void DisplayWindow::open() {
     if (isVisible()) return;
+    // At the first opening, not at the start: the log is there by then, and a start that never
+    // opens the display reads nothing for it.
+    if (!placeRestored_) {
+        placeRestored_ = true;
+        if (const auto settings = openProgramSettings(log, "program settings not read")) {
+            if (const QVariant kept = settings->value(kGeometryKey); kept.isValid()) {
+                restoreGeometry(kept.toByteArray());
+            }
+        }
+    }
     QWidget::show();
     layOut();
 }
@@ -114,13 +115,14 @@ void DisplayWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void DisplayWindow::saveGeometry() const {
-    QSettings settings = programSettings();
-    settings.setValue(kGeometryKey, QWidget::saveGeometry());
-    settings.sync();
-    if (settings.status() != QSettings::NoError && log != nullptr) {
-        logFailure(*log, "program settings not written", settings.fileName().toStdString(),
-                   settings.status() == QSettings::AccessError ? "cannot write the file"
-                                                               : "not a settings file");
+    const auto settings = openProgramSettings(log, "program settings not written");
+    if (!settings) return;
+    settings->setValue(kGeometryKey, QWidget::saveGeometry());
+    settings->sync();
+    if (settings->status() != QSettings::NoError && log != nullptr) {
+        logFailure(*log, "program settings not written", settings->fileName().toStdString(),
+                   settings->status() == QSettings::AccessError ? "cannot write the file"
+                                                                : "not a settings file");
     }
 }
 

@@ -52,6 +52,7 @@ private:
     ElidingLabel chain_;
     platform::DisplayContent content_;
     bool closingItself_ = false;
+    bool placeRestored_ = false;
 };
 
 }  // namespace melodane::linux_backend

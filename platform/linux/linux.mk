@@ -3,8 +3,8 @@
 # folder, `make install`, `make uninstall` and `make deb`.
 # Qt's translations: its own texts (the folder dialog's) in the user's language.
 LINUX_PACKAGES := cmake g++ make pkg-config qt6-base-dev qt6-wayland qt6-translations-l10n \
-    libmpg123-dev libpulse-dev libasound2-dev libicu-dev libxcb1-dev libxcb-keysyms1-dev \
-    libxcb-xkb-dev fonts-wqy-microhei git
+    libmpg123-dev libebur128-dev libpulse-dev libasound2-dev libicu-dev libxcb1-dev \
+    libxcb-keysyms1-dev libxcb-xkb-dev fonts-wqy-microhei git
 LINUX_DEMO_PACKAGES := sox lame
 # The tests start their own X server, Wayland compositor, sound server and session bus (with
 # a fake portal, or an accessibility bus to read the window through; gdbus and dbus-send call

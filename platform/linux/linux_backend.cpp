@@ -1,13 +1,20 @@
 #include "platform/linux/linux_backend.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
+
 #include <cstdlib>
 
 #include "platform/linux/portal_hot_keys.h"
 #include "platform/linux/song_lengths.h"
 #include "platform/linux/xcb_hot_keys.h"
+#include "platform/loudness/song_analyser.h"
 
 namespace melodane::linux_backend {
 
@@ -17,6 +24,32 @@ std::unique_ptr<LinuxHotKeys> hotKeysFor(std::string_view qtPlatform) {
     if (qtPlatform.substr(0, 7) == "wayland") return std::make_unique<PortalHotKeys>();
     return std::make_unique<NoHotKeys>();
 }
+
+namespace {
+
+// The user's cache (XDG's, else ~/.cache); empty without a home, and nothing is kept.
+std::string analysisCacheFile() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    std::string base;
+    if (xdg != nullptr && xdg[0] == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+        base = std::string(home) + "/.cache";
+    } else {
+        return {};
+    }
+    return base + "/Melodane/analyses";
+}
+
+// The analysis takes only what the window and the sound leave over.
+void lowerThisThread() {
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    // Linux keeps a nice value per thread: this one alone.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+}
+
+}  // namespace
 
 LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKeys> hotKeys)
     : files_(std::move(runDirectory)),
@@ -32,6 +65,15 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                        },
                        Qt::QueuedConnection);
                }),
+      analyses_(analysisCacheFile(), loudness::analyseSongFile, lowerThisThread,
+                [this] {
+                    QMetaObject::invokeMethod(
+                        &display_,
+                        [this] {
+                            if (analyses_.collect() && app_ != nullptr) app_->onAnalysesKnown();
+                        },
+                        Qt::QueuedConnection);
+                }),
       log_(platform::logWanted(std::getenv("MELODANE_LOG"))),
       platform_{window_,
                 window_.songList(),
@@ -50,6 +92,8 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                 clock_,
                 display_,
                 lengths_,
+                analyses_,
+                showCheck_,
                 log_} {
     display_.log = &log_;
     // The countdown keeps to the sound while a song plays.

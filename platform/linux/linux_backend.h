@@ -15,7 +15,9 @@
 #include "platform/linux/linux_player.h"
 #include "platform/linux/linux_settings_store.h"
 #include "platform/linux/main_window.h"
+#include "platform/linux/show_check_window.h"
 #include "platform/linux/steady_timer.h"
+#include "platform/loudness/song_analysis_reader.h"
 #include "platform/platform.h"
 
 namespace melodane::linux_backend {
@@ -50,6 +52,8 @@ public:
     LinuxSettingsStore& settings() { return settings_; }
     LinuxHotKeys& hotKeys() { return *hotKeys_; }
     DisplayWindow& display() { return display_; }
+    loudness::SongAnalysisReader& analyses() { return analyses_; }
+    ShowCheckWindow& showCheck() { return showCheck_; }
 
     // Shows the window, raises its created event, runs the message loop while the window is
     // open and raises the destroying event once. The exit code.
@@ -65,6 +69,8 @@ private:
     DisplayWindow display_;
     // Before the display goes: the worker's wake-ups are queued on it.
     lengths::SongLengthReader lengths_;
+    loudness::SongAnalysisReader analyses_;
+    ShowCheckWindow showCheck_;
     App* app_ = nullptr;
     StderrLog log_;
     platform::Platform platform_;

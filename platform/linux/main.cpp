@@ -10,6 +10,7 @@
 #include <QTranslator>
 #include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
     if (line.folder.empty() && shouldAskForFolder(factsOf(folder))) {
         // A start from the desktop's menu while one runs: that one, not a second dialog.
         if (raisedRunningCopy(std::nullopt)) return 0;
-        const auto chosen = askForSongFolder();
+        StderrLog log(platform::logWanted(std::getenv("MELODANE_LOG")));
+        const auto chosen = askForSongFolder(log);
         if (!chosen) return 0;
         folder = *chosen;
     }

@@ -15,6 +15,7 @@
 #include "platform/linux/main_window.h"
 #include "platform/linux/qt_text.h"
 #include "platform/linux/startup.h"
+#include "text/utf8.h"
 #include "window/texts.h"
 
 namespace melodane::linux_backend {
@@ -35,6 +36,10 @@ constexpr int kCallTimeoutMs = 5000;
 constexpr char kCommandXml[] = R"(  <interface name="org.melodane.Melodane">
     <method name="Command">
       <arg name="folder" type="s" direction="in"/>
+      <arg name="word" type="s" direction="in"/>
+    </method>
+    <method name="CommandInFolder">
+      <arg name="folder" type="ay" direction="in"/>
       <arg name="word" type="s" direction="in"/>
     </method>
   </interface>
@@ -157,9 +162,19 @@ CommandResult sendCommand(const QDBusConnection& bus, const std::optional<std::s
         return {CommandResult::Outcome::NoneRunning, "no session bus to reach Melodane on"};
     }
     const QString name = folder ? folderBusName(*folder) : QString::fromLatin1(kFirstCopyName);
+    // A D-Bus string is UTF-8: a folder whose name is not goes as its bytes, and only then, so
+    // that a copy of an older version still takes every other folder's commands.
+    const std::string path = folder ? canonicalFolder(*folder) : std::string();
+    const bool asText = isValidUtf8(path);
     QDBusMessage call = QDBusMessage::createMethodCall(
-        name, QString::fromLatin1(kCommandPath), QString::fromLatin1(kCommandInterface), "Command");
-    call << (folder ? qt(canonicalFolder(*folder)) : QString()) << qt(word);
+        name, QString::fromLatin1(kCommandPath), QString::fromLatin1(kCommandInterface),
+        asText ? QStringLiteral("Command") : QStringLiteral("CommandInFolder"));
+    if (asText) {
+        call << qt(path);
+    } else {
+        call << QByteArray(path.data(), static_cast<qsizetype>(path.size()));
+    }
+    call << qt(word);
     // A copy still filling its list answers once it is ready.
     const QDeadlineTimer deadline(10000);
     for (;;) {
@@ -247,14 +262,21 @@ bool RemoteControl::handleMessage(const QDBusMessage& message,
 
 bool RemoteControl::handleCommand(const QDBusMessage& message) {
     const QList<QVariant> arguments = message.arguments();
-    if (message.interface() != QLatin1String(kCommandInterface) ||
-        message.member() != QLatin1String("Command") || message.signature() != "ss") {
+    if (message.interface() != QLatin1String(kCommandInterface)) return false;
+    // The folder is compared by its bytes: one shown with its bytes that are no UTF-8 replaced
+    // would match another folder's, or none.
+    std::string folder;
+    if (message.member() == QLatin1String("Command") && message.signature() == "ss") {
+        folder = arguments.at(0).toString().toStdString();
+    } else if (message.member() == QLatin1String("CommandInFolder") &&
+               message.signature() == "ays") {
+        folder = arguments.at(0).toByteArray().toStdString();
+    } else {
         return false;
     }
-    const QString folder = arguments.at(0).toString();
     const std::string word = arguments.at(1).toString().toStdString();
     // "" comes through the first copy's name, which any command without a folder may use.
-    if (!folder.isEmpty() && folder.toStdString() != folder_) {
+    if (!folder.empty() && folder != folder_) {
         refuse(message, kOtherFolderError, QStringLiteral("this Melodane plays another folder"));
         return true;
     }

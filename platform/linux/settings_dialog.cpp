@@ -19,6 +19,7 @@ QString accessibleNameOf(DialogRole role, int row) {
         case DialogRole::KeyField: return QStringLiteral("keyField%1").arg(row);
         case DialogRole::NoKeyButton: return QStringLiteral("noKeyButton%1").arg(row);
         case DialogRole::OutputList: return QStringLiteral("outputList");
+        case DialogRole::LevelList: return QStringLiteral("levelList");
         case DialogRole::MessageLabel: return QStringLiteral("messageLabel");
         case DialogRole::SwapButton: return QStringLiteral("swapButton");
         case DialogRole::RestoreButton: return QStringLiteral("restoreButton");
@@ -66,6 +67,7 @@ SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
       model_(current, std::move(outputs)),
       fadeOut_(this),
       outputs_(this),
+      levels_(this),
       message_(this),
       swap_(this) {
     const auto labels = model_.commandLabels();
@@ -73,12 +75,14 @@ SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
     setWindowTitle(qt(layout.title));
     setFixedSize(layout.width, layout.height);
     for (const std::string& name : model_.outputChoices()) outputs_.addItem(qt(name));
+    for (const std::string& level : model_.levelChoices()) levels_.addItem(qt(level));
     for (const DialogItem& item : layout.items) {
         QWidget* widget = nullptr;
         switch (item.role) {
             case DialogRole::FadeOutLabel:
             case DialogRole::KeyLabel:
             case DialogRole::OutputLabel:
+            case DialogRole::LevelLabel:
                 widget = &labels_.emplace_back(qt(item.caption), this);
                 break;
             case DialogRole::FadeOutField: widget = &fadeOut_; break;
@@ -93,6 +97,7 @@ SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
                 widget = &swap_;
                 break;
             case DialogRole::OutputList: widget = &outputs_; break;
+            case DialogRole::LevelList: widget = &levels_; break;
             case DialogRole::KeyField: {
                 KeyField& field = keyFields_.emplace_back(this);
                 const int row = item.row;
@@ -141,6 +146,8 @@ SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
     });
     QObject::connect(&outputs_, &QComboBox::activated,
                      [this](int index) { model_.setOutputIndex(index); });
+    QObject::connect(&levels_, &QComboBox::activated,
+                     [this](int index) { model_.setLevelIndex(index); });
     showModel();
 }
 
@@ -152,6 +159,7 @@ void SettingsDialog::showModel() {
         if (!field.waiting()) field.setText(qt(model_.keyText(row)));
     }
     outputs_.setCurrentIndex(model_.outputIndex());
+    levels_.setCurrentIndex(model_.levelIndex());
     message_.setText(qt(model_.message()));
     swap_.setVisible(model_.swapOffered());
 }

@@ -54,6 +54,7 @@ private:
     SettingsDialogModel model_;
     QLineEdit fadeOut_;
     QComboBox outputs_;
+    QComboBox levels_;
     QLabel message_;
     QPushButton swap_;
     std::deque<QLabel> labels_;

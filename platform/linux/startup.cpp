@@ -10,13 +10,13 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSettings>
 #include <QTranslator>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/linux/linux_file_system.h"
+#include "platform/linux/program_settings.h"
 #include "platform/linux/unique_fd.h"
 
 namespace melodane::linux_backend {
@@ -169,15 +169,19 @@ bool shouldAskForFolder(const FolderFacts& facts) {
     return !facts.writable || facts.installFolder;
 }
 
-std::optional<std::string> askForSongFolder() {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Melodane"),
-                       QStringLiteral("melodane"));
-    const QString last = settings.value(QStringLiteral("folder"), QDir::homePath()).toString();
+std::optional<std::string> askForSongFolder(platform::Log& log) {
+    // Without the file the dialog still opens, at the home folder, and remembers nothing.
+    const auto settings = openProgramSettings(&log, "program settings not read");
+    const QString last =
+        settings ? settings->value(QStringLiteral("folder"), QDir::homePath()).toString()
+                 : QDir::homePath();
     const QString chosen =
         QFileDialog::getExistingDirectory(nullptr, QStringLiteral("选择歌曲文件夹"), last);
     if (chosen.isEmpty()) return std::nullopt;
-    settings.setValue(QStringLiteral("folder"), chosen);
-    settings.sync();
+    if (settings) {
+        settings->setValue(QStringLiteral("folder"), chosen);
+        settings->sync();
+    }
     return absoluteFolder(chosen.toStdString());
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/command_line.h"
+#include "platform/log.h"
 
 class QTranslator;
 struct xcb_connection_t;
@@ -48,6 +49,6 @@ bool shouldAskForFolder(const FolderFacts& facts);
 
 // The folder dialog, opening at the folder chosen last; the choice is remembered in the
 // user's config folder. Nothing when the user cancels. Needs a QApplication.
-std::optional<std::string> askForSongFolder();
+std::optional<std::string> askForSongFolder(platform::Log& log);
 
 }  // namespace melodane::linux_backend

@@ -102,6 +102,7 @@ struct Track {
     std::unique_ptr<SoundFile> file;
     SampleFormat format;
     long long estimateMs = 0;
+    float songGain = 1.0F;        // the levelling of this song, fixed at its open
     std::mutex decoding;          // the decoder is read by one side at a time
     std::uint64_t nextFrame = 0;  // where the decoder reads next; under `decoding`
     std::atomic<long long> exactMs{-1};
@@ -250,12 +251,15 @@ public:
         auto track = std::make_shared<Track>();
         track->format = file->format();
         track->estimateMs = file->estimatedLengthMs();
+        track->songGain = songGain_;
         track->file = std::move(file);
         track_ = std::move(track);
         // The walk starts with the play, or on the window thread's next pass if none comes.
         if (options_.threads) wake();
         return true;
     }
+
+    void setSongGainDb(double db) { songGain_ = static_cast<float>(std::pow(10.0, db / 20.0)); }
 
     bool play(long long fromMs) {
         if (!track_) return false;
@@ -664,6 +668,7 @@ private:
     std::atomic<bool> quit_{false};
     std::atomic<bool> wakePending_{false};
     std::thread feeder_;
+    float songGain_ = 1.0F;  // for the next open
 };
 
 // ---------------------------------------------------------------- the output's thread
@@ -691,14 +696,18 @@ std::size_t Session::pull(std::span<std::int16_t> out) {
         given = want;
     }
     const std::uint64_t first = handed.load(std::memory_order_relaxed);
-    if (fadeStart.load(std::memory_order_acquire) != kNoFade) {
+    const bool fades = fadeStart.load(std::memory_order_acquire) != kNoFade;
+    if (fades || track->songGain != 1.0F) {
         for (std::size_t f = 0; f < given; ++f) {
-            const float g = gainAt(first + f);
+            const float g = gainAt(first + f) * track->songGain;
             for (std::size_t c = 0; c < channels; ++c) {
                 auto& sample = out[f * channels + c];
-                sample = static_cast<std::int16_t>(std::lround(static_cast<float>(sample) * g));
+                sample = static_cast<std::int16_t>(
+                    std::clamp(std::lround(static_cast<float>(sample) * g), -32768L, 32767L));
             }
         }
+    }
+    if (fades) {
         const std::uint64_t end = fadeStart.load() + fadeFrames.load();
         if (end != kNoFade && engine.output().framesPlayed() >= end && !fadeDone.exchange(true)) {
             engine.wake();
@@ -747,6 +756,7 @@ int SoundEngine::lengthSeconds() { return static_cast<int>(impl_->lengthMs() / 1
 platform::MediaPlayer::Problem SoundEngine::problem() const { return impl_->problem(); }
 std::string SoundEngine::failureReason() const { return impl_->failureReason(); }
 bool SoundEngine::fadeOut(int ms) { return impl_->fadeOut(ms); }
+void SoundEngine::setSongGainDb(double db) { impl_->setSongGainDb(db); }
 std::vector<std::string> SoundEngine::outputs() { return impl_->outputs(); }
 void SoundEngine::setOutput(const std::string& name) { impl_->setOutput(name); }
 std::string SoundEngine::outputShownAs(const std::string& name) { return impl_->shownAs(name); }

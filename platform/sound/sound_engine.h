@@ -58,6 +58,7 @@ public:
     Problem problem() const override;
     std::string failureReason() const override;
     bool fadeOut(int ms) override;
+    void setSongGainDb(double db) override;
     std::vector<std::string> outputs() override;
     void setOutput(const std::string& name) override;
     std::string outputShownAs(const std::string& name) override;

@@ -13,6 +13,7 @@ constexpr int menuCommandId(Name name) { return 1000 + static_cast<int>(name); }
 inline constexpr unsigned kTimerId = 1;
 
 inline constexpr wchar_t kDisplayWindowClass[] = L"MelodaneDisplayWindow";
+inline constexpr wchar_t kShowCheckWindowClass[] = L"MelodaneShowCheckWindow";
 constexpr int displayControlId(DisplayPart part) { return 300 + static_cast<int>(part); }
 
 }  // namespace melodane::win32

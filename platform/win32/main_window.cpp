@@ -20,6 +20,7 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 constexpr DWORD kExStyle = 0;
 // Posted by the display's length reader from its own thread.
 constexpr UINT kLengthsReadMessage = WM_APP + 0x4D;
+constexpr UINT kAnalysesReadMessage = WM_APP + 0x4E;
 
 // The outer size whose client area holds every control at this DPI. The frame's thickness
 // differs between systems (Windows 10/11 draw it thicker than Wine 8.0), so it is asked for
@@ -153,6 +154,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case kLengthsReadMessage:
             if (onLengthsRead) onLengthsRead();
             return 0;
+        case kAnalysesReadMessage:
+            if (onAnalysesRead) onAnalysesRead();
+            return 0;
         case WM_TIMER:
             if (hotKeys_.onTimer(wParam)) return 0;
             if (wParam == kTimerId && controls_.timer().onTimerMessage()) app_->onTick();
@@ -246,6 +250,10 @@ void MainWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
 
 void MainWindow::wakeForLengths() const {
     if (HWND target = wakeTarget_.load()) PostMessageW(target, kLengthsReadMessage, 0, 0);
+}
+
+void MainWindow::wakeForAnalyses() const {
+    if (HWND target = wakeTarget_.load()) PostMessageW(target, kAnalysesReadMessage, 0, 0);
 }
 
 void MainWindow::openSettingsDialog() {

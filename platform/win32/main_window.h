@@ -36,6 +36,9 @@ public:
     // Raised on this window's thread after wakeForLengths(), which any thread may call.
     std::function<void()> onLengthsRead;
     void wakeForLengths() const;
+    // The same for the songs' analyses, after wakeForAnalyses().
+    std::function<void()> onAnalysesRead;
+    void wakeForAnalyses() const;
 
     std::string title() const override;
     void setTitle(const std::string& title) override;

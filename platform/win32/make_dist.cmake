@@ -33,6 +33,15 @@ mpg123_${MPG123_VERSION}.dsc and its tarballs from the Debian archive), built wi
 string(REPLACE "\r\n" "\n" copying "${copying}")
 string(REPLACE "\n" "\r\n" copying "${copying}")
 file(WRITE ${STAGE}/libmpg123-LICENSE.txt "${bom}${copying}")
+# libebur128, which measures the songs' loudness, is linked in under its MIT licence, whose
+# notice goes with every copy.
+file(READ ${EBUR128_COPYING} copying)
+file(STRINGS ${EBUR128_VERSION_FILE} ebur128_version LIMIT_COUNT 1)
+set(copying "Melodane.exe contains libebur128 ${ebur128_version}, from Debian's libebur128 \
+source package, version ${ebur128_version}, under this licence:\n\n${copying}")
+string(REPLACE "\r\n" "\n" copying "${copying}")
+string(REPLACE "\n" "\r\n" copying "${copying}")
+file(WRITE ${STAGE}/libebur128-LICENSE.txt "${bom}${copying}")
 # Only this version's package is left there.
 get_filename_component(folder ${ZIP} DIRECTORY)
 file(GLOB packages ${folder}/Melodane-*-win64.zip)

@@ -78,6 +78,7 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
             case DialogRole::FadeOutLabel:
             case DialogRole::KeyLabel:
             case DialogRole::OutputLabel:
+            case DialogRole::LevelLabel:
             case DialogRole::MessageLabel:
                 windowClassName = L"STATIC";
                 style = WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE;
@@ -88,6 +89,7 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
                 exStyle = WS_EX_CLIENTEDGE;
                 break;
             case DialogRole::OutputList:
+            case DialogRole::LevelList:
                 windowClassName = L"COMBOBOX";
                 style |= CBS_DROPDOWNLIST | WS_VSCROLL;
                 break;
@@ -95,8 +97,9 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
             default: style |= BS_PUSHBUTTON; break;
         }
         // A drop-down list's height is that of its open list.
-        const int controlHeight =
-            item.role == DialogRole::OutputList ? item.height * 8 : item.height;
+        const bool dropDown =
+            item.role == DialogRole::OutputList || item.role == DialogRole::LevelList;
+        const int controlHeight = dropDown ? item.height * 8 : item.height;
         HWND child = CreateWindowExW(
             exStyle, windowClassName, widen(item.caption).c_str(), style, scaled(item.left, dpi),
             scaled(item.top, dpi), scaled(item.width, dpi), scaled(controlHeight, dpi),
@@ -111,6 +114,10 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
     HWND outputsList = control(DialogRole::OutputList);
     for (const std::string& name : model_->outputChoices()) {
         SendMessageW(outputsList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(name).c_str()));
+    }
+    HWND levelsList = control(DialogRole::LevelList);
+    for (const std::string& level : model_->levelChoices()) {
+        SendMessageW(levelsList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(level).c_str()));
     }
     showModel();
     EnableWindow(owner_, FALSE);
@@ -182,6 +189,12 @@ void SettingsDialog::onCommand(int index, int notification) {
                     SendMessageW(control(DialogRole::OutputList), CB_GETCURSEL, 0, 0)));
             }
             return;
+        case DialogRole::LevelList:
+            if (notification == CBN_SELCHANGE) {
+                model_->setLevelIndex(static_cast<int>(
+                    SendMessageW(control(DialogRole::LevelList), CB_GETCURSEL, 0, 0)));
+            }
+            return;
         case DialogRole::KeyField:
             if (notification != BN_CLICKED) return;
             SetWindowTextW(control(DialogRole::KeyField, item.row),
@@ -234,6 +247,8 @@ void SettingsDialog::showModel() {
     }
     SendMessageW(control(DialogRole::OutputList), CB_SETCURSEL,
                  static_cast<WPARAM>(model_->outputIndex()), 0);
+    SendMessageW(control(DialogRole::LevelList), CB_SETCURSEL,
+                 static_cast<WPARAM>(model_->levelIndex()), 0);
     SetWindowTextW(control(DialogRole::MessageLabel), widen(model_->message()).c_str());
     ShowWindow(control(DialogRole::SwapButton), model_->swapOffered() ? SW_SHOW : SW_HIDE);
 }

@@ -1,7 +1,9 @@
 #include "platform/win32/win32_backend.h"
 
 #include <array>
+#include <string>
 
+#include "platform/loudness/song_analyser.h"
 #include "platform/win32/song_lengths.h"
 #include "platform/win32/utf.h"
 
@@ -10,6 +12,22 @@ namespace melodane::win32 {
 void DebugStringLog::writeLine(const std::string& line) {
     OutputDebugStringW(widen(line + "\n").c_str());
 }
+
+namespace {
+
+// %LOCALAPPDATA%\Melodane: the user's own, never the song folder; empty without one, and
+// nothing is kept.
+std::string analysisCacheFile() {
+    const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (size == 0) return {};
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), size);
+    if (length == 0 || length >= size) return {};
+    value.resize(length);
+    return narrow(value) + "\\Melodane\\analyses";
+}
+
+}  // namespace
 
 bool logWantedByEnvironment() {
     std::array<wchar_t, 4> value{};
@@ -21,6 +39,10 @@ bool logWantedByEnvironment() {
 Win32Backend::Win32Backend(const std::wstring& folder)
     : files_(folder),
       lengths_(songFileLengthMs, [this] { window_.wakeForLengths(); }),
+      analyses_(
+          analysisCacheFile(), loudness::analyseSongFile,
+          [] { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE); },
+          [this] { window_.wakeForAnalyses(); }),
       platform_{window_,
                 window_.controls().songList(),
                 window_.controls().button(Name::playStopButton),
@@ -38,6 +60,8 @@ Win32Backend::Win32Backend(const std::wstring& folder)
                 clock_,
                 display_,
                 lengths_,
+                analyses_,
+                showCheck_,
                 log_} {
     display_.log = &log_;
     window_.acceptCommandsFor(folder);
@@ -54,6 +78,9 @@ int Win32Backend::run(App& app, int showCommand) {
     window_.onLengthsRead = [this, &app] {
         if (lengths_.collect()) app.onLengthsAheadKnown();
     };
+    window_.onAnalysesRead = [this, &app] {
+        if (analyses_.collect()) app.onAnalysesKnown();
+    };
     display_.onClosedByUser = [&app] { app.onDisplayClosed(); };
     int code = 1;
     if (window_.create(showCommand)) {
@@ -63,6 +90,7 @@ int Win32Backend::run(App& app, int showCommand) {
     }
     window_.bind(nullptr);
     window_.onLengthsRead = nullptr;
+    window_.onAnalysesRead = nullptr;
     display_.onClosedByUser = nullptr;
     return code;
 }

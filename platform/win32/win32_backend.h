@@ -4,9 +4,11 @@
 
 #include "app/app.h"
 #include "platform/lengths/song_length_reader.h"
+#include "platform/loudness/song_analysis_reader.h"
 #include "platform/platform.h"
 #include "platform/win32/display_window.h"
 #include "platform/win32/main_window.h"
+#include "platform/win32/show_check_window.h"
 #include "platform/win32/steady_timer.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_hot_keys.h"
@@ -59,6 +61,8 @@ private:
     DisplayWindow display_;
     // Goes before the window its wake-ups are posted to.
     lengths::SongLengthReader lengths_;
+    loudness::SongAnalysisReader analyses_;
+    ShowCheckWindow showCheck_;
     DebugStringLog log_{logWantedByEnvironment()};
     platform::Platform platform_;
 };

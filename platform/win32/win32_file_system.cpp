@@ -56,9 +56,26 @@ std::optional<std::size_t> HandleSource::read(std::uint64_t offset, std::span<ch
 
 namespace {
 
+// A file on the disk, or a link to one. Wine's search gives a FIFO, a socket and a link to a
+// device of the Unix side the attributes of a file; asked by name they have none, or are a
+// device. What is left is opened for no access, which waits for no writer, and asked its type,
+// as the song lengths and the settings store ask it.
+bool isDiskFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        return false;
+    }
+    const UniqueFile file(validOrNull(
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    return file && GetFileType(file.get()) == FILE_TYPE_DISK;
+}
+
 class Search final : public platform::FileSearch {
 public:
-    Search(const std::wstring& folder, const std::wstring& pattern) : pattern_(pattern) {
+    Search(const std::wstring& folder, const std::wstring& pattern)
+        : folder_(folder), pattern_(pattern) {
         handle_.reset(validOrNull(FindFirstFileW((folder + pattern).c_str(), &data_)));
         pending_ = handle_ != nullptr;
     }
@@ -70,12 +87,14 @@ public:
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
             // The search also matches short names: "b.mp3x" is found as "B~1.MP3".
             if (!matchesPattern(found.cFileName, pattern_)) continue;
+            if (!isDiskFile(folder_ + found.cFileName)) continue;
             return narrow(found.cFileName);
         }
         return {};
     }
 
 private:
+    std::wstring folder_;
     std::wstring pattern_;
     WIN32_FIND_DATAW data_{};
     UniqueFind handle_;

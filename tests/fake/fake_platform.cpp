@@ -84,6 +84,7 @@ bool FakeWindow::processPendingMessages() {
 
 bool FakeMediaPlayer::open(const std::string& path) {
     ++opens_;
+    openGainDb_ = nextGainDb_;
     fadeMs_.reset();
     isOpen_ = false;
     openPath_.clear();

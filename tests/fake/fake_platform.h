@@ -160,6 +160,46 @@ private:
 };
 
 // A media player that follows the player table exactly, driven by scripted files.
+// The analyses as the test gives them; each asked order is kept.
+class FakeSongAnalyses final : public platform::SongAnalyses {
+public:
+    void analyse(const std::vector<std::string>& paths) override { asked.push_back(paths); }
+    std::optional<platform::SongAnalysis> result(const std::string& path) override {
+        const auto it = known.find(path);
+        if (it == known.end()) return std::nullopt;
+        return it->second;
+    }
+    Progress progress() override {
+        Progress p;
+        if (asked.empty()) return p;
+        p.total = static_cast<int>(asked.back().size());
+        for (const auto& path : asked.back()) p.done += known.contains(path) ? 1 : 0;
+        return p;
+    }
+    std::map<std::string, platform::SongAnalysis> known;
+    std::vector<std::vector<std::string>> asked;
+};
+
+// The show check's window: what it shows, and how often it was shown.
+class FakeShowCheckWindow final : public platform::ShowCheckWindow {
+public:
+    bool isOpen() const override { return open_; }
+    void show(const std::vector<std::string>& lines) override {
+        open_ = true;
+        lines_ = lines;
+        ++shows_;
+    }
+    // The user closes it.
+    void close() { open_ = false; }
+    const std::vector<std::string>& lines() const { return lines_; }
+    int shows() const { return shows_; }
+
+private:
+    bool open_ = false;
+    std::vector<std::string> lines_;
+    int shows_ = 0;
+};
+
 class FakeMediaPlayer final : public platform::MediaPlayer {
 public:
     // A file the player can open and play; its length in milliseconds.
@@ -211,6 +251,8 @@ public:
     long long positionMs() const { return positionMs_; }
     bool pauseFlag() const { return pauseFlag_; }
     int opens() const { return opens_; }
+    // The levelling the open file plays with, fixed at its open.
+    double songGainDb() const { return openGainDb_; }
 
     bool open(const std::string& path) override;
     bool play(long long fromMs) override;
@@ -221,6 +263,7 @@ public:
     Problem problem() const override { return problem_; }
     std::string failureReason() const override;
     bool fadeOut(int ms) override;
+    void setSongGainDb(double db) override { nextGainDb_ = db; }
     std::vector<std::string> outputs() override { return outputs_; }
     void setOutput(const std::string& name) override { chosenOutput_ = name; }
 
@@ -235,6 +278,8 @@ private:
     long long positionMs_ = 0;
     bool pauseFlag_ = false;
     int opens_ = 0;
+    double nextGainDb_ = 0.0;
+    double openGainDb_ = 0.0;
     Problem problem_ = Problem::None;
     bool device_ = true;
     std::optional<int> fadeMs_;
@@ -483,11 +528,14 @@ struct FakeBackend {
     FakeClock clock;
     FakeDisplayWindow display;
     FakeSongLengths songLengths{player};
+    FakeSongAnalyses analyses;
+    FakeShowCheckWindow showCheck;
     FakeLog log;
-    platform::Platform platform{
-        window,   list,        playStopButton, pauseButton, nextButton,  previousButton,
-        label,    progressBar, tickTimer,      menu,        player,      files,
-        settings, hotKeys,     clock,          display,     songLengths, log};
+    platform::Platform platform{window,      list,           playStopButton, pauseButton,
+                                nextButton,  previousButton, label,          progressBar,
+                                tickTimer,   menu,           player,         files,
+                                settings,    hotKeys,        clock,          display,
+                                songLengths, analyses,       showCheck,      log};
     App app{platform};
     bool destroyed = false;
 };

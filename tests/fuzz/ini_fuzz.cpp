@@ -2,9 +2,10 @@
 // key of every section reads as before, the lines the write did not touch keep their bytes, and
 // writing the same value again changes nothing. The file is handed out in pieces of any size.
 // Half the runs know the song names (the section's keys as first read, and K), which decide
-// how a file without a mark is read and what a new line is written in.
+// how a file without a mark is read and what a new line is written in; the others know K.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -134,7 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               shown(before) + "] exists " + (files.exists ? "yes" : "no") + " utf8 default " +
               (utf8Default ? "yes" : "no") + " names " + (namesKnown ? "known" : "unknown");
     const auto sections = sectionsOf(before, section);
-    platform::KnownNames names;
+    // The file is read knowing what the write knows: the song names, or K alone as read() and
+    // write() know it. A reader that knows no name at all takes a line that may be K for the
+    // code page's text, which a write of K would seem to change.
+    platform::KnownNames names = platform::KnownNames::just(platform::trimmedKey(key));
     if (namesKnown) {
         std::vector<std::string> keys = {key};
         for (const auto& entry : store.readSection(file, section)) keys.push_back(entry.key);
@@ -173,15 +177,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(ini::valueOf(entries, trimmed, match) == value, "K reads V");
-    check(store.read(file, section, key, "\x01") == value || match == platform::KeyMatch::ExactCase,
+    // read() knows only K: a line that the song names read as another song, but whose other
+    // decoding is K, is K to it, and may come first. Only the names tell the two apart.
+    const auto countK = [&](const std::vector<platform::SettingsEntry>& list) {
+        return std::count_if(list.begin(), list.end(), [&](const platform::SettingsEntry& e) {
+            return sameIgnoringCase(e.key, trimmed);
+        });
+    };
+    const bool otherSongReadsAsK =
+        namesKnown &&
+        countK(store.readSectionFor(file, section, platform::KnownNames::just(trimmed))
+                   .value_or(std::vector<platform::SettingsEntry>{})) > countK(entries);
+    check(store.read(file, section, key, "\x01") == value ||
+              match == platform::KeyMatch::ExactCase || otherSongReadsAsK,
           "K reads V through read()");
+    // A file without a mark is what its bytes are: a write that takes away its last bytes that
+    // are no UTF-8, or brings the first, turns it into the other, and a line with bytes above
+    // ASCII that no known name decides (a value after an ASCII key, say) may then read
+    // otherwise. The program's own values are ASCII; its non-ASCII keys are song names.
+    const auto encodingOf = [](const std::string& bytes) {
+        platform::SpanSource source(bytes);
+        return ini::detectEncoding(source);
+    };
+    const bool turned = encodingOf(before) != encodingOf(after);
+    const auto ascii = [](const std::string& text) {
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
     for (const auto& name : sections) {
         const auto now = readNow(name);
         const bool same = sameIgnoringCase(name, section);
         for (const auto& entry : was[name]) {
             if (same && sameIgnoringCase(entry.key, trimmed)) continue;
-            check(ini::valueOf(now, entry.key, platform::KeyMatch::AnyCase) ==
-                      ini::valueOf(was[name], entry.key, platform::KeyMatch::AnyCase),
+            // The value the key reads, which may be an earlier line's of the same key.
+            const auto read = ini::valueOf(was[name], entry.key, platform::KeyMatch::AnyCase);
+            if (turned && !(ascii(entry.key) && ascii(read.value_or(""))) &&
+                !names.has(entry.key)) {
+                continue;
+            }
+            check(ini::valueOf(now, entry.key, platform::KeyMatch::AnyCase) == read,
                   "another key kept its value");
         }
     }

@@ -6,10 +6,14 @@
 //                                   "first <length of the first> gap <silence between> second
 //                                   <length of the second>"; exit code 1 when there are not two
 //   audio_probe onset FILE.raw      prints the milliseconds until the first sound, or "none"
+//   audio_probe loudness FILE.raw   prints the integrated loudness (LUFS) and the true peak
+//                                   (dBTP) of a recording from its first sound on, a mono
+//                                   recording measured as heard from two speakers
 //   audio_probe latency MONITOR FILE.mp3 RUNS
 //                                   prints the milliseconds from open+play to the first sound
 //                                   on the monitor, min and median, next to a bare client of
 //                                   the sound server that connects and writes a tone
+#include <ebur128.h>
 #include <pulse/simple.h>
 
 #include <QCoreApplication>
@@ -20,6 +24,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -361,11 +368,35 @@ int walk(int argc, char** argv) {
     return QCoreApplication::exec();
 }
 
+int loudness(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return 2;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    // From the first sound: the silence before the song says nothing of its loudness.
+    const auto first = std::find_if(samples.begin(), samples.end(),
+                                    [](std::int16_t s) { return std::abs(s) > 100; });
+    ebur128_state* meter = ebur128_init(1, 44100, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    if (meter == nullptr) return 2;
+    ebur128_set_channel(meter, 0, EBUR128_DUAL_MONO);
+    const auto count = static_cast<std::size_t>(samples.end() - first);
+    if (count > 0) ebur128_add_frames_short(meter, &*first, count);
+    double lufs = 0.0;
+    double peak = 0.0;
+    ebur128_loudness_global(meter, &lufs);
+    ebur128_true_peak(meter, 0, &peak);
+    ebur128_destroy(&meter);
+    std::printf("%.2f %.2f\n", lufs, peak > 0.0 ? 20.0 * std::log10(peak) : -200.0);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "chain" && argc == 4) return chain(argc, argv);
     if (mode == "tones" && argc == 3) return tones(argv[2]);
     if (mode == "onset" && argc == 3) return onset(argv[2]);
+    if (mode == "loudness" && argc == 3) return loudness(argv[2]);
     if (mode == "latency" && argc == 5) return latency(argc, argv);
     if (mode == "fade" && argc == 4) return fade(argc, argv);
     if (mode == "fall" && argc == 3) return fall(argv[2]);
@@ -374,6 +405,7 @@ int main(int argc, char** argv) {
     if (mode == "resume" && argc == 3) return resume(argc, argv);
     std::fprintf(stderr,
                  "usage: audio_probe chain A.mp3 B.mp3 | tones FILE.raw | onset FILE.raw | "
+                 "loudness FILE.raw | "
                  "fade FILE.mp3 MS | fall FILE.raw | walk FILE.mp3 | runs FILE.raw | "
                  "resume FILE.mp3\n");
     return 2;

@@ -3,7 +3,8 @@
 # (an installed program's), read through AT-SPI in each locale of the table: Qt's own texts,
 # its buttons' and labels', in the user's language from Qt's translations; the title is the
 # program's own in every locale. The program's folder is made read-only in a mount namespace of
-# the test's own, since root may write anywhere else.
+# the test's own, since root may write anywhere else. A FIFO where the per-user settings file
+# goes does not hold the dialog.
 # Runs under with-xvfb.sh and with-atspi.sh.
 #   folder_dialog_test.sh MELODANE
 set -euo pipefail
@@ -55,5 +56,23 @@ for case in "${cases[@]}"; do
     [[ $snapshot == *'"title": "选择歌曲文件夹"'* ]] || fail "$lang: the title is not the program's: $snapshot"
     pass "$lang: the folder dialog reads \"$choose\", \"$cancel\" and \"$directory\""
 done
+# A FIFO where the per-user file goes, which holds the folder chosen last: Qt would wait on it
+# for a writer before the dialog. It is refused, said in the log, and the dialog opens.
+mkdir -p "$work/fifo-config/Melodane"
+mkfifo "$work/fifo-config/Melodane/melodane.ini"
+log=$work/melodane-fifo.log
+env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=C.UTF-8 XDG_CONFIG_HOME="$work/fifo-config" \
+    MELODANE_LOG=1 QT_QPA_PLATFORM=xcb "${unshare[@]}" bash -c \
+    'mount --bind -o ro "$1" "$1" && exec "$1/melodane"' read-only "$installed" >"$log" 2>&1 &
+pid=$!
+pids+=("$pid")
+"$here/atspi_window.py" dialog --pid "$pid" --find-seconds 30 >/dev/null ||
+    fail "a FIFO for the per-user settings held the folder dialog: $(cat "$log")"
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+grep -qF "melodane: program settings not read: $work/fifo-config/Melodane/melodane.ini: not a regular file" \
+    "$log" || fail "the refused per-user file is not in the log: $(cat "$log")"
+[[ -p $work/fifo-config/Melodane/melodane.ini ]] || fail "the FIFO was replaced"
+pass "a FIFO for the per-user settings is refused and logged, and the folder dialog opens"
 [[ -e $installed/sysmp3.ini ]] && fail "sysmp3.ini written beside the program"
 all_passed

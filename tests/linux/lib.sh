@@ -3,6 +3,8 @@
 # A folder of their own ($work) and the processes they start in the background (add each to
 # $pids): both are gone when the test ends, however it ends.
 work=$(mktemp -d)
+# The songs' analyses are kept in the test's folder, not the user's cache.
+export XDG_CACHE_HOME=$work/cache
 pids=()
 cleanup() {
     local pid

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <xcb/xtest.h>
 
@@ -19,9 +20,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -848,7 +849,7 @@ TEST(ProgramFolder, TheDialogRemembersTheLastFolderInTheUsersConfig) {
     const std::string first = folders.make();
     const std::string second = folders.make();
     const ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
+    StderrLog log(true);
 
     // Answers the dialog once it is up: `choose` empty cancels it. `opened`: the folder it
     // opened at.
@@ -875,16 +876,16 @@ TEST(ProgramFolder, TheDialogRemembersTheLastFolderInTheUsersConfig) {
     };
     {
         const Answer answer(first);
-        EXPECT_EQ(askForSongFolder(), first);
+        EXPECT_EQ(askForSongFolder(log), first);
     }
     {
         const Answer answer(second);
-        EXPECT_EQ(askForSongFolder(), second);
+        EXPECT_EQ(askForSongFolder(log), second);
         EXPECT_EQ(answer.opened, first) << "opens at the folder chosen last";
     }
     {
         const Answer answer("");
-        EXPECT_EQ(askForSongFolder(), std::nullopt) << "cancelled";
+        EXPECT_EQ(askForSongFolder(log), std::nullopt) << "cancelled";
         EXPECT_EQ(answer.opened, second);
     }
     const auto saved = readRaw(config + "/Melodane/melodane.ini");
@@ -902,7 +903,6 @@ TEST(LinuxDisplay, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
     TempFolders folders;
     const std::string config = folders.make();
     const ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
     platform::DisplayContent content{
         "3 颁奖典礼.mp3",    "1:02:03", 100, 40, "下一首：10 Auszug.mp3（自动）",
         "连播剩余：1:02:18", false};
@@ -943,6 +943,78 @@ TEST(LinuxDisplay, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
     next.open();
     runEventLoopUntil([&] { return next.geometry() == kept; }, 2000);
     EXPECT_EQ(next.geometry(), kept) << "the next start finds it where it was";
+}
+
+// Qt reads the per-user file as it opens it: a FIFO there held the start with no window (it
+// waits for a writer), and a device or a folder is no settings file either.
+TEST(LinuxDisplay, ThePerUserFileIsTakenOnlyWhenItIsARegularFile) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make;  // false: cannot be made here
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& at) { return ::mkfifo(at.c_str(), 0644) == 0; },
+         "not a regular file"},
+        // A device of its own, beside the link: a write through a link to /dev/null would
+        // replace the system's (Qt's save follows links). Only root may make one.
+        {"link to a device",
+         [](const std::string& at) {
+             const std::string device = fs::path(at).parent_path() / "null-device";
+             if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return false;
+             fs::create_symlink(device, at);
+             return true;
+         },
+         "not a regular file"},
+        {"folder", [](const std::string& at) { return fs::create_directory(at); },
+         "a folder, not a file"},
+    };
+    class Lines final : public platform::Log {
+    public:
+        bool enabled() const override { return true; }
+        void writeLine(const std::string& line) override { lines.push_back(line); }
+        std::vector<std::string> lines;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolders folders;
+        const std::string config = folders.make();
+        const ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
+        fs::create_directory(config + "/Melodane");
+        const std::string file = config + "/Melodane/melodane.ini";
+        if (!c.make(file)) {
+            EXPECT_STREQ(c.name, "link to a device") << "could not be made";
+            continue;  // only root makes a device
+        }
+        // A reader stuck on the FIFO is let go, so that the failure is reported, not a hang.
+        std::atomic<bool> finished = false, unblocked = false;
+        std::thread watchdog([&] {
+            for (int i = 0; i < 200 && !finished; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (finished) return;
+            unblocked = true;
+            const UniqueFd writer(::open(file.c_str(), O_WRONLY | O_NONBLOCK));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        });
+        Lines log;
+        {
+            DisplayWindow display;
+            display.log = &log;
+            display.open();
+            display.close();
+        }
+        finished = true;
+        watchdog.join();
+        EXPECT_FALSE(unblocked) << "waited on the file";
+        EXPECT_EQ(log.lines,
+                  (std::vector<std::string>{
+                      "melodane: program settings not read: " + file + ": " + c.reason,
+                      "melodane: program settings not written: " + file + ": " + c.reason}));
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << "left as it was";
+    }
 }
 
 // ---------------------------------------------------------------- media player
@@ -1382,7 +1454,7 @@ TEST(LinuxProgram, SettingsFilesAreTakenAsEveryWriterWroteThem) {
          "就绪！", "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n\xC6\xAC\xCD\xB7.mp3=1\r\n\r\n"},
         {"SYSMP3.INI", "SYSMP3.INI", "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n", "就绪！",
          "[MP3]\r\n\xD0\xBB\xC4\xBB.mp3=1\r\n\xC6\xAC\xCD\xB7.mp3=1\r\n"},
-        {"a folder named sysmp3.ini", "sysmp3.ini", std::nullopt, "就绪！ 设置文件无法读取",
+        {"a folder named sysmp3.ini", "sysmp3.ini", std::nullopt, "就绪！ 演出检查：1 个问题",
          std::nullopt},
     };
     for (const auto& c : cases) {

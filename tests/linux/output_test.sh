@@ -77,11 +77,12 @@ for i in 0 1; do
     close_program
 done
 
-# The device absent at start: the default, said once after "就绪！"; plugged in, the next play.
+# The device absent at start: the default, counted by the show check after "就绪！"; plugged
+# in, the next play.
 start_program 'Interface In The Van'
-eventually status_is '就绪！ 找不到输出设备，改用默认输出' ||
+eventually status_is '就绪！ 演出检查：1 个问题' ||
     fail "a missing output: the status line says '$(status_line)'"
-pass "a missing output is said after 就绪！"
+pass "a missing output is counted after 就绪！"
 plays_on speakers hall "a missing output"
 plug van 'Interface In The Van'
 plays_on van speakers "the output plugged in after the start"

@@ -192,8 +192,40 @@ eventually other_title || fail "--play-stop FOLDER did not reach the other folde
 status_is Stopped || fail "the command for the other folder reached the first copy too"
 pass "another folder runs its own copy ($instance), and its commands reach only it"
 
-# ---- Quit closes each copy's window; the program ends as when its window is closed.
 ended() { ! kill -0 "$1" 2>/dev/null; }
+# ---- a folder whose name is no UTF-8 is compared by its bytes
+odd=$work/$'\xff\xfe'
+mkdir "$odd"
+cp "$fixtures/tone3s.mp3" "$odd/odd.mp3"
+"$melodane" "$odd" >"$work/odd.log" 2>&1 &
+odd_pid=$!
+pids+=("$odd_pid")
+odd_name=$mpris.instance$odd_pid
+three_windows() { [[ $(windows) -eq 3 ]]; }
+eventually three_windows || fail "the folder named by bytes got no window: $(cat "$work/odd.log")"
+eventually has_name "$odd_name" || fail "no $odd_name on the bus: $(cat "$work/odd.log")"
+odd_status_is() {
+    [[ $(gdbus call --session -d "$odd_name" -o "$path" -m org.freedesktop.DBus.Properties.Get \
+        org.mpris.MediaPlayer2.Player PlaybackStatus) == "(<'$1'>,)" ]]
+}
+run 0 "$melodane" --play-stop "$odd"
+eventually odd_status_is Playing || fail "--play-stop did not reach the copy of that folder"
+run 0 "$melodane" --stop "$odd"
+eventually odd_status_is Stopped || fail "--stop did not reach the copy of that folder"
+run 0 "$melodane" "$odd"
+[[ $(windows) -eq 3 ]] || fail "a second start of that folder left $(windows) windows"
+kill -0 "$odd_pid" || fail "the first copy of that folder ended"
+# Two folders whose names differ only in bytes that are no UTF-8 are two folders.
+near=$work/$'\xff\xfd'
+mkdir "$near"
+run 3 "$melodane" --play-stop "$near"
+odd_status_is Stopped || fail "a command for another folder reached the copy"
+gdbus call --session -d "$odd_name" -o "$path" -m org.mpris.MediaPlayer2.Quit >/dev/null ||
+    fail "Quit on $odd_name"
+eventually ended "$odd_pid" || fail "the copy of that folder did not end after Quit"
+pass "a folder named by bytes that are no UTF-8 has one copy, and its commands reach it"
+
+# ---- Quit closes each copy's window; the program ends as when its window is closed.
 for name in "$instance" "$mpris"; do
     gdbus call --session -d "$name" -o "$path" -m org.mpris.MediaPlayer2.Quit >/dev/null ||
         fail "Quit on $name"

@@ -98,13 +98,13 @@ pass "设置…, the menu's last item, opens the dialog"
 f9_held || fail "the keys went while the dialog is open"
 keys_free() { "$probe" grab F9; }
 # The dialog's own layout at 96 dpi, without a frame here: the first key field, then OK below
-# the six key rows, the message line and the output.
+# the six key rows, the message line, the output and the level.
 xdotool mousemove --window "$dialog" 230 61 click 1
 eventually keys_free || fail "the keys stay held while the field waits for one"
 pass "the keys stay while the dialog is open, and go while a key field waits"
 xdotool key F8
 eventually f9_held || fail "the keys did not come back once the field had its key"
-xdotool mousemove --window "$dialog" 212 334 click 1
+xdotool mousemove --window "$dialog" 212 366 click 1
 holds_f8() { grep -q $'KeyPlayStop=F8\r' "$app/sysmp3.ini"; }
 eventually holds_f8 || fail "the file does not hold F8: $(cat -A "$app/sysmp3.ini")"
 grep -q $'^\[MP3\]\r' "$app/sysmp3.ini" || fail "the songs' section went"

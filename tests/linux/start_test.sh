@@ -3,6 +3,7 @@
 #   the command line (--help, --version, a bad option, FOLDER);
 #   no usable display: one line on stderr and exit code 1, never Qt's abort;
 #   offscreen with an X display there: no window to see, so no key taken;
+#   a FIFO where the per-user settings file goes does not hold the start;
 #   natively under a headless Wayland compositor (weston) with the fake portal: the four
 #   arrows bound, the portal's Right plays (sound recorded from a PulseAudio null sink), and
 #   SIGTERM closes the window, which closes the portal session.
@@ -100,6 +101,25 @@ status=0
 wait "$offscreen_pid" || status=$?
 [[ $status -eq 0 ]] || fail "offscreen: SIGTERM gave exit code $status"
 pass "offscreen: no keys taken, SIGTERM ends it with 0"
+
+# ---- a FIFO where the per-user settings file goes: Qt would wait on it for a writer
+fifo_config=$work/fifo-config
+mkdir -p "$fifo_config/Melodane"
+mkfifo "$fifo_config/Melodane/melodane.ini"
+fifo_songs=$work/fifo-songs
+mkdir "$fifo_songs"
+XDG_CONFIG_HOME=$fifo_config QT_QPA_PLATFORM=offscreen "$melodane" "$fifo_songs" \
+    >"$work/fifo.log" 2>&1 &
+fifo_pid=$!
+pids+=("$fifo_pid")
+eventually test -f "$fifo_songs/sysmp3.ini" ||
+    fail "a FIFO for the per-user settings held the start: $(cat "$work/fifo.log")"
+kill -TERM "$fifo_pid"
+status=0
+wait "$fifo_pid" || status=$?
+[[ $status -eq 0 ]] || fail "with a FIFO for the per-user settings: exit code $status"
+[[ -p "$fifo_config/Melodane/melodane.ini" ]] || fail "the FIFO was replaced"
+pass "a FIFO at ~/.config/Melodane/melodane.ini does not hold the start, and is left as it is"
 
 # ---- Wayland: weston's headless backend, a sound server of our own
 weston --backend=headless-backend.so --socket=melodane-wl --idle-time=0 --no-config \

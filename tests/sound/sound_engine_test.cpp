@@ -178,6 +178,38 @@ TEST_F(SoundEngineTest, AFadeFallsSampleBySampleAndEndsWhenItsLastSampleIsHeard)
     EXPECT_EQ(fades, 1) << "once";
 }
 
+TEST_F(SoundEngineTest, ASongPlaysAtTheGainSetBeforeItsOpenAndKeepsItThroughAFade) {
+    constexpr std::int16_t kLevel = 10'000;
+    sounds["a"] = {.frames = 10'000, .constant = kLevel};
+    sounds["b"] = {.frames = 10'000, .constant = 30'000};
+    const struct {
+        const char* path;
+        double db;
+        double heard;
+    } cases[] = {
+        {"a", -6.0, kLevel * 0.501187},
+        {"a", 6.0, kLevel * 1.995262},
+        {"a", 0.0, kLevel},
+        {"b", 6.0, 32'767},  // beyond full scale: held there, not wrapped round
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.path << " " << c.db);
+        engine.setSongGainDb(c.db);
+        const std::size_t from = device.heard.size();
+        openAndPlay(c.path);
+        engine.setSongGainDb(-40.0);  // for the next open only
+        run(500);
+        ASSERT_GT(device.heard.size(), from + 400);
+        EXPECT_NEAR(device.heard[from + 400], c.heard, 1.0);
+    }
+    // A fade falls from the song's own level.
+    const std::size_t begin = device.heard.size() + device.queued();
+    ASSERT_TRUE(engine.fadeOut(1'000));
+    run(device.queued() + 600);
+    EXPECT_NEAR(device.heard[begin + 500], 30'000 * 1.995262 * 0.5, 2.0);
+    engine.setSongGainDb(0.0);
+}
+
 TEST_F(SoundEngineTest, AnyOtherCommandEndsAFadeWithNoNotice) {
     constexpr std::int16_t kLevel = 20'000;
     sounds["a"] = {.frames = 10'000, .constant = kLevel};

@@ -12,7 +12,8 @@ import sys
 import zipfile
 
 faults = []
-CONTENTS = ["LGPL-2.1.txt", "LICENSE.txt", "Melodane.exe", "README.txt", "libmpg123-LICENSE.txt"]
+CONTENTS = ["LGPL-2.1.txt", "LICENSE.txt", "Melodane.exe", "README.txt", "libebur128-LICENSE.txt",
+            "libmpg123-LICENSE.txt"]
 # Each licence file and the words of its title page.
 LICENSES = {"LICENSE.txt": ("GNU GENERAL PUBLIC LICENSE", "Version 3, 29 June 2007"),
             "LGPL-2.1.txt": ("GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1, February 1999")}
@@ -40,6 +41,10 @@ def main():
                    licence.count(b"\n") == licence.count(b"\r\n"),
                    f"the lines of {name} do not all end in CRLF")
         licence = archive.read("libmpg123-LICENSE.txt") if "libmpg123-LICENSE.txt" in names else b""
+        ebur128 = (archive.read("libebur128-LICENSE.txt")
+                   if "libebur128-LICENSE.txt" in names else b"")
+    expect(b"libebur128" in ebur128 and b"Permission is hereby granted" in ebur128,
+           "libebur128-LICENSE.txt does not carry libebur128's notice")
     expect(readme.startswith(b"\xef\xbb\xbf"), "the read-me has no UTF-8 BOM")
     expect(readme.count(b"\n") > 10 and readme.count(b"\n") == readme.count(b"\r\n"),
            "the read-me's lines do not all end in CRLF")

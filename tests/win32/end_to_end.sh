@@ -170,17 +170,28 @@ else
 fi
 grep -q '^\[MP3\]' "$folder/sysmp3.ini" || fail "section lost"
 
-# Another row is selected while a song plays: from the next tick on, the status line still
-# names the song that plays.
-selected_label=$(field label "$report")
-for _ in $(seq 30); do
-    report=$(probe wait-label "" 1)
-    [[ $(field label "$report") != "$selected_label" ]] && break
-done
-echo "$report"
-[[ $(field selected "$report") == 4 ]] || fail "row 4 is not selected"
-[[ $(field label "$report") == "正在播放：2 Rede.mp3   00:"* ]] || fail "the playing song not named"
-[[ $(field label "$report") != "$selected_label" ]] || fail "no tick came"
+if [[ $LANG == zh_CN.* ]]; then
+    # Another row is selected while a song plays: from the next tick on, the status line still
+    # names the song that plays.
+    selected_label=$(field label "$report")
+    for _ in $(seq 30); do
+        report=$(probe wait-label "" 1)
+        [[ $(field label "$report") != "$selected_label" ]] && break
+    done
+    echo "$report"
+    [[ $(field selected "$report") == 4 ]] || fail "row 4 is not selected"
+    [[ $(field label "$report") == "正在播放：2 Rede.mp3   00:"* ]] || fail "the playing song not named"
+    [[ $(field label "$report") != "$selected_label" ]] || fail "no tick came"
+else
+    # The mark the file could not take stays said over the countdown's ticks.
+    for _ in 1 2 3; do
+        report=$(probe wait-label "" 1)
+        [[ $(field label "$report") == "模式未保存：乙 Rede.mp3" ]] ||
+            fail "the unsaved mark not kept said: $report"
+    done
+    echo "$report"
+    [[ $(field selected "$report") == 4 ]] || fail "row 4 is not selected"
+fi
 settings=$(cat "$folder/sysmp3.ini")
 
 # A right click on the blank space below the rows: the list view clears the selection and the
@@ -263,8 +274,8 @@ probe wait-gone 10 >/dev/null || fail "the window did not close"
 stop_and_expect_clean_exit
 
 # ---------------------------------------------------------------- failures said
-# A song that cannot be opened is said, and the chain goes on; a FIFO among the songs is
-# refused without waiting for a writer.
+# A song that cannot be opened is said, and the chain goes on; a FIFO among the songs, which
+# Wine shows as a file, is not listed (opening it would wait for a writer).
 failing=$work/failing
 mkdir -p "$failing"
 cp "$fixtures/not-an-mp3.mp3" "$failing/1 broken.mp3"
@@ -272,7 +283,7 @@ mkfifo "$failing/2 fifo.mp3"
 long_song "$failing/3 Rede.mp3" -b 64
 start "$failing"
 report=$(probe wait-label "就绪！" 60) || fail "no window with the failing songs: $report"
-[[ $(field rows "$report") == 3 ]] || fail "the FIFO is not listed as a song"
+[[ $(field rows "$report") == 2 ]] || fail "the FIFO is listed as a song: $report"
 window=$(xdotool search --sync --name '^Melodane$' | head -1)
 xdotool windowfocus --sync "$window"
 wait_for focus yes || fail "the window did not get the focus"
@@ -287,12 +298,11 @@ done
 probe_says watching || fail "the probe did not start"
 xdotool key Right
 report=$(probe wait-label "无法播放：1 broken.mp3" 15) || fail "the broken song not said: $report"
-report=$(probe wait-label "无法播放：2 fifo.mp3" 15) || fail "the FIFO not said: $report"
 for _ in $(seq 1 3000); do
     probe_says now && break
     sleep 0.01
 done
-probe_says now || fail "the chain stopped at the FIFO: $(probe wait-label "" 1)"
+probe_says now || fail "the chain stopped at the broken song: $(probe wait-label "" 1)"
 xdotool key Right
 wait "$probe_pid" || true
 probe_pid=

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -420,13 +422,14 @@ TEST(Win32Window, MenuTreeIsTheLayoutsWithTheSubmenuInside) {
     ASSERT_TRUE(host.ok());
     HMENU menu = host.controls().menu().handle();
     const int items = GetMenuItemCount(menu);
-    ASSERT_EQ(items, 7);
+    ASSERT_EQ(items, 8);
     EXPECT_EQ(menuText(menu, 0), "自动播放");
     EXPECT_EQ(menuText(menu, 1), "手动播放");
     EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
     EXPECT_EQ(menuText(menu, 3), "操作");
     EXPECT_EQ(GetMenuState(menu, 4, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
-    // The window items follow the separator; 设置… is the last of them.
+    // The window items follow the separator; 设置… is the last of them, after 演出检查.
+    EXPECT_EQ(menuText(menu, items - 2), "演出检查");
     EXPECT_EQ(menuText(menu, items - 1), "设置…");
     EXPECT_EQ(ContextMenu::itemOf(static_cast<int>(GetMenuItemID(menu, items - 1))),
               Name::settingsItem);
@@ -663,6 +666,32 @@ TEST(Win32Files, PatternMatchesTheLongNameOnly) {
     for (const auto& c : cases) {
         EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << narrow(c.name);
     }
+}
+
+// Wine shows the Unix side's FIFOs, sockets and links to devices with the attributes of files:
+// each listed as a song, and opening the FIFO would wait for a writer.
+TEST(Win32Files, TheScanListsOnlyFilesOnTheDiskAndLinksToThem) {
+    if (!Win32FileSystem().fileExists(fixture("special-made"))) {
+        GTEST_SKIP() << "the host made no special files";
+    }
+    auto done = std::async(std::launch::async, [] {
+        std::vector<std::string> names;
+        const auto search = Win32FileSystem().find(fixture("special") + "\\", "*.mp3");
+        for (std::string name = search->next(); !name.empty(); name = search->next()) {
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // A writer lets the waiting open return, so that the test ends.
+        const UniqueFile writer(
+            validOrNull(CreateFileW(widen(fixture("special\\fifo.mp3")).c_str(), GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        done.wait();
+        FAIL() << "the scan waited on the FIFO";
+    }
+    EXPECT_EQ(done.get(), (std::vector<std::string>{"link.mp3", "song.mp3"}));
 }
 
 TEST(Win32Files, RunDirectoryIsTheProgramsFolder) {

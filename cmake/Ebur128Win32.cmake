@@ -1,0 +1,25 @@
+# libebur128 for the Windows program: Debian's libebur128 source package cross-built once into
+# build/ebur128-win32 (scripts/build-ebur128-win32) and linked statically, so the .exe still
+# imports only system DLLs. The target is ebur128::ebur128.
+set(MELODANE_EBUR128_WIN32_DIR ${PROJECT_SOURCE_DIR}/build/ebur128-win32
+    CACHE PATH "Where the cross-built libebur128 is kept")
+if(NOT TARGET ebur128::ebur128)
+    # Several build trees share the one copy; the first configure builds it.
+    file(MAKE_DIRECTORY ${MELODANE_EBUR128_WIN32_DIR})
+    file(LOCK ${MELODANE_EBUR128_WIN32_DIR}.lock GUARD FILE TIMEOUT 900)
+    if(NOT EXISTS ${MELODANE_EBUR128_WIN32_DIR}/VERSION)
+        message(STATUS "Building libebur128 for Windows in ${MELODANE_EBUR128_WIN32_DIR}")
+        execute_process(
+            COMMAND ${PROJECT_SOURCE_DIR}/scripts/build-ebur128-win32
+                    ${MELODANE_EBUR128_WIN32_DIR}
+            RESULT_VARIABLE result)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "could not build libebur128 for Windows")
+        endif()
+    endif()
+    file(LOCK ${MELODANE_EBUR128_WIN32_DIR}.lock RELEASE)
+    add_library(ebur128::ebur128 STATIC IMPORTED GLOBAL)
+    set_target_properties(ebur128::ebur128 PROPERTIES
+        IMPORTED_LOCATION ${MELODANE_EBUR128_WIN32_DIR}/lib/libebur128.a
+        INTERFACE_INCLUDE_DIRECTORIES ${MELODANE_EBUR128_WIN32_DIR}/include)
+endif()
