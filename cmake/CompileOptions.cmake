@@ -14,6 +14,11 @@ else()
     if(MELODANE_WERROR)
         target_compile_options(melodane_options INTERFACE -Werror)
     endif()
+    # GCC 12's optimiser takes a string concatenation for an overlapping copy (GCC bug 105329):
+    # -Wrestrict there says nothing of our code.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(melodane_options INTERFACE -Wno-restrict)
+    endif()
 endif()
 
 if(WIN32)
