@@ -74,6 +74,7 @@ void App::run(Operation operation) {
     {
         const Running running(running_);
         perform(operation);
+        saveVolumeWhenSettled(operation == Operation::ShutDown);
     }
     // Every command may change what follows, and a tick the time left.
     refreshDisplay();
@@ -85,11 +86,17 @@ void App::perform(Operation operation) {
     const bool command = operation != Operation::CreationSequence &&
                          operation != Operation::ShutDown && operation != Operation::Tick &&
                          operation != Operation::ShowContextMenu;
-    if (command) statusLine_.release();
+    if (command) {
+        statusLine_.release();
+        levelNoteUntilMs_.reset();  // a note the command holds next is not the level's
+    }
     switch (operation) {
         case Operation::CreationSequence: creationSequence(); break;
         case Operation::ShutDown: shutDown(); break;
-        case Operation::Tick: playback_.tick(); break;
+        case Operation::Tick:
+            releaseLevelNote();
+            playback_.tick();
+            break;
         case Operation::ShowContextMenu: marks_.showMenu(); break;
         case Operation::PlayStop: playback_.playStop(); break;
         case Operation::PauseContinue: playback_.pauseContinue(); break;
@@ -102,7 +109,70 @@ void App::perform(Operation operation) {
         case Operation::ToggleDisplay: toggleDisplay(); break;
         case Operation::OpenSettings: openSettings(); break;
         case Operation::OpenShowCheck: openShowCheck(); break;
+        case Operation::VolumeUp: stepVolume(kVolumeStepDb); break;
+        case Operation::VolumeDown: stepVolume(-kVolumeStepDb); break;
+        case Operation::Dip: toggleDip(); break;
     }
+}
+
+namespace {
+
+// A level is written once the operator has let it be this long: a held key writes once.
+constexpr long long kVolumeSettleMs = 2'000;
+// How long the status line says the new level.
+constexpr long long kVolumeShownMs = 2'000;
+
+}  // namespace
+
+void App::applySound() {
+    p_.player.setFadeCurve(settings_.fadeCurve);
+    p_.player.setLevel(settings_.volumeDb);
+    // A dip the dialog changed goes on at its new depth.
+    if (dipped_) p_.player.setDip(true, settings_.dipLevelDb, settings_.dipTimeMs);
+}
+
+void App::stepVolume(int deltaDb) { setVolume(settings_.volumeDb + deltaDb); }
+
+void App::setVolume(int db) {
+    db = std::clamp(db, kLowestLevelDb, 0);
+    const long long now = p_.clock.nowMs();
+    if (db != settings_.volumeDb) {
+        settings_.volumeDb = db;
+        p_.player.setLevel(db);
+        volumeChangedAtMs_ = now;
+    }
+    // Held over the countdown's ticks for a while, and gone with the next command.
+    statusLine_.hold(levelText(db));
+    levelNoteUntilMs_ = now + kVolumeShownMs;
+}
+
+void App::releaseLevelNote() {
+    if (!levelNoteUntilMs_ || p_.clock.nowMs() < *levelNoteUntilMs_) return;
+    levelNoteUntilMs_.reset();
+    statusLine_.release();
+}
+
+void App::toggleDip() {
+    dipped_ = !dipped_;
+    p_.player.setDip(dipped_, settings_.dipLevelDb, settings_.dipTimeMs);
+}
+
+void App::saveVolumeWhenSettled(bool now) {
+    if (!volumeChangedAtMs_) return;
+    if (!now && p_.clock.nowMs() - *volumeChangedAtMs_ < kVolumeSettleMs) return;
+    volumeChangedAtMs_.reset();
+    const std::string file = settingsFilePath(p_.files);
+    if (!writeVolume(p_.settings, file, settings_.volumeDb)) {
+        logFailure(p_.log, "settings not written", file, p_.settings.failureReason());
+    }
+}
+
+double App::mediaVolume() const { return mediaVolumeOfLevel(settings_.volumeDb); }
+
+void App::setMediaVolume(double volume) {
+    setVolume(levelOfMediaVolume(volume));
+    refreshDisplay();
+    announceChange();
 }
 
 void App::runMediaControl(MediaControl control) {
@@ -113,6 +183,7 @@ void App::runMediaControl(MediaControl control) {
 
 NowPlaying App::nowPlaying() const {
     NowPlaying now;
+    now.levelDb = settings_.volumeDb;
     switch (p_.player.state()) {
         case platform::MediaPlayer::Playing: now.status = NowPlaying::Status::Playing; break;
         case platform::MediaPlayer::Paused: now.status = NowPlaying::Status::Paused; break;
@@ -196,6 +267,8 @@ void App::refreshDisplay() {
     if (running_ > 0 || !p_.display.isOpen()) return;
     platform::DisplayContent content = displayContent(playback_, p_.songList, p_.progressBar,
                                                       p_.tickTimer, p_.player, p_.songLengths);
+    if (settings_.volumeDb != 0) content.level = levelText(settings_.volumeDb);
+    if (dipped_) content.dip = text::kDipped;
     if (shownOnDisplay_ == content) return;
     p_.display.show(content);
     shownOnDisplay_ = std::move(content);
@@ -221,6 +294,7 @@ void App::creationSequence() {
     settings_ = read.settings;
     playback_.setFadeOutMs(settings_.fadeOutMs);
     p_.player.setOutput(settings_.output);
+    applySound();
     registerKeys();
     showKeyCaptions(defaultKeys());
     if (!hotKeys_.available()) p_.window.setToolTip(std::string(text::kBindCommandsHint));
@@ -355,9 +429,14 @@ void App::onSettingsAccepted(const OperatorSettings& settings) {
     const OperatorSettings before = settings_;
     settings_ = settings;
     settings_.fadeOutMs = std::clamp(settings_.fadeOutMs, 0, kMaxFadeOutMs);
+    settings_.volumeDb = std::clamp(settings_.volumeDb, kLowestLevelDb, 0);
+    settings_.dipLevelDb = std::clamp(settings_.dipLevelDb, kLowestLevelDb, 0);
+    settings_.dipTimeMs = std::clamp(settings_.dipTimeMs, 0, kMaxFadeOutMs);
     const bool saved = writeOperatorSettings(p_.settings, settingsFilePath(p_.files), settings_);
+    volumeChangedAtMs_.reset();  // written with the rest
     playback_.setFadeOutMs(settings_.fadeOutMs);
     p_.player.setOutput(settings_.output);
+    applySound();
     hotKeys_.releaseAll();
     registerKeys();
     showKeyCaptions(before.keys);

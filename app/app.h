@@ -75,6 +75,9 @@ public:
     void run(Operation operation);
     // A media-control client's method (MPRIS), mapped to an operation in today's state.
     void runMediaControl(MediaControl control);
+    // The master level as a media-control client reads and writes it (0..1).
+    double mediaVolume() const;
+    void setMediaVolume(double volume);
 
     // The song that plays, for the clients outside the window; `listener` is called after any
     // event that changed it (not for the countdown alone). Empty for none.
@@ -84,6 +87,7 @@ public:
 
     // The operator's settings as read at creation or last accepted in the dialog.
     const OperatorSettings& settings() const { return settings_; }
+    bool dipped() const { return dipped_; }
     // The outputs the dialog offers after the default, by the names the system shows.
     std::vector<std::string> outputs() { return p_.player.outputs(); }
     // The settings dialog's OK: the section is written, the keys registered anew, the output
@@ -124,6 +128,16 @@ private:
     // The setup's findings now, each saying what to do; `read`: the values the settings file
     // held that were not understood (none once the dialog has written them).
     std::vector<std::string> setupFindings(const ReadSettings* read) const;
+    // The master level moved by `deltaDb` (or set to `db`): said, and kept in the section once
+    // the operator has stopped changing it for a while.
+    void stepVolume(int deltaDb);
+    void setVolume(int db);
+    void toggleDip();
+    // The level and the dip of the settings, for every song from now on.
+    void applySound();
+    void saveVolumeWhenSettled(bool now);
+    // The level's note on the status line gives way to the countdown once it has been read.
+    void releaseLevelNote();
     // The buttons name their commands' keys where their captions did with the default keys;
     // `shown` are the keys the captions named so far.
     void showKeyCaptions(const KeySet& shown);
@@ -150,6 +164,10 @@ private:
     int running_ = 0;
     OperatorSettings settings_;
     bool dialogOpen_ = false;
+    bool dipped_ = false;
+    // The level changed since it was last written, at this time.
+    std::optional<long long> volumeChangedAtMs_;
+    std::optional<long long> levelNoteUntilMs_;
     bool keysReleased_ = false;  // for a key field that waits
 };
 

@@ -1,6 +1,7 @@
 #include "app/operator_settings.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "hotkeys/key_names.h"
 #include "text/case_fold.h"
@@ -154,6 +155,38 @@ std::optional<int> parseLoudnessTarget(std::string_view text) {
     return -value;
 }
 
+std::optional<int> parseLevel(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (!isDigit(c)) return std::nullopt;
+        value = std::min(value * 10 + (c - '0'), -kLowestLevelDb);
+    }
+    if (!negative && value != 0) return std::nullopt;
+    return -value;
+}
+
+std::optional<platform::MediaPlayer::FadeCurve> parseFadeCurve(std::string_view text) {
+    if (sameIgnoringCase(text, text::kEvenCurve)) return platform::MediaPlayer::FadeCurve::Even;
+    if (sameIgnoringCase(text, text::kLinearCurve)) return platform::MediaPlayer::FadeCurve::Linear;
+    return std::nullopt;
+}
+
+std::string_view formatFadeCurve(platform::MediaPlayer::FadeCurve curve) {
+    return curve == platform::MediaPlayer::FadeCurve::Linear ? text::kLinearCurve
+                                                             : text::kEvenCurve;
+}
+
+std::string levelText(int db) {
+    std::string out(text::kVolumePrefix);
+    if (db < 0) out += text::kMinus;
+    out += std::to_string(db < 0 ? -db : db);
+    out += text::kDecibels;
+    return out;
+}
+
 ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::string& file) {
     ReadSettings read;
     const auto entries = store.readSection(file, std::string(text::kOperatorSection));
@@ -200,7 +233,28 @@ ReadSettings readOperatorSettings(platform::SettingsStore& store, const std::str
             read.badOthers.emplace_back(text::kLevelSetting);
         }
     }
+    // Each keeps its default when it is missing, empty or not understood.
+    const auto readInto = [&](std::string_view key, auto parse, auto& into) {
+        const auto value = valueOf(key);
+        if (!value || value->empty()) return;
+        if (const auto parsed = parse(*value)) {
+            into = *parsed;
+        } else {
+            read.badOthers.emplace_back(key);
+        }
+    };
+    readInto(text::kVolumeSetting, parseLevel, read.settings.volumeDb);
+    readInto(text::kDipLevelSetting, parseLevel, read.settings.dipLevelDb);
+    readInto(text::kDipTimeSetting, parseFadeOut, read.settings.dipTimeMs);
+    readInto(text::kFadeCurveSetting, parseFadeCurve, read.settings.fadeCurve);
     return read;
+}
+
+bool writeVolume(platform::SettingsStore& store, const std::string& file, int db) {
+    const std::string section(text::kOperatorSection);
+    const auto entries = store.readSection(file, section);
+    return store.write(file, section, std::string(text::kVolumeSetting),
+                       withCommentOf(entries, text::kVolumeSetting, std::to_string(db)));
 }
 
 bool writeOperatorSettings(platform::SettingsStore& store, const std::string& file,
@@ -220,6 +274,13 @@ bool writeOperatorSettings(platform::SettingsStore& store, const std::string& fi
     written =
         write(text::kLevelSetting, settings.levelLufs ? std::to_string(*settings.levelLufs) : "") &&
         written;
+    const std::pair<std::string_view, std::string> sound[] = {
+        {text::kVolumeSetting, std::to_string(settings.volumeDb)},
+        {text::kDipLevelSetting, std::to_string(settings.dipLevelDb)},
+        {text::kDipTimeSetting, formatFadeOut(settings.dipTimeMs)},
+        {text::kFadeCurveSetting, std::string(formatFadeCurve(settings.fadeCurve))},
+    };
+    for (const auto& [key, value] : sound) written = write(key, value) && written;
     return write(text::kOutputSetting, settings.output) && written;
 }
 

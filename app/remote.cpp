@@ -1,5 +1,10 @@
 #include "app/remote.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "app/operator_settings.h"
+
 namespace melodane {
 
 std::optional<Operation> remoteOperation(std::string_view word) {
@@ -7,6 +12,17 @@ std::optional<Operation> remoteOperation(std::string_view word) {
         if (command.word == word) return command.operation;
     }
     return std::nullopt;
+}
+
+double mediaVolumeOfLevel(int db) {
+    return std::pow(10.0, std::clamp(db, kLowestLevelDb, 0) / 20.0);
+}
+
+int levelOfMediaVolume(double volume) {
+    // NaN and the rest below the lowest level's amplitude read as the lowest.
+    if (!(volume > mediaVolumeOfLevel(kLowestLevelDb))) return kLowestLevelDb;
+    if (volume >= 1.0) return 0;
+    return static_cast<int>(std::lround(20.0 * std::log10(volume)));
 }
 
 std::optional<Operation> mediaControlOperation(MediaControl control, NowPlaying::Status status) {

@@ -17,13 +17,16 @@ struct RemoteCommand {
     Operation operation;
 };
 
-inline constexpr std::array<RemoteCommand, 6> kRemoteCommands{{
+inline constexpr std::array<RemoteCommand, 9> kRemoteCommands{{
     {"play-stop", Operation::PlayStop},
     {"pause-continue", Operation::PauseContinue},
     {"next", Operation::NextSong},
     {"previous", Operation::PreviousSong},
     {"fade-out", Operation::FadeOut},
     {"stop", Operation::Stop},
+    {"volume-up", Operation::VolumeUp},
+    {"volume-down", Operation::VolumeDown},
+    {"dip", Operation::Dip},
 }};
 
 // The operation of a command word; any other text (another case, a prefix, "") runs nothing,
@@ -37,8 +40,14 @@ struct NowPlaying {
     Status status = Status::Stopped;
     std::string name;        // the song that plays or is paused; "" when stopped
     long long lengthUs = 0;  // its length as the countdown has it, in whole seconds
+    int levelDb = 0;         // the master level, whatever plays
     bool operator==(const NowPlaying&) const = default;
 };
+
+// The master level as a media-control client has it, 0..1 in amplitude (1: 0 dB), and back to
+// whole dB; 0 and anything below the lowest level is the lowest.
+double mediaVolumeOfLevel(int db);
+int levelOfMediaVolume(double volume);
 
 enum class MediaControl { PlayPause, Play, Pause, Stop, Next, Previous };
 

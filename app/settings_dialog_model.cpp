@@ -8,9 +8,23 @@
 
 namespace melodane {
 
+namespace {
+
+std::array<std::string, kSoundEntries> soundTexts(const OperatorSettings& s) {
+    return {std::to_string(s.volumeDb), std::to_string(s.dipLevelDb), formatFadeOut(s.dipTimeMs)};
+}
+
+std::optional<int> parseSound(SoundEntry entry, std::string_view text) {
+    return entry == SoundEntry::DipTime ? parseFadeOut(text) : parseLevel(text);
+}
+
+}  // namespace
+
 SettingsDialogModel::SettingsDialogModel(const OperatorSettings& current,
                                          std::vector<std::string> systemOutputs)
-    : settings_(current), fadeText_(formatFadeOut(current.fadeOutMs)) {
+    : settings_(current),
+      fadeText_(formatFadeOut(current.fadeOutMs)),
+      soundText_(soundTexts(current)) {
     for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
         if (kKeyCommands[i].operation) commands_.push_back(i);
     }
@@ -51,6 +65,32 @@ std::vector<std::string_view> SettingsDialogModel::commandLabels() const {
 bool SettingsDialogModel::setFadeOutText(std::string_view text) {
     fadeText_ = text;
     return fadeOutValid();
+}
+
+std::string SettingsDialogModel::soundText(SoundEntry entry) const {
+    return soundText_[static_cast<std::size_t>(entry)];
+}
+
+bool SettingsDialogModel::setSoundText(SoundEntry entry, std::string_view text) {
+    soundText_[static_cast<std::size_t>(entry)] = text;
+    return soundValid(entry);
+}
+
+bool SettingsDialogModel::soundValid(SoundEntry entry) const {
+    return parseSound(entry, soundText(entry)).has_value();
+}
+
+std::vector<std::string_view> SettingsDialogModel::curveChoices() const {
+    return {text::kEvenCurveChoice, text::kLinearCurveChoice};
+}
+
+int SettingsDialogModel::curveIndex() const {
+    return settings_.fadeCurve == platform::MediaPlayer::FadeCurve::Linear ? 1 : 0;
+}
+
+void SettingsDialogModel::setCurveIndex(int index) {
+    if (index == 0) settings_.fadeCurve = platform::MediaPlayer::FadeCurve::Even;
+    if (index == 1) settings_.fadeCurve = platform::MediaPlayer::FadeCurve::Linear;
 }
 
 std::string SettingsDialogModel::keyText(int row) const {
@@ -106,15 +146,23 @@ void SettingsDialogModel::restoreDefaults() {
     const OperatorSettings defaults;
     for (const std::size_t i : commands_) settings_.keys[i] = defaults.keys[i];
     fadeText_ = formatFadeOut(defaults.fadeOutMs);
+    soundText_ = soundTexts(defaults);
+    settings_.fadeCurve = defaults.fadeCurve;
     outputIndex_ = 0;
     levelIndex_ = 0;
 }
 
 std::optional<OperatorSettings> SettingsDialogModel::result() const {
     const auto ms = parseFadeOut(fadeText_);
-    if (!ms) return std::nullopt;
+    const auto volume = parseLevel(soundText(SoundEntry::Volume));
+    const auto dipLevel = parseLevel(soundText(SoundEntry::DipLevel));
+    const auto dipTime = parseFadeOut(soundText(SoundEntry::DipTime));
+    if (!ms || !volume || !dipLevel || !dipTime) return std::nullopt;
     OperatorSettings out = settings_;
     out.fadeOutMs = *ms;
+    out.volumeDb = *volume;
+    out.dipLevelDb = *dipLevel;
+    out.dipTimeMs = *dipTime;
     out.output =
         outputIndex_ == 0 ? std::string() : outputs_[static_cast<std::size_t>(outputIndex_)];
     out.levelLufs = levels_[static_cast<std::size_t>(levelIndex_)];

@@ -2,12 +2,14 @@
 // window/settings_dialog.h show it, and OK hands result() to App::onSettingsAccepted.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/operator_settings.h"
+#include "window/settings_dialog.h"
 
 namespace melodane {
 
@@ -24,6 +26,16 @@ public:
     // Any text is kept as typed; false while it is no time (OK is then refused).
     bool setFadeOutText(std::string_view text);
     bool fadeOutValid() const { return parseFadeOut(fadeText_).has_value(); }
+
+    // The level, the dip's level (whole dB, 0 down to -60) and the dip's time (seconds), as
+    // the fade's time: kept as typed, false while not understood.
+    std::string soundText(SoundEntry entry) const;
+    bool setSoundText(SoundEntry entry, std::string_view text);
+    bool soundValid(SoundEntry entry) const;
+    // The fade's curves as the list shows them, the even one first.
+    std::vector<std::string_view> curveChoices() const;
+    int curveIndex() const;
+    void setCurveIndex(int index);
 
     // The key as the field shows it ("Ctrl+F9"), "无" for none.
     std::string keyText(int row) const;
@@ -54,13 +66,14 @@ public:
 
     // Every field as a folder without the section has it.
     void restoreDefaults();
-    // What OK takes; nothing while the fade time is no time.
+    // What OK takes; nothing while a text field holds what is not understood.
     std::optional<OperatorSettings> result() const;
 
 private:
     OperatorSettings settings_;
     std::vector<std::size_t> commands_;  // rows -> kKeyCommands
     std::string fadeText_;
+    std::array<std::string, kSoundEntries> soundText_;
     std::vector<std::string> outputs_;
     int outputIndex_ = 0;
     std::vector<std::optional<int>> levels_;

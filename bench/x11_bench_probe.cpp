@@ -7,7 +7,7 @@
 //   x11_bench_probe keys
 //       presses Right through XTest for every line read from stdin, and prints the
 //       CLOCK_MONOTONIC time in seconds at which the press was sent; a line that names a key
-//       (Down, Up, Left) presses that one instead
+//       (Down, Up, Left, F12) presses that one instead
 //   x11_bench_probe ping SECONDS PID [press]
 //       sends _NET_WM_PING to the shown window of process PID every 10 ms for SECONDS, each
 //       once the last was answered, and prints "ping MAX MEDIAN COUNT" (ms); with "press" it
@@ -128,9 +128,14 @@ int keys() {
     const xcb_keycode_t down = d.keycode(XK_Down);
     const xcb_keycode_t up = d.keycode(XK_Up);
     const xcb_keycode_t left = d.keycode(XK_Left);
+    const xcb_keycode_t f12 = d.keycode(XK_F12);
     if (right == 0) return 2;
     for (std::string line; std::getline(std::cin, line);) {
-        press(d, line == "Down" ? down : line == "Up" ? up : line == "Left" ? left : right);
+        press(d, line == "Down"   ? down
+                 : line == "Up"   ? up
+                 : line == "Left" ? left
+                 : line == "F12"  ? f12
+                                  : right);
         std::printf("%.6f\n", monotonicSeconds());
         std::fflush(stdout);
     }

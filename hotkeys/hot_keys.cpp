@@ -24,6 +24,7 @@ void HotKeys::registerAll() {
         failed_[i] = false;
         if (!kKeyCommands[i].operation || keys_[i].none()) continue;
         const int id = nextId_++;
+        if (repeatsWhileHeld(*kKeyCommands[i].operation)) service_.repeatWhileHeld(id);
         if (service_.registerKey(id, keys_[i])) {
             ids_[i] = id;
         } else {
@@ -76,7 +77,9 @@ HotKeys::WindowKey HotKeys::windowKey(Key key, bool down, bool autoRepeat) {
         windowHeld_.release(id, autoRepeat);
         return {id, false};
     }
-    return {id, windowHeld_.press(id, autoRepeat)};
+    const bool first = windowHeld_.press(id, autoRepeat);
+    const auto operation = dispatch(id);
+    return {id, first || (operation && repeatsWhileHeld(*operation))};
 }
 
 int HotKeys::idOf(Operation operation) const {

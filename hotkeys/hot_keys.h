@@ -28,7 +28,7 @@ struct KeyCommand {
 
 // In registration and dispatch order, which is also the order of the settings file and the
 // dialog. A new command is one more row.
-inline constexpr std::array<KeyCommand, 6> kKeyCommands{{
+inline constexpr std::array<KeyCommand, 9> kKeyCommands{{
     {"KeyPlayStop", Operation::PlayStop, KeyCode::Right, text::kPlayStopCommand, "play-stop"},
     {"KeyPauseContinue", Operation::PauseContinue, KeyCode::Left, text::kPauseContinueCommand,
      "pause-continue"},
@@ -36,7 +36,15 @@ inline constexpr std::array<KeyCommand, 6> kKeyCommands{{
     {"KeyNext", Operation::NextSong, KeyCode::Down, text::kNextCommand, "next-song"},
     {"KeyFadeOut", Operation::FadeOut, {}, text::kFadeOutCommand, "fade-out"},
     {"KeyDisplay", Operation::ToggleDisplay, {}, text::kDisplayCommand, "display"},
+    {"KeyVolumeUp", Operation::VolumeUp, {}, text::kVolumeUpCommand, "volume-up"},
+    {"KeyVolumeDown", Operation::VolumeDown, {}, text::kVolumeDownCommand, "volume-down"},
+    {"KeyDip", Operation::Dip, {}, text::kDipCommand, "dip"},
 }};
+
+// A held key of these runs its command again on every repeat; every other once per press.
+constexpr bool repeatsWhileHeld(Operation operation) {
+    return operation == Operation::VolumeUp || operation == Operation::VolumeDown;
+}
 
 using KeySet = std::array<Key, kKeyCommands.size()>;
 KeySet defaultKeys();

@@ -15,6 +15,8 @@ struct DisplayContent {
     std::string next;          // "下一首：" ...
     std::string chain;         // "连播剩余：" ...
     bool lastSeconds = false;  // the music stops by itself within 10 s: the time left is red
+    std::string level;         // "音量 −6 dB" once the level is not 0 dB, else empty
+    std::string dip;           // "压低" while the music is dipped, else empty
     bool operator==(const DisplayContent&) const = default;
 };
 

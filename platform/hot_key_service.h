@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +77,17 @@ public:
     virtual std::string failureReason() const { return {}; }
     // Releases the key; an id that is not registered does nothing.
     virtual void unregisterKey(int id) = 0;
+    // The key registered next under `id` runs its command again on each repeat of the system
+    // while it is held (a level's step), where every other key runs once per press. Called
+    // before registerKey; forgotten with unregisterKey.
+    virtual void repeatWhileHeld(int id) { repeating_.insert(id); }
+
+protected:
+    bool repeats(int id) const { return repeating_.contains(id); }
+    void forgetRepeats(int id) { repeating_.erase(id); }
+
+private:
+    std::set<int> repeating_;
 };
 
 }  // namespace melodane::platform

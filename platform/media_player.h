@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,14 +56,36 @@ public:
     // The system's words for the failure problem() reports (the decoder's error, the sound
     // server's), for the log; empty when none is known.
     virtual std::string failureReason() const { return {}; }
-    // Ramps the playing song's gain to silence over `ms` milliseconds, sample by sample; the
-    // song goes on silently until App::onFadeEnded() comes, and the state stays Playing until
-    // then. Any other command (open, play, pauseToggle, stop) ends the fade with no notice.
-    // False, and nothing changes, unless a file plays.
+    // Ramps the playing song's gain to silence over `ms` milliseconds, sample by sample, on
+    // the curve of setFadeCurve(); the song goes on silently until App::onFadeEnded() comes,
+    // and the state stays Playing until then. A pause holds the fade where it is, and the
+    // pause toggle's continue goes on with it to its end; any other command (open, play,
+    // stop) ends the fade with no notice. False, and nothing changes, unless a file plays.
     virtual bool fadeOut(int ms) = 0;
     // The gain in dB of every file opened from now on (the song's levelling), on top of every
     // other gain; 0 plays the file as decoded. A file already open keeps its own.
     virtual void setSongGainDb(double db) = 0;
+    // How a fade and a dip fall: evenly in loudness (linear in dB down to kFloorDb, then
+    // silence), or linear in amplitude.
+    enum class FadeCurve { Even, Linear };
+    virtual void setFadeCurve(FadeCurve curve) = 0;
+    // The master level in dB (kFloorDb..0), for every song from now on; a change ramps over
+    // about 20 ms, so that it never clicks.
+    virtual void setLevel(double db) = 0;
+    // The dip under speech: on, the music falls by `db` (below 0) over `ms` milliseconds on the
+    // fade's curve and stays there, through stops and the songs that follow; off, it comes back
+    // over the same time.
+    virtual void setDip(bool on, double db, int ms) = 0;
+    // What the device has played lately, not what was decoded: the peak of the last tenth of a
+    // second and the loudness (mean power) of the last three seconds, in dBFS, each kFloorDb
+    // or below for silence. Nothing while no song plays.
+    struct Meter {
+        double peakDb = kFloorDb;
+        double loudnessDb = kFloorDb;
+        bool operator==(const Meter&) const = default;
+    };
+    static constexpr double kFloorDb = -60.0;
+    virtual std::optional<Meter> meter() const = 0;
     // The sound outputs by the names the system shows; the system's default is not among them.
     virtual std::vector<std::string> outputs() = 0;
     // The output for the next play on: the one of this name while it is present, else the

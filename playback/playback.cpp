@@ -98,7 +98,9 @@ void Playback::pauseContinue() {
     // With no file open there is nothing to continue; a countdown started then would end a
     // song that never played.
     if (playerState == platform::MediaPlayer::Other) return;
-    fading_ = false;
+    // A fade holds through the pause at the level it reached; the continue goes on with it.
+    const bool fadeHeld = fading_ && playerState == platform::MediaPlayer::Paused;
+    if (playerState != platform::MediaPlayer::Playing && !fadeHeld) fading_ = false;
     if (playerState == platform::MediaPlayer::Playing) {
         s_.player.pauseToggle();
         s_.tickTimer.setInterval(0);
@@ -106,7 +108,12 @@ void Playback::pauseContinue() {
         s_.pauseButton.setCaption(std::string(text::kContinue));
     } else {
         const int played = s_.progressBar.position();
-        s_.player.play(static_cast<long long>(played) * 1000);
+        // The fade's own place in the sound, rather than the bar's whole second.
+        if (fadeHeld) {
+            s_.player.pauseToggle();
+        } else {
+            s_.player.play(static_cast<long long>(played) * 1000);
+        }
         startedAtMs_.reset();
         // A new play: its end is still to come, and a tail gets its full grace again.
         soundEnded_ = false;

@@ -1,6 +1,7 @@
 // The large display: what follows the playing song, the automatic chain and its time, and the
 // window that shows them.
 #include <algorithm>
+#include <cmath>
 
 #include "playback/chain.h"
 #include "tests/test_support.h"
@@ -30,6 +31,21 @@ TEST(DisplayLayout, TheTimeLeftTakesAThirdAndTheRowsFillTheHeight) {
         EXPECT_EQ(expectedTop, height) << "no gap below the last row";
         EXPECT_GE(displayBand(DisplayPart::TimeLeft, height).height * 3, height - 2) << height;
     }
+}
+
+TEST(DisplayMeter, HalfDecibelsFromTheFloorToFullScaleAndTheWordsForThem) {
+    const struct {
+        double db;
+        int fill;
+    } fills[] = {{-100.0, 0}, {-60.0, 0}, {-59.8, 0}, {-59.7, 1},       {-30.0, 60},
+                 {-0.2, 120}, {0.0, 120}, {3.0, 120}, {std::nan(""), 0}};
+    for (const auto& c : fills) EXPECT_EQ(meterFill(c.db), c.fill) << c.db;
+    EXPECT_EQ(meterText(-12.34, -18.0), "峰值 −12.3 dBFS 响度 −18.0 dBFS");
+    EXPECT_EQ(meterText(-0.04, -70.0), "峰值 0.0 dBFS 响度 −60.0 dBFS");
+    EXPECT_EQ(meterText(-60.0, -20.0), "") << "nothing to say in silence";
+    EXPECT_EQ(soundRowText("音量 −6 dB", "压低"), "音量 −6 dB  压低");
+    EXPECT_EQ(soundRowText("", "压低"), "压低");
+    EXPECT_EQ(soundRowText("", ""), "");
 }
 
 TEST(DisplayLayout, ATextTooWideShrinksItsTypeAndOnlyTheTimeLeftWithoutLimit) {

@@ -39,6 +39,31 @@ TEST_F(HotKeysTest, AKeyHeldElsewhereFailsAloneAndStillUsesUpItsId) {
     EXPECT_TRUE(b.hotKeys.registered().empty());
 }
 
+TEST(HotKeysRepeat, OnlyTheLevelsKeysRunAgainWhileHeld) {
+    fake::FakeHotKeyService service;
+    HotKeys keys(service);
+    KeySet set = defaultKeys();
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        if (set[i].none()) set[i] = Key(static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + i));
+    }
+    keys.setKeys(set);
+    keys.registerAll();
+    for (std::size_t i = 0; i < kKeyCommands.size(); ++i) {
+        const Operation operation = *kKeyCommands[i].operation;
+        SCOPED_TRACE(kKeyCommands[i].setting);
+        const bool repeats = operation == Operation::VolumeUp || operation == Operation::VolumeDown;
+        EXPECT_EQ(service.repeatsHeld(keys.idOf(operation)), repeats) << "the system's keys";
+        EXPECT_TRUE(keys.windowKey(set[i], true, false).runs);
+        EXPECT_EQ(keys.windowKey(set[i], true, true).runs, repeats) << "a window's key";
+        EXPECT_EQ(keys.windowKey(set[i], true, false).runs, repeats) << "down again, not seen up";
+        keys.windowKey(set[i], false, false);
+    }
+    keys.releaseAll();
+    keys.registerAll();
+    EXPECT_FALSE(service.repeatsHeld(keys.idOf(Operation::PlayStop)));
+    EXPECT_TRUE(service.repeatsHeld(keys.idOf(Operation::VolumeUp))) << "the new id repeats";
+}
+
 TEST(HotKeysDispatch, EachKeysIdRunsItsOperationAndTheIdOfAFailedKeyRunsNothing) {
     for (const auto& failed : kKeyCommands) {
         if (failed.defaultKey.none()) continue;

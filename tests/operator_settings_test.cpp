@@ -200,7 +200,8 @@ TEST_F(OperatorSettingsTest, TheDialogsOkWritesTheSectionAndTakesTheKeysAtOnce) 
     EXPECT_EQ(file(), before +
                           "[Melodane]\r\nFadeOut=3\r\nKeyPlayStop=F9\r\nKeyPauseContinue=Left\r\n"
                           "KeyPrevious=Up\r\nKeyNext=Down\r\nKeyFadeOut=Ctrl+S\r\nKeyDisplay=\r\n"
-                          "Level=-18\r\nOutput=USB Audio\r\n");
+                          "KeyVolumeUp=\r\nKeyVolumeDown=\r\nKeyDip=\r\nLevel=-18\r\nVolume=0\r\n"
+                          "DipLevel=-15\r\nDipTime=1\r\nFadeCurve=Even\r\nOutput=USB Audio\r\n");
     EXPECT_EQ(pressed(KeyCode::F9), Operation::PlayStop);
     EXPECT_EQ(pressed(Key(KeyCode::S, kCtrl)), Operation::FadeOut);
     EXPECT_EQ(pressed(KeyCode::Right), std::nullopt);

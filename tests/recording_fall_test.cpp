@@ -61,5 +61,59 @@ TEST(RecordingFall, SeesTheRampThroughAShortDropoutButNotThroughAStepOrAGap) {
     }
 }
 
+double even(double along) { return std::pow(10.0, -3.0 * along); }
+
+TEST(RecordingFallDb, AFallEvenInLoudnessKeepsToItsLineInDbAndALinearOneDoesNot) {
+    const struct {
+        const char* what;
+        std::vector<std::int16_t> sound;
+        bool steady;
+    } cases[] = {
+        {"even in dB to -60, then silence", recording(2000, even), true},
+        {"a 20-ms dropout of the path within it", recording(2000, even, 700, 720), true},
+        {"linear in amplitude", recording(2000, straight), false},
+        {"a 200-ms gap within it", recording(2000, even, 700, 900), false},
+        {"a step to -20 dB, then silence", recording(2000, [](double) { return 0.1; }), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fall = measureFallDb(c.sound);
+        if (!c.steady) {
+            EXPECT_TRUE(!fall || fall->worstDb > 2.0) << (fall ? fall->worstDb : -1.0);
+            continue;
+        }
+        ASSERT_TRUE(fall.has_value());
+        EXPECT_NEAR(fall->ms, 2000, 30);
+        EXPECT_LE(fall->worstDb, 1.0);
+        EXPECT_NEAR(fall->fromMs, 500, 20);
+    }
+}
+
+TEST(RecordingRamps, EachChangeOfASteadyLevelWithItsLengthInOrder) {
+    // 500 ms at 0 dB, a 20-ms step to -6 dB, then a dip to -18 dB over a second, back the same;
+    // the silence at the end is no level.
+    const auto shape = [](double t) {
+        const double ms = t * 4500;
+        double db = 0;
+        if (ms >= 500) db = -6.0 * std::min(1.0, (ms - 500) / 20);
+        if (ms >= 1500) db = -6.0 - 12.0 * std::min(1.0, (ms - 1500) / 1000);
+        if (ms >= 3000) db = -18.0 + 12.0 * std::min(1.0, (ms - 3000) / 1000);
+        return std::pow(10.0, db / 20);
+    };
+    const auto ramps = measureRamps(recording(4500, shape));
+    ASSERT_EQ(ramps.size(), 3U);
+    const struct {
+        double from, to, ms, at;
+    } expected[] = {{0, -6, 20, 500}, {-6, -18, 1000, 1500}, {-18, -6, 1000, 3000}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(ramps[i].fromDb, expected[i].from, 0.2);
+        EXPECT_NEAR(ramps[i].toDb, expected[i].to, 0.2);
+        EXPECT_NEAR(ramps[i].ms, expected[i].ms, 30);
+        // The recording's steady half second comes first.
+        EXPECT_NEAR(ramps[i].atMs, 500 + expected[i].at, 30);
+    }
+}
+
 }  // namespace
 }  // namespace melodane::recording

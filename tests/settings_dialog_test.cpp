@@ -18,9 +18,9 @@ TEST(SettingsDialogModel, ShowsTheSettingsAndGivesBackWhatWasChanged) {
     current.keys[4] = Key(KeyCode::End, kCtrl);
     current.output = "USB Audio";
     SettingsDialogModel model(current, {"Speakers", "USB Audio"});
-    EXPECT_EQ(model.commandLabels(),
-              (std::vector<std::string_view>{"播放/停止", "暂停/继续", "上一首", "下一首",
-                                             "淡出停止", "大屏显示"}));
+    EXPECT_EQ(model.commandLabels(), (std::vector<std::string_view>{
+                                         "播放/停止", "暂停/继续", "上一首", "下一首", "淡出停止",
+                                         "大屏显示", "音量增大", "音量减小", "压低/恢复"}));
     EXPECT_EQ(model.fadeOutText(), "2.5");
     EXPECT_EQ(model.keyText(0), "Right");
     EXPECT_EQ(model.keyText(4), "Ctrl+End");
@@ -102,7 +102,10 @@ TEST(SettingsDialogModel, AKeyAnotherRowHasIsOfferedAsASwap) {
         std::vector<std::string> keys;
         keys.reserve(static_cast<std::size_t>(model.rows()));
         for (int row = 0; row < model.rows(); ++row) keys.push_back(model.keyText(row));
-        EXPECT_EQ(keys, c.keys) << c.what;
+        // The rows after the table's have no key by default, and keep none.
+        std::vector<std::string> expected(c.keys.begin(), c.keys.end());
+        expected.resize(static_cast<std::size_t>(model.rows()), "无");
+        EXPECT_EQ(keys, expected) << c.what;
     }
 }
 
@@ -179,13 +182,60 @@ TEST(SettingsDialogModel, TheLevelIsOffOrATargetAndAHandWrittenOneStaysChosen) {
     }
 }
 
+TEST(SettingsDialogModel, TheHallsSoundIsShownEditedCheckedAndRestored) {
+    OperatorSettings current;
+    current.volumeDb = -6;
+    current.dipLevelDb = -20;
+    current.dipTimeMs = 2500;
+    current.fadeCurve = platform::MediaPlayer::FadeCurve::Linear;
+    SettingsDialogModel model(current, {});
+    EXPECT_EQ(model.soundText(SoundEntry::Volume), "-6");
+    EXPECT_EQ(model.soundText(SoundEntry::DipLevel), "-20");
+    EXPECT_EQ(model.soundText(SoundEntry::DipTime), "2.5");
+    EXPECT_EQ(model.curveChoices().size(), 2U);
+    EXPECT_EQ(model.curveIndex(), 1);
+    EXPECT_EQ(model.result(), current);
+
+    const struct {
+        SoundEntry entry;
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {SoundEntry::Volume, "6", false},   {SoundEntry::Volume, "-6.5", false},
+        {SoundEntry::Volume, "", false},    {SoundEntry::DipLevel, "abc", false},
+        {SoundEntry::DipTime, "-1", false}, {SoundEntry::DipTime, "1,5", false},
+        {SoundEntry::Volume, "-12", true},  {SoundEntry::DipLevel, "-30", true},
+        {SoundEntry::DipTime, "0.5", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(model.setSoundText(c.entry, c.text), c.valid);
+        EXPECT_EQ(model.soundText(c.entry), c.text) << "kept as typed";
+        if (!c.valid) {
+            EXPECT_FALSE(model.result()) << "OK refused while one is not understood";
+        }
+    }
+    model.setCurveIndex(0);
+    OperatorSettings expected = current;
+    expected.volumeDb = -12;
+    expected.dipLevelDb = -30;
+    expected.dipTimeMs = 500;
+    expected.fadeCurve = platform::MediaPlayer::FadeCurve::Even;
+    EXPECT_EQ(model.result(), expected);
+    model.restoreDefaults();
+    EXPECT_EQ(model.result(), OperatorSettings{});
+    EXPECT_EQ(model.soundText(SoundEntry::DipLevel), "-15");
+}
+
 TEST(SettingsDialogLayout, EveryRowHasItsControlsAndNothingOverlaps) {
     const std::string_view labels[] = {"a", "b", "c"};
     const DialogLayout layout = settingsDialogLayout(labels);
     int keyFields = 0;
+    int soundFields = 0;
     for (std::size_t i = 0; i < layout.items.size(); ++i) {
         const DialogItem& a = layout.items[i];
         keyFields += a.role == DialogRole::KeyField ? 1 : 0;
+        soundFields += a.role == DialogRole::SoundField ? 1 : 0;
         EXPECT_LE(a.left + a.width, layout.width) << i;
         EXPECT_LE(a.top + a.height, layout.height) << i;
         for (std::size_t j = i + 1; j < layout.items.size(); ++j) {
@@ -196,6 +246,7 @@ TEST(SettingsDialogLayout, EveryRowHasItsControlsAndNothingOverlaps) {
         }
     }
     EXPECT_EQ(keyFields, 3);
+    EXPECT_EQ(soundFields, kSoundEntries);
 }
 
 }  // namespace

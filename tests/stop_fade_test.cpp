@@ -110,6 +110,37 @@ TEST_F(StopFadeTest, PauseNextAndPreviousNeverFade) {
     }
 }
 
+TEST_F(StopFadeTest, APauseHoldsTheFadeAndTheContinueGoesOnWithItToItsStop) {
+    const struct {
+        const char* what;
+        Name source;
+        Event event;
+    } cases[] = {{"the button", Name::pauseButton, Event::Clicked},
+                 {"the menu item", Name::pauseItem, Event::Selected}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::FakeBackend fresh;
+        fresh.addSong("a.mp3", 185'000);
+        fresh.create();
+        fresh.app.playback().setFadeOutMs(3000);
+        fresh.app.onClicked(Name::playStopButton);
+        fresh.tick();
+        fresh.app.onClicked(Name::playStopButton);
+        fresh.advance(1000);
+        fresh.app.raise(c.source, c.event);
+        EXPECT_EQ(fresh.player.state(), MediaPlayer::Paused);
+        EXPECT_EQ(fresh.player.fadeMs(), 3000) << "held, not ended";
+        fresh.advance(10'000);
+        EXPECT_EQ(fresh.player.state(), MediaPlayer::Paused) << "a held fade stops nothing";
+        fresh.app.raise(c.source, c.event);
+        EXPECT_EQ(fresh.player.state(), MediaPlayer::Playing);
+        EXPECT_EQ(fresh.player.untilFadeEnd(), 2000) << "the fade goes on from where it was";
+        fresh.advance(2000);
+        EXPECT_EQ(fresh.player.state(), MediaPlayer::Stopped) << "and stops at its end";
+        EXPECT_EQ(fresh.label.text(), "状态:停止");
+    }
+}
+
 TEST_F(StopFadeTest, APlayerThatCannotFadeStopsAtOnce) {
     b.player.refuseFades();
     playFirstFor(2);

@@ -1,6 +1,7 @@
 #include "window/display_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "window/texts.h"
 
@@ -15,7 +16,8 @@ constexpr DisplayWindowLayout kDisplayWindow{430, 50, 580, 420, text::kDisplayTi
 constexpr DisplayRowLayout kRows[] = {
     {DisplayPart::Song, "displaySong", 3},         {DisplayPart::TimeLeft, "displayTimeLeft", 8},
     {DisplayPart::Progress, "displayProgress", 1}, {DisplayPart::Next, "displayNext", 3},
-    {DisplayPart::Chain, "displayChain", 3},
+    {DisplayPart::Chain, "displayChain", 3},       {DisplayPart::Sound, "displaySound", 2},
+    {DisplayPart::Meter, "displayMeter", 1},
 };
 
 }  // namespace
@@ -37,6 +39,35 @@ Band displayBand(DisplayPart part, int height) {
         if (row.part == part) return {top, bottom - top};
     }
     return {0, 0};
+}
+
+int meterFill(double db) {
+    if (!(db > kMeterFloorDb)) return 0;
+    if (db >= 0.0) return kMeterScale;
+    return static_cast<int>(std::lround((db - kMeterFloorDb) / -kMeterFloorDb * kMeterScale));
+}
+
+namespace {
+
+std::string decibels(double db) {
+    const long tenths = std::lround(db * 10.0);
+    std::string out = tenths < 0 ? std::string(text::kMinus) : std::string();
+    const long magnitude = tenths < 0 ? -tenths : tenths;
+    out += std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10);
+    return out + std::string(text::kDbfs);
+}
+
+}  // namespace
+
+std::string meterText(double peakDb, double loudnessDb) {
+    if (!(peakDb > kMeterFloorDb)) return {};
+    return std::string(text::kPeak) + decibels(peakDb) + " " + std::string(text::kLoudness) +
+           decibels(std::max(loudnessDb, kMeterFloorDb));
+}
+
+std::string soundRowText(const std::string& level, const std::string& dip) {
+    if (level.empty() || dip.empty()) return level + dip;
+    return level + "  " + dip;
 }
 
 int displayFontPixels(int bandHeight) { return std::max(1, bandHeight * 7 / 10); }

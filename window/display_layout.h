@@ -3,11 +3,13 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace melodane {
 
-enum class DisplayPart { Song, TimeLeft, Progress, Next, Chain };
+enum class DisplayPart { Song, TimeLeft, Progress, Next, Chain, Sound, Meter };
+inline constexpr int kDisplayParts = 7;
 
 // The smallest share of its band's font a text that may be elided is shrunk to, in percent.
 inline constexpr int kSmallestElidedFontPercent = 45;
@@ -39,5 +41,18 @@ int displayFontPixels(int bandHeight);
 // fit. The time left may shrink to any size, as it is never cut; the other rows down to a part
 // of the band's size, below which their text is elided.
 int fittedFontPixels(int bandHeight, int textWidth, int rowWidth, bool mayElide);
+
+// The level meter: a bar for the peak and one for the loudness, each from the floor (-60
+// dBFS, empty) to 0 dBFS (full), in half decibels, so that a bar is drawn again only when it
+// moved by as much; the peak is red above -1 dBFS. Read ten times a second.
+inline constexpr int kMeterScale = 120;
+inline constexpr int kMeterIntervalMs = 100;
+inline constexpr double kMeterFloorDb = -60.0;
+inline constexpr double kMeterRedAboveDb = -1.0;
+int meterFill(double db);
+// What a screen reader says of it: "峰值 −12.3 dBFS 响度 −18.0 dBFS"; "" in silence.
+std::string meterText(double peakDb, double loudnessDb);
+// The level row: the master level and the dip, one after the other.
+std::string soundRowText(const std::string& level, const std::string& dip);
 
 }  // namespace melodane

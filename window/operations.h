@@ -27,6 +27,11 @@ enum class Operation {
     OpenSettings,
     // The show check's window, opened or brought up to date.
     OpenShowCheck,
+    // The master level, a step up or down; a held key repeats it.
+    VolumeUp,
+    VolumeDown,
+    // Dips the music under speech, or brings it back.
+    Dip,
 };
 
 }  // namespace melodane

@@ -22,6 +22,19 @@ DialogLayout settingsDialogLayout(std::span<const std::string_view> commandLabel
     items.push_back(
         {DialogRole::FadeOutLabel, 0, kMargin, top, kLabelWidth, kRowHeight, text::kFadeOutLabel});
     items.push_back({DialogRole::FadeOutField, 0, kFieldLeft, top, 80, kRowHeight, ""});
+    top += kRowStep;
+    const std::string_view soundLabels[kSoundEntries] = {text::kVolumeLabel, text::kDipLevelLabel,
+                                                         text::kDipTimeLabel};
+    for (int row = 0; row < kSoundEntries; ++row) {
+        items.push_back(
+            {DialogRole::SoundLabel, row, kMargin, top, kLabelWidth, kRowHeight, soundLabels[row]});
+        items.push_back({DialogRole::SoundField, row, kFieldLeft, top, 80, kRowHeight, ""});
+        top += kRowStep;
+    }
+    items.push_back(
+        {DialogRole::CurveLabel, 0, kMargin, top, kLabelWidth, kRowHeight, text::kFadeCurveLabel});
+    items.push_back(
+        {DialogRole::CurveList, 0, kFieldLeft, top, kWidth - kMargin - kFieldLeft, kRowHeight, ""});
     top += kRowStep + 4;
     int row = 0;
     for (const std::string_view label : commandLabels) {

@@ -10,6 +10,10 @@ namespace melodane {
 enum class DialogRole {
     FadeOutLabel,
     FadeOutField,  // seconds, as the settings file writes them
+    SoundLabel,    // one per entry of the hall's sound, `row` its SoundEntry
+    SoundField,    // its value as the settings file writes it
+    CurveLabel,
+    CurveList,     // the fade's curves, the even one first
     KeyLabel,      // one per command, `row` counts them
     KeyField,      // takes the next key pressed once clicked
     NoKeyButton,   // "无": the command has no key
@@ -23,6 +27,10 @@ enum class DialogRole {
     OkButton,
     CancelButton,
 };
+
+// The hall's sound as the dialog's text fields have it, in their order.
+enum class SoundEntry { Volume, DipLevel, DipTime };
+inline constexpr int kSoundEntries = 3;
 
 struct DialogItem {
     DialogRole role;

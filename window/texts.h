@@ -24,7 +24,7 @@ inline constexpr std::string_view kNoHotKeys = "全局热键不可用";
 // Where the desktop gives no program its keys: how to reach the program all the same.
 inline constexpr std::string_view kBindCommandsHint =
     "在桌面的键盘设置中把按键绑定到命令：melodane --play-stop、--pause-continue、--next、"
-    "--previous、--fade-out、--stop。\n"
+    "--previous、--fade-out、--stop、--volume-up、--volume-down、--dip。\n"
     "GNOME: Settings → Keyboard → Custom Shortcuts → melodane --play-stop";
 // The FOLDER a Windows start was given is not one.
 inline constexpr std::string_view kNotAFolder = "不是文件夹：";
@@ -107,6 +107,24 @@ inline constexpr std::string_view kPreviousCommand = "上一首";
 inline constexpr std::string_view kNextCommand = "下一首";
 inline constexpr std::string_view kFadeOutCommand = "淡出停止";
 inline constexpr std::string_view kDisplayCommand = "大屏显示";
+inline constexpr std::string_view kVolumeUpCommand = "音量增大";
+inline constexpr std::string_view kVolumeDownCommand = "音量减小";
+inline constexpr std::string_view kDipCommand = "压低/恢复";
+
+// The hall's sound: the master level ("音量 −6 dB"), the dip, the fade's curve.
+inline constexpr std::string_view kVolumeSetting = "Volume";
+inline constexpr std::string_view kDipLevelSetting = "DipLevel";
+inline constexpr std::string_view kDipTimeSetting = "DipTime";
+inline constexpr std::string_view kFadeCurveSetting = "FadeCurve";
+inline constexpr std::string_view kEvenCurve = "Even";
+inline constexpr std::string_view kLinearCurve = "Linear";
+inline constexpr std::string_view kVolumePrefix = "音量 ";
+inline constexpr std::string_view kMinus = "−";
+inline constexpr std::string_view kDecibels = " dB";
+inline constexpr std::string_view kDipped = "压低";
+inline constexpr std::string_view kPeak = "峰值 ";
+inline constexpr std::string_view kLoudness = "响度 ";
+inline constexpr std::string_view kDbfs = " dBFS";
 
 // The settings dialog.
 inline constexpr std::string_view kSettingsItem = "设置…";
@@ -114,6 +132,12 @@ inline constexpr std::string_view kSettingsTitle = "设置";
 inline constexpr std::string_view kFadeOutLabel = "淡出时间（秒）";
 inline constexpr std::string_view kKeysLabel = "按键";
 inline constexpr std::string_view kOutputLabel = "声音输出";
+inline constexpr std::string_view kVolumeLabel = "音量（dB）";
+inline constexpr std::string_view kDipLevelLabel = "压低音量（dB）";
+inline constexpr std::string_view kDipTimeLabel = "压低时间（秒）";
+inline constexpr std::string_view kFadeCurveLabel = "淡出曲线";
+inline constexpr std::string_view kEvenCurveChoice = "均匀（dB）";
+inline constexpr std::string_view kLinearCurveChoice = "线性";
 inline constexpr std::string_view kDefaultOutput = "默认输出";
 inline constexpr std::string_view kNoKey = "无";
 inline constexpr std::string_view kPressAKey = "请按键…";

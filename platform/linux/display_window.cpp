@@ -24,9 +24,22 @@ void setText(QLabel& label, const std::string& text) {
     label.setAccessibleName(shown);
 }
 
+QString barStyle(bool red) {
+    return red ? QStringLiteral("QProgressBar::chunk { background: red; }") : QString();
+}
+
 }  // namespace
 
-DisplayWindow::DisplayWindow() : song_(this), time_(this), bar_(this), next_(this), chain_(this) {
+DisplayWindow::DisplayWindow()
+    : song_(this),
+      time_(this),
+      bar_(this),
+      next_(this),
+      chain_(this),
+      sound_(this),
+      meter_(this),
+      peak_(&meter_),
+      loudness_(&meter_) {
     const DisplayWindowLayout& layout = displayWindowLayout();
     setWindowTitle(qt(layout.title));
     setGeometry(layout.left, layout.top, layout.width, layout.height);
@@ -43,7 +56,7 @@ DisplayWindow::DisplayWindow() : song_(this), time_(this), bar_(this), next_(thi
         widget.setFocusPolicy(Qt::NoFocus);
     }
     for (QLabel* label : {static_cast<QLabel*>(&song_), &time_, static_cast<QLabel*>(&next_),
-                          static_cast<QLabel*>(&chain_)}) {
+                          static_cast<QLabel*>(&chain_), &sound_}) {
         label->setTextFormat(Qt::PlainText);  // a file name is never markup
         label->setAlignment(Qt::AlignCenter);
     }
@@ -53,6 +66,14 @@ DisplayWindow::DisplayWindow() : song_(this), time_(this), bar_(this), next_(thi
     bar_.setTextVisible(false);
     bar_.setRange(0, 1);
     bar_.setValue(0);
+    for (QProgressBar* bar : {&peak_, &loudness_}) {
+        bar->setTextVisible(false);
+        bar->setRange(0, kMeterScale);
+        bar->setValue(0);
+        bar->setFocusPolicy(Qt::NoFocus);
+    }
+    meterTimer_.setInterval(kMeterIntervalMs);
+    QObject::connect(&meterTimer_, &QTimer::timeout, [this] { showMeter(); });
     layOut();
 }
 
@@ -72,10 +93,12 @@ void DisplayWindow::open() {
     }
     QWidget::show();
     layOut();
+    meterTimer_.start();
 }
 
 void DisplayWindow::close() {
     if (!isVisible()) return;
+    meterTimer_.stop();
     closingItself_ = true;
     QWidget::close();
     closingItself_ = false;
@@ -86,6 +109,7 @@ void DisplayWindow::show(const platform::DisplayContent& content) {
     setText(time_, content.timeLeft);
     setText(next_, content.next);
     setText(chain_, content.chain);
+    setText(sound_, soundRowText(content.level, content.dip));
     fitTexts();
     ProgressValues values;
     values.setMaximum(content.progressMaximum);
@@ -103,7 +127,22 @@ void DisplayWindow::showLastSeconds(bool red) {
     time_.setPalette(palette);
 }
 
+void DisplayWindow::showMeter() {
+    const auto reading = readMeter ? readMeter() : std::nullopt;
+    const double peak = reading ? reading->peakDb : kMeterFloorDb;
+    const double loudness = reading ? reading->loudnessDb : kMeterFloorDb;
+    peak_.setValue(meterFill(peak));
+    loudness_.setValue(meterFill(loudness));
+    if (const bool red = peak > kMeterRedAboveDb; red != peakRed_) {
+        peakRed_ = red;
+        peak_.setStyleSheet(barStyle(red));
+    }
+    const QString said = qt(meterText(peak, loudness));
+    if (meter_.accessibleName() != said) meter_.setAccessibleName(said);
+}
+
 void DisplayWindow::closeEvent(QCloseEvent* event) {
+    meterTimer_.stop();
     saveGeometry();
     event->accept();
     if (!closingItself_ && onClosedByUser) onClosedByUser();
@@ -139,6 +178,13 @@ void DisplayWindow::layOut() {
                                std::max(band.height / 2, 1));
             continue;
         }
+        if (row.part == DisplayPart::Meter) {
+            widget.setGeometry(margin, band.top, width - 2 * margin, band.height);
+            const int half = std::max(band.height / 2 - 1, 1);
+            peak_.setGeometry(0, 0, width - 2 * margin, half);
+            loudness_.setGeometry(0, band.height - half, width - 2 * margin, half);
+            continue;
+        }
         widget.setGeometry(margin, band.top, width - 2 * margin, band.height);
     }
     fitTexts();
@@ -150,9 +196,11 @@ QWidget& DisplayWindow::child(DisplayPart part) {
         case DisplayPart::TimeLeft: return time_;
         case DisplayPart::Progress: return bar_;
         case DisplayPart::Next: return next_;
-        case DisplayPart::Chain: break;
+        case DisplayPart::Chain: return chain_;
+        case DisplayPart::Sound: return sound_;
+        case DisplayPart::Meter: break;
     }
-    return chain_;
+    return meter_;
 }
 
 void DisplayWindow::fitTexts() {
@@ -160,6 +208,7 @@ void DisplayWindow::fitTexts() {
     fit(time_, DisplayPart::TimeLeft);
     fit(next_, DisplayPart::Next);
     fit(chain_, DisplayPart::Chain);
+    fit(sound_, DisplayPart::Sound);
 }
 
 void DisplayWindow::fit(QLabel& label, DisplayPart part) {

@@ -5,12 +5,15 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "platform/display.h"
 #include "platform/linux/main_window.h"
 #include "platform/log.h"
+#include "platform/media_player.h"
 #include "window/display_layout.h"
 
 namespace melodane::linux_backend {
@@ -31,6 +34,8 @@ public:
     std::function<void()> onClosedByUser;
     // Hears of a place and size that could not be kept.
     platform::Log* log = nullptr;
+    // What the device has played, read for the meter while the window is open.
+    std::function<std::optional<platform::MediaPlayer::Meter>()> readMeter;
     const platform::DisplayContent& content() const { return content_; }
 
 protected:
@@ -44,12 +49,19 @@ private:
     void fitTexts();
     void fit(QLabel& label, DisplayPart part);
     void showLastSeconds(bool red);
+    void showMeter();
 
     ElidingLabel song_;
     QLabel time_;
     QProgressBar bar_;
     ElidingLabel next_;
     ElidingLabel chain_;
+    QLabel sound_;
+    QWidget meter_;  // the peak's bar above the loudness's
+    QProgressBar peak_;
+    QProgressBar loudness_;
+    bool peakRed_ = false;
+    QTimer meterTimer_;
     platform::DisplayContent content_;
     bool closingItself_ = false;
     bool placeRestored_ = false;

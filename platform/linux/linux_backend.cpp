@@ -96,6 +96,7 @@ LinuxBackend::LinuxBackend(std::string runDirectory, std::unique_ptr<LinuxHotKey
                 showCheck_,
                 log_} {
     display_.log = &log_;
+    display_.readMeter = [this] { return player().meter(); };
     // The countdown keeps to the sound while a song plays.
     window_.timer().audioClock = [this]() -> std::optional<AudioPosition> {
         const auto played = player_.engine().played();

@@ -175,6 +175,7 @@ std::string PortalHotKeys::failureReason() const {
 void PortalHotKeys::unregisterKey(int id) {
     held_.release(id);
     registered_.erase(id);
+    forgetRepeats(id);
     if (registered_.empty()) {
         closeSession();
         sessionTried_ = false;
@@ -304,7 +305,7 @@ void PortalHotKeys::activated(const QDBusObjectPath& session, const QString& sho
     for (const auto& [id, name] : registered_) {
         if (name != shortcut) continue;
         // The portal repeats Activated for a held key without a Deactivated between.
-        if (held_.press(id) && onPressed) onPressed(id);
+        if ((held_.press(id) || repeats(id)) && onPressed) onPressed(id);
         return;
     }
 }

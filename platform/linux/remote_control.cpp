@@ -377,8 +377,11 @@ bool RemoteControl::handleProperties(const QDBusMessage& message) {
         return true;
     }
     if (member == QLatin1String("Set")) {
-        // The rate and the volume are the song's own: a set is taken and changes nothing.
-        if (property == QLatin1String("Rate") || property == QLatin1String("Volume")) {
+        // The rate is the song's own: a set is taken and changes nothing.
+        if (property == QLatin1String("Volume") && arguments.size() >= 3) {
+            app_.setMediaVolume(arguments.at(2).value<QDBusVariant>().variant().toDouble());
+            reply(message);
+        } else if (property == QLatin1String("Rate")) {
             reply(message);
         } else {
             refuse(message, "org.freedesktop.DBus.Error.PropertyReadOnly",
@@ -406,7 +409,7 @@ QVariantMap RemoteControl::properties(const QString& interface) const {
         {QStringLiteral("PlaybackStatus"), QString::fromLatin1(statusWord(now.status))},
         {QStringLiteral("Rate"), 1.0},
         {QStringLiteral("Metadata"), metadata()},
-        {QStringLiteral("Volume"), 1.0},
+        {QStringLiteral("Volume"), app_.mediaVolume()},
         {QStringLiteral("Position"), static_cast<qlonglong>(app_.positionUs())},
         {QStringLiteral("MinimumRate"), 1.0},
         {QStringLiteral("MaximumRate"), 1.0},
@@ -454,6 +457,9 @@ void RemoteControl::announce() {
     }
     if (now.name != announced_.name || now.lengthUs != announced_.lengthUs) {
         changed.insert(QStringLiteral("Metadata"), metadata());
+    }
+    if (now.levelDb != announced_.levelDb) {
+        changed.insert(QStringLiteral("Volume"), app_.mediaVolume());
     }
     announced_ = now;
     if (changed.isEmpty()) return;

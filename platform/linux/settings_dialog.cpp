@@ -16,6 +16,8 @@ namespace {
 QString accessibleNameOf(DialogRole role, int row) {
     switch (role) {
         case DialogRole::FadeOutField: return QStringLiteral("fadeOutField");
+        case DialogRole::SoundField: return QStringLiteral("soundField%1").arg(row);
+        case DialogRole::CurveList: return QStringLiteral("curveList");
         case DialogRole::KeyField: return QStringLiteral("keyField%1").arg(row);
         case DialogRole::NoKeyButton: return QStringLiteral("noKeyButton%1").arg(row);
         case DialogRole::OutputList: return QStringLiteral("outputList");
@@ -66,6 +68,7 @@ SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
     : QDialog(&owner),
       model_(current, std::move(outputs)),
       fadeOut_(this),
+      curves_(this),
       outputs_(this),
       levels_(this),
       message_(this),
@@ -76,16 +79,31 @@ SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
     setFixedSize(layout.width, layout.height);
     for (const std::string& name : model_.outputChoices()) outputs_.addItem(qt(name));
     for (const std::string& level : model_.levelChoices()) levels_.addItem(qt(level));
+    for (const std::string_view name : model_.curveChoices()) curves_.addItem(qt(name));
     for (const DialogItem& item : layout.items) {
         QWidget* widget = nullptr;
         switch (item.role) {
             case DialogRole::FadeOutLabel:
+            case DialogRole::SoundLabel:
+            case DialogRole::CurveLabel:
             case DialogRole::KeyLabel:
             case DialogRole::OutputLabel:
             case DialogRole::LevelLabel:
                 widget = &labels_.emplace_back(qt(item.caption), this);
                 break;
             case DialogRole::FadeOutField: widget = &fadeOut_; break;
+            case DialogRole::SoundField: {
+                QLineEdit& field = soundFields_.emplace_back(this);
+                const auto entry = static_cast<SoundEntry>(item.row);
+                QObject::connect(
+                    &field, &QLineEdit::textEdited, [this, &field, entry](const QString& text) {
+                        const bool valid = model_.setSoundText(entry, text.toStdString());
+                        field.setStyleSheet(valid ? QString() : QStringLiteral("color: red"));
+                    });
+                widget = &field;
+                break;
+            }
+            case DialogRole::CurveList: widget = &curves_; break;
             case DialogRole::MessageLabel: widget = &message_; break;
             case DialogRole::SwapButton:
                 swap_.setText(qt(item.caption));
@@ -148,12 +166,21 @@ SettingsDialog::SettingsDialog(QWidget& owner, const OperatorSettings& current,
                      [this](int index) { model_.setOutputIndex(index); });
     QObject::connect(&levels_, &QComboBox::activated,
                      [this](int index) { model_.setLevelIndex(index); });
+    QObject::connect(&curves_, &QComboBox::activated,
+                     [this](int index) { model_.setCurveIndex(index); });
     showModel();
 }
 
 void SettingsDialog::showModel() {
     fadeOut_.setText(qt(model_.fadeOutText()));
     fadeOut_.setStyleSheet(model_.fadeOutValid() ? QString() : QStringLiteral("color: red"));
+    for (int row = 0; row < static_cast<int>(soundFields_.size()); ++row) {
+        QLineEdit& field = soundFields_[static_cast<std::size_t>(row)];
+        const auto entry = static_cast<SoundEntry>(row);
+        field.setText(qt(model_.soundText(entry)));
+        field.setStyleSheet(model_.soundValid(entry) ? QString() : QStringLiteral("color: red"));
+    }
+    curves_.setCurrentIndex(model_.curveIndex());
     for (int row = 0; row < static_cast<int>(keyFields_.size()); ++row) {
         KeyField& field = keyFields_[static_cast<std::size_t>(row)];
         if (!field.waiting()) field.setText(qt(model_.keyText(row)));
@@ -171,8 +198,16 @@ void SettingsDialog::relayKeyWaiting(bool waiting) {
 void SettingsDialog::accept() {
     const auto settings = model_.result();
     if (!settings) {
-        fadeOut_.setFocus();
-        return;  // the field is red; the dialog stays
+        // The first field that is red; the dialog stays.
+        QLineEdit* mend = &fadeOut_;
+        for (int row = kSoundEntries - 1; row >= 0; --row) {
+            if (!model_.soundValid(static_cast<SoundEntry>(row))) {
+                mend = &soundFields_[static_cast<std::size_t>(row)];
+            }
+        }
+        if (!model_.fadeOutValid()) mend = &fadeOut_;
+        mend->setFocus();
+        return;
     }
     closed_ = true;
     QDialog::accept();

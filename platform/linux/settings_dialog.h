@@ -53,6 +53,8 @@ private:
 
     SettingsDialogModel model_;
     QLineEdit fadeOut_;
+    std::deque<QLineEdit> soundFields_;  // by SoundEntry
+    QComboBox curves_;
     QComboBox outputs_;
     QComboBox levels_;
     QLabel message_;

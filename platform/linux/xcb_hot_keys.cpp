@@ -218,6 +218,7 @@ void XcbHotKeys::unregisterKey(int id) {
     grabber_->ungrab(it->second.keycodes, it->second.modifiers);
     for (const xcb_keycode_t code : it->second.keycodes) held_.release(code);
     grabs_.erase(it);
+    forgetRepeats(id);
     readEventsSoon();
 }
 
@@ -262,7 +263,8 @@ void XcbHotKeys::pressed(xcb_keycode_t keycode, uint16_t modifiers) {
         if (grab.modifiers != held) continue;
         if (std::find(grab.keycodes.begin(), grab.keycodes.end(), keycode) == grab.keycodes.end())
             continue;
-        if (!held_.press(keycode)) return;  // auto-repeat of a held key
+        // An auto-repeat of a held key runs only a command that repeats.
+        if (!held_.press(keycode) && !repeats(id)) return;
         if (onPressed) onPressed(id);
         return;
     }

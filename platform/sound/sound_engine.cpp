@@ -95,7 +95,82 @@ private:
     bool set_ = false;
 };
 
+// A level change ramps this long, too short to hear as a fade and long enough not to click.
+constexpr long kLevelRampMs = 20;
+// The meter's blocks: 5 ms each; the peak is of the last 100 ms, the loudness of the last 3 s.
+constexpr long kMeterBlocksPerSecond = 200;
+constexpr std::size_t kPeakBlocks = kMeterBlocksPerSecond / 10;
+constexpr std::size_t kLoudnessBlocks = kMeterBlocksPerSecond * 3;
+constexpr std::size_t kMeterRing = 1024;  // beyond the loudness and what the device holds ahead
+
+double amplitudeOf(double db) { return std::pow(10.0, db / 20.0); }
+
+// The gain the output's thread ramps from where it is to where the window thread wants it.
+// The output's thread's alone.
+class Ramp {
+public:
+    explicit Ramp(double db) : fromDb_(db), toDb_(db) {}
+
+    void moveTo(double db, std::uint64_t frames, bool even) {
+        fromDb_ = currentDb();
+        toDb_ = db;
+        length_ = frames;
+        done_ = 0;
+        even_ = even;
+    }
+    bool moving() const { return done_ < length_; }
+    double targetDb() const { return toDb_; }
+    double amplitude() const {
+        if (!moving()) return amplitudeOf(toDb_);
+        const double t = static_cast<double>(done_) / static_cast<double>(length_);
+        if (even_) return amplitudeOf(fromDb_ + (toDb_ - fromDb_) * t);
+        const double from = amplitudeOf(fromDb_);
+        return from + (amplitudeOf(toDb_) - from) * t;
+    }
+    void step() {
+        if (moving()) ++done_;
+    }
+
+private:
+    double currentDb() const {
+        const double a = amplitude();
+        return a > 0.0 ? 20.0 * std::log10(a) : platform::MediaPlayer::kFloorDb;
+    }
+
+    double fromDb_;
+    double toDb_;
+    std::uint64_t length_ = 0;
+    std::uint64_t done_ = 0;
+    bool even_ = true;
+};
+
+// A fade's gain a fraction `t` of the way through it.
+double fadeGain(double t, bool even) {
+    if (t >= 1.0) return 0.0;
+    if (!even) return 1.0 - t;
+    return amplitudeOf(platform::MediaPlayer::kFloorDb * t);
+}
+
 }  // namespace
+
+// What the window thread wants of the gain; the output's thread ramps to it.
+struct GainTargets {
+    std::atomic<double> levelDb{0.0};
+    std::atomic<double> dipDb{0.0};  // 0 while not dipped
+    std::atomic<int> dipMs{0};
+    std::atomic<bool> even{true};
+    std::atomic<std::uint32_t> version{0};  // written last
+
+    void changed() { version.fetch_add(1, std::memory_order_release); }
+};
+
+// What the device was given, block by block, for the meter: written by the output's thread,
+// read by the window thread for the blocks the device has played.
+struct MeterBlock {
+    std::atomic<std::uint64_t> stamp{0};  // the block's number + 1, once it is whole
+    std::atomic<int> peak{0};
+    std::atomic<double> power{0.0};  // the sum over its frames of the mean square, full scale 1
+};
 
 // One open file: the decoder, and the walk for its exact length beside it.
 struct Track {
@@ -128,8 +203,18 @@ struct Track {
 // or the next command. The output's thread sees only this.
 struct Session final : SoundOutput::Listener {
     Session(SoundEngine::Impl& owner, std::shared_ptr<Track> file, std::uint64_t from,
-            std::size_t ringSamples)
-        : engine(owner), track(std::move(file)), startFrame(from), ring(ringSamples) {}
+            std::size_t ringSamples, const GainTargets& targets)
+        : engine(owner),
+          track(std::move(file)),
+          startFrame(from),
+          ring(ringSamples),
+          gains(targets),
+          seenGains(targets.version.load(std::memory_order_acquire)),
+          level(targets.levelDb.load()),
+          dip(targets.dipDb.load()),
+          meterBlockFrames(
+              static_cast<std::uint64_t>(std::max(1L, track->format.rate / kMeterBlocksPerSecond))),
+          meterBlocks(kMeterRing) {}
 
     std::size_t pull(std::span<std::int16_t> out) override;
     void drained() override;
@@ -155,6 +240,22 @@ struct Session final : SoundOutput::Listener {
     // The fade: set by the window thread (length first), read by the output's thread.
     std::atomic<std::uint64_t> fadeFrames{0};
     std::atomic<std::uint64_t> fadeStart{kNoFade};
+    std::atomic<bool> fadeEven{true};
+
+    // The level and the dip, as the output's thread has them; a new session starts where the
+    // window thread wants them, so that a dip holds into the next song.
+    const GainTargets& gains;
+    std::uint32_t seenGains;
+    Ramp level;
+    Ramp dip;
+
+    // The meter: the block being summed is the output's thread's.
+    const std::uint64_t meterBlockFrames;
+    std::vector<MeterBlock> meterBlocks;
+    std::uint64_t meterBlock = 0;
+    std::uint64_t meterFrames = 0;
+    int meterPeak = 0;
+    double meterPower = 0.0;
 
     // Flags for the window thread.
     std::atomic<bool> isDrained{false};
@@ -162,13 +263,33 @@ struct Session final : SoundOutput::Listener {
     std::atomic<bool> defaultMoved{false};
     std::atomic<bool> fadeDone{false};
 
-    float gainAt(std::uint64_t frame) const {
+    double fadeAt(std::uint64_t frame) const {
         const std::uint64_t start = fadeStart.load(std::memory_order_acquire);
-        if (start == kNoFade || frame < start) return 1.0F;
+        if (start == kNoFade || frame < start) return 1.0;
         const std::uint64_t length = fadeFrames.load(std::memory_order_relaxed);
-        if (frame - start >= length) return 0.0F;
-        return 1.0F - static_cast<float>(frame - start) / static_cast<float>(length);
+        if (frame - start >= length) return 0.0;
+        return fadeGain(static_cast<double>(frame - start) / static_cast<double>(length),
+                        fadeEven.load(std::memory_order_relaxed));
     }
+
+    // The output's thread: the ramps set out for the window thread's latest wish.
+    void followGains() {
+        const std::uint32_t version = gains.version.load(std::memory_order_acquire);
+        if (version == seenGains) return;
+        seenGains = version;
+        const bool even = gains.even.load();
+        const auto rate = static_cast<std::uint64_t>(track->format.rate);
+        if (const double db = gains.levelDb.load(); db != level.targetDb()) {
+            level.moveTo(db, rate * kLevelRampMs / 1000, false);
+        }
+        if (const double db = gains.dipDb.load(); db != dip.targetDb()) {
+            const auto ms = static_cast<std::uint64_t>(std::max(0, gains.dipMs.load()));
+            dip.moveTo(db, rate * ms / 1000, even);
+        }
+    }
+
+    void applyGain(std::span<std::int16_t> out, std::size_t frames, std::uint64_t first);
+    void measure(std::span<const std::int16_t> out, std::size_t frames);
 };
 
 class SoundEngine::Impl {
@@ -279,9 +400,10 @@ public:
         return start(frame);
     }
 
+    // A fade holds with the sound: the pause keeps the level it reached, the continue goes on
+    // with the fade to its end.
     bool pauseToggle() {
         pauseFlag_ = !pauseFlag_;
-        endFade();
         if (!track_) return false;
         ++play_;
         if (pauseFlag_) {
@@ -323,9 +445,48 @@ public:
         const auto frames = static_cast<std::uint64_t>(std::max(0, ms)) *
                             static_cast<std::uint64_t>(track_->format.rate) / 1000;
         session_->fadeFrames.store(frames, std::memory_order_relaxed);
+        session_->fadeEven.store(gains_.even.load(), std::memory_order_relaxed);
         session_->fadeStart.store(session_->handed.load(), std::memory_order_release);
         fading_ = true;
         return true;
+    }
+
+    void setFadeCurve(FadeCurve curve) {
+        gains_.even = curve == FadeCurve::Even;
+        gains_.changed();
+    }
+    void setLevel(double db) {
+        gains_.levelDb = std::clamp(db, kFloorDb, 0.0);
+        gains_.changed();
+    }
+    void setDip(bool on, double db, int ms) {
+        gains_.dipMs = std::max(0, ms);
+        gains_.dipDb = on ? std::clamp(db, kFloorDb, 0.0) : 0.0;
+        gains_.changed();
+    }
+
+    std::optional<Meter> meter() const {
+        if (!track_ || status_ != Playing || !session_ || lost_) return std::nullopt;
+        const Session& s = *session_;
+        const std::uint64_t whole = output_.framesPlayed() / s.meterBlockFrames;
+        int peak = 0;
+        double power = 0.0;
+        std::uint64_t blocks = 0;
+        for (std::uint64_t b = whole - std::min<std::uint64_t>(whole, kLoudnessBlocks); b < whole;
+             ++b) {
+            const MeterBlock& m = s.meterBlocks[b % kMeterRing];
+            if (m.stamp.load(std::memory_order_acquire) != b + 1) continue;
+            if (whole - b <= kPeakBlocks) peak = std::max(peak, m.peak.load());
+            power += m.power.load();
+            ++blocks;
+        }
+        Meter reading;
+        if (peak > 0) reading.peakDb = std::max(kFloorDb, 20.0 * std::log10(peak / 32768.0));
+        if (blocks > 0 && power > 0.0) {
+            const double mean = power / static_cast<double>(blocks * s.meterBlockFrames);
+            reading.loudnessDb = std::max(kFloorDb, 10.0 * std::log10(mean));
+        }
+        return reading;
     }
 
     std::vector<std::string> outputs() { return output_.devices(); }
@@ -426,7 +587,7 @@ private:
 
     // A session from this frame on, with the output opened for it; false without a device.
     bool openSession(std::uint64_t frame, bool paused) {
-        auto session = std::make_shared<Session>(*this, track_, frame, ringSamples());
+        auto session = std::make_shared<Session>(*this, track_, frame, ringSamples(), gains_);
         prefill(*session);
         publish(session);
         if (options_.threads) requestFeed();
@@ -657,6 +818,7 @@ private:
     std::string failureReason_;  // the system's words for problem_
     std::string device_;
     std::uint64_t play_ = 0;
+    GainTargets gains_;
 
     // Shared with the feeder.
     std::mutex current_;
@@ -696,18 +858,9 @@ std::size_t Session::pull(std::span<std::int16_t> out) {
         given = want;
     }
     const std::uint64_t first = handed.load(std::memory_order_relaxed);
-    const bool fades = fadeStart.load(std::memory_order_acquire) != kNoFade;
-    if (fades || track->songGain != 1.0F) {
-        for (std::size_t f = 0; f < given; ++f) {
-            const float g = gainAt(first + f) * track->songGain;
-            for (std::size_t c = 0; c < channels; ++c) {
-                auto& sample = out[f * channels + c];
-                sample = static_cast<std::int16_t>(
-                    std::clamp(std::lround(static_cast<float>(sample) * g), -32768L, 32767L));
-            }
-        }
-    }
-    if (fades) {
+    applyGain(out, given, first);
+    measure(out, given);
+    if (fadeStart.load(std::memory_order_acquire) != kNoFade) {
         const std::uint64_t end = fadeStart.load() + fadeFrames.load();
         if (end != kNoFade && engine.output().framesPlayed() >= end && !fadeDone.exchange(true)) {
             engine.wake();
@@ -717,6 +870,57 @@ std::size_t Session::pull(std::span<std::int16_t> out) {
     decoded += got;
     if (engine.threads() && ring.size() < ring.space()) engine.requestFeed();
     return given;
+}
+
+void Session::applyGain(std::span<std::int16_t> out, std::size_t frames, std::uint64_t first) {
+    followGains();
+    const auto channels = static_cast<std::size_t>(track->format.channels);
+    const bool fading = fadeStart.load(std::memory_order_acquire) != kNoFade;
+    // The levelling may raise a quiet song, so a sample can pass full scale: it is clipped.
+    const double song = track->songGain;
+    const auto scaled = [](std::int16_t sample, double g) {
+        return static_cast<std::int16_t>(std::clamp(std::lround(sample * g), -32768L, 32767L));
+    };
+    if (!fading && !level.moving() && !dip.moving()) {
+        // Today's path, sample for sample, at the full level.
+        if (level.targetDb() == 0.0 && dip.targetDb() == 0.0 && song == 1.0) return;
+        const double g = level.amplitude() * dip.amplitude() * song;
+        for (std::size_t i = 0; i < frames * channels; ++i) out[i] = scaled(out[i], g);
+        return;
+    }
+    for (std::size_t f = 0; f < frames; ++f) {
+        const double g = level.amplitude() * dip.amplitude() * fadeAt(first + f) * song;
+        level.step();
+        dip.step();
+        for (std::size_t c = 0; c < channels; ++c) {
+            auto& sample = out[f * channels + c];
+            sample = scaled(sample, g);
+        }
+    }
+}
+
+void Session::measure(std::span<const std::int16_t> out, std::size_t frames) {
+    const auto channels = static_cast<std::size_t>(track->format.channels);
+    for (std::size_t f = 0; f < frames; ++f) {
+        double square = 0.0;
+        for (std::size_t c = 0; c < channels; ++c) {
+            const int sample = out[f * channels + c];
+            meterPeak = std::max(meterPeak, sample < 0 ? -sample : sample);
+            const double x = sample / 32768.0;
+            square += x * x;
+        }
+        meterPower += square / static_cast<double>(channels);
+        if (++meterFrames < meterBlockFrames) continue;
+        MeterBlock& m = meterBlocks[meterBlock % kMeterRing];
+        m.stamp.store(0, std::memory_order_release);
+        m.peak.store(meterPeak, std::memory_order_relaxed);
+        m.power.store(meterPower, std::memory_order_relaxed);
+        m.stamp.store(meterBlock + 1, std::memory_order_release);
+        ++meterBlock;
+        meterFrames = 0;
+        meterPeak = 0;
+        meterPower = 0.0;
+    }
 }
 
 void Session::drained() {
@@ -758,6 +962,10 @@ std::string SoundEngine::failureReason() const { return impl_->failureReason(); 
 bool SoundEngine::fadeOut(int ms) { return impl_->fadeOut(ms); }
 void SoundEngine::setSongGainDb(double db) { impl_->setSongGainDb(db); }
 std::vector<std::string> SoundEngine::outputs() { return impl_->outputs(); }
+void SoundEngine::setFadeCurve(FadeCurve curve) { impl_->setFadeCurve(curve); }
+void SoundEngine::setLevel(double db) { impl_->setLevel(db); }
+void SoundEngine::setDip(bool on, double db, int ms) { impl_->setDip(on, db, ms); }
+std::optional<platform::MediaPlayer::Meter> SoundEngine::meter() const { return impl_->meter(); }
 void SoundEngine::setOutput(const std::string& name) { impl_->setOutput(name); }
 std::string SoundEngine::outputShownAs(const std::string& name) { return impl_->shownAs(name); }
 void SoundEngine::deliver() { impl_->deliver(); }

@@ -59,6 +59,10 @@ public:
     std::string failureReason() const override;
     bool fadeOut(int ms) override;
     void setSongGainDb(double db) override;
+    void setFadeCurve(FadeCurve curve) override;
+    void setLevel(double db) override;
+    void setDip(bool on, double db, int ms) override;
+    std::optional<Meter> meter() const override;
     std::vector<std::string> outputs() override;
     void setOutput(const std::string& name) override;
     std::string outputShownAs(const std::string& name) override;

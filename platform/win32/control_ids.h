@@ -15,5 +15,8 @@ inline constexpr unsigned kTimerId = 1;
 inline constexpr wchar_t kDisplayWindowClass[] = L"MelodaneDisplayWindow";
 inline constexpr wchar_t kShowCheckWindowClass[] = L"MelodaneShowCheckWindow";
 constexpr int displayControlId(DisplayPart part) { return 300 + static_cast<int>(part); }
+// The meter's second bar, the loudness, below the peak's (displayControlId(Meter)), whose
+// window text says both.
+constexpr int kDisplayLoudnessId = 350;
 
 }  // namespace melodane::win32

@@ -21,6 +21,9 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_NOACTIVATE | WS_EX_APPWINDOW;
 constexpr wchar_t kRegistryKey[] = L"Software\\Melodane";
 constexpr wchar_t kPlacementValue[] = L"DisplayPlacement";
+constexpr UINT_PTR kMeterTimerId = 1;
+
+bool isBar(DisplayPart part) { return part == DisplayPart::Progress || part == DisplayPart::Meter; }
 
 struct KeyDeleter {
     void operator()(HKEY key) const { RegCloseKey(key); }
@@ -86,6 +89,7 @@ void DisplayWindow::open() {
     }
     layOut();
     show(content_);
+    SetTimer(window_.get(), kMeterTimerId, static_cast<UINT>(kMeterIntervalMs), nullptr);
 }
 
 void DisplayWindow::close() {
@@ -107,7 +111,7 @@ HWND DisplayWindow::child(DisplayPart part) const {
 bool DisplayWindow::createChildren() {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     for (const auto& row : displayRows()) {
-        const bool bar = row.part == DisplayPart::Progress;
+        const bool bar = isBar(row.part);
         // Song names may hold "&"; each text is one line, centred.
         const DWORD style = WS_CHILD | WS_VISIBLE |
                             (bar ? 0 : SS_CENTER | SS_NOPREFIX | SS_CENTERIMAGE | SS_ENDELLIPSIS);
@@ -116,8 +120,15 @@ bool DisplayWindow::createChildren() {
             pointerFrom<HMENU>(static_cast<INT_PTR>(displayControlId(row.part))), instance,
             nullptr);
         if (!control) return false;
-        if (bar) SendMessageW(control, PBM_SETRANGE32, 0, 1);
+        if (bar)
+            SendMessageW(control, PBM_SETRANGE32, 0,
+                         row.part == DisplayPart::Meter ? kMeterScale : 1);
     }
+    HWND loudness = CreateWindowExW(
+        0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_.get(),
+        pointerFrom<HMENU>(static_cast<INT_PTR>(kDisplayLoudnessId)), instance, nullptr);
+    if (!loudness) return false;
+    SendMessageW(loudness, PBM_SETRANGE32, 0, kMeterScale);
     return true;
 }
 
@@ -136,6 +147,7 @@ void DisplayWindow::show(const platform::DisplayContent& content) {
     setText(DisplayPart::TimeLeft, content.timeLeft);
     setText(DisplayPart::Next, content.next);
     setText(DisplayPart::Chain, content.chain);
+    setText(DisplayPart::Sound, soundRowText(content.level, content.dip));
     fitTexts();
     ProgressValues values;
     values.setMaximum(content.progressMaximum);
@@ -156,6 +168,10 @@ LRESULT DisplayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SIZE: layOut(); return 0;
         case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+        case WM_TIMER:
+            if (wParam != kMeterTimerId) break;
+            showMeter();
+            return 0;
         case WM_CTLCOLORSTATIC: {
             const HDC dc = pointerFrom<HDC>(wParam);
             const bool red =
@@ -175,6 +191,26 @@ LRESULT DisplayWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+void DisplayWindow::showMeter() {
+    const auto reading = readMeter ? readMeter() : std::nullopt;
+    const double peak = reading ? reading->peakDb : kMeterFloorDb;
+    const double loudness = reading ? reading->loudnessDb : kMeterFloorDb;
+    HWND peakBar = child(DisplayPart::Meter);
+    SendMessageW(peakBar, PBM_SETPOS, static_cast<WPARAM>(meterFill(peak)), 0);
+    SendMessageW(GetDlgItem(window_.get(), kDisplayLoudnessId), PBM_SETPOS,
+                 static_cast<WPARAM>(meterFill(loudness)), 0);
+    if (const bool red = peak > kMeterRedAboveDb; red != peakRed_) {
+        peakRed_ = red;
+        SendMessageW(peakBar, PBM_SETBARCOLOR, 0,
+                     static_cast<LPARAM>(red ? RGB(220, 0, 0) : CLR_DEFAULT));
+    }
+    // What the probe and a screen reader read.
+    const std::wstring said = widen(meterText(peak, loudness));
+    wchar_t shown[128] = {};
+    GetWindowTextW(peakBar, shown, 128);
+    if (said != shown) SetWindowTextW(peakBar, said.c_str());
+}
+
 void DisplayWindow::layOut() {
     if (!window_) return;
     RECT client{};
@@ -191,6 +227,14 @@ void DisplayWindow::layOut() {
                        std::max(band.height / 2, 1), TRUE);
             continue;
         }
+        if (row.part == DisplayPart::Meter) {
+            // The peak's bar above the loudness's.
+            const int half = std::max(band.height / 2 - 1, 1);
+            MoveWindow(control, margin, band.top, width - 2 * margin, half, TRUE);
+            MoveWindow(GetDlgItem(window_.get(), kDisplayLoudnessId), margin,
+                       band.top + band.height - half, width - 2 * margin, half, TRUE);
+            continue;
+        }
         MoveWindow(control, margin, band.top, width - 2 * margin, band.height, TRUE);
     }
     fitTexts();
@@ -198,7 +242,7 @@ void DisplayWindow::layOut() {
 
 void DisplayWindow::fitTexts() {
     for (const auto& row : displayRows()) {
-        if (row.part != DisplayPart::Progress) fit(row.part);
+        if (!isBar(row.part)) fit(row.part);
     }
 }
 

@@ -7,10 +7,12 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "platform/display.h"
 #include "platform/log.h"
+#include "platform/media_player.h"
 #include "platform/win32/handles.h"
 #include "window/display_layout.h"
 
@@ -32,6 +34,8 @@ public:
     std::function<void()> onClosedByUser;
     // Hears of a place and size that could not be kept.
     platform::Log* log = nullptr;
+    // What the device has played, read for the meter while the window is open.
+    std::function<std::optional<platform::MediaPlayer::Meter>()> readMeter;
 
 private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -41,12 +45,14 @@ private:
     void savePlacement() const;
     void destroy();
     HWND child(DisplayPart part) const;
+    void showMeter();
 
     UniqueWindow window_;
     void fitTexts();
     void fit(DisplayPart part);
     // By DisplayPart, with its pixel height; the bar has none.
-    std::array<std::pair<UniqueFont, int>, 5> fonts_;
+    std::array<std::pair<UniqueFont, int>, kDisplayParts> fonts_;
+    bool peakRed_ = false;
     platform::DisplayContent content_;
     HBRUSH background_ = GetSysColorBrush(COLOR_WINDOW);
 };

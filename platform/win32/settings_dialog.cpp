@@ -18,6 +18,19 @@ int scaled(int value, UINT dpi) { return MulDiv(value, static_cast<int>(dpi), 96
 
 bool isDown(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
 
+std::wstring textOf(HWND control) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(
+        static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// Keeps the caret where the text is already the same.
+void showText(HWND control, const std::string& utf8) {
+    const std::wstring text = widen(utf8);
+    if (textOf(control) != text) SetWindowTextW(control, text.c_str());
+}
+
 }  // namespace
 
 std::optional<platform::Key> keyOfVirtualKey(UINT virtualKey) {
@@ -76,6 +89,8 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
         DWORD exStyle = 0;
         switch (item.role) {
             case DialogRole::FadeOutLabel:
+            case DialogRole::SoundLabel:
+            case DialogRole::CurveLabel:
             case DialogRole::KeyLabel:
             case DialogRole::OutputLabel:
             case DialogRole::LevelLabel:
@@ -84,10 +99,12 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
                 style = WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE;
                 break;
             case DialogRole::FadeOutField:
+            case DialogRole::SoundField:
                 windowClassName = L"EDIT";
                 style |= ES_AUTOHSCROLL;
                 exStyle = WS_EX_CLIENTEDGE;
                 break;
+            case DialogRole::CurveList:
             case DialogRole::OutputList:
             case DialogRole::LevelList:
                 windowClassName = L"COMBOBOX";
@@ -97,8 +114,9 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
             default: style |= BS_PUSHBUTTON; break;
         }
         // A drop-down list's height is that of its open list.
-        const bool dropDown =
-            item.role == DialogRole::OutputList || item.role == DialogRole::LevelList;
+        const bool dropDown = item.role == DialogRole::OutputList ||
+                              item.role == DialogRole::LevelList ||
+                              item.role == DialogRole::CurveList;
         const int controlHeight = dropDown ? item.height * 8 : item.height;
         HWND child = CreateWindowExW(
             exStyle, windowClassName, widen(item.caption).c_str(), style, scaled(item.left, dpi),
@@ -118,6 +136,10 @@ bool SettingsDialog::open(HWND owner, const OperatorSettings& current,
     HWND levelsList = control(DialogRole::LevelList);
     for (const std::string& level : model_->levelChoices()) {
         SendMessageW(levelsList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(level).c_str()));
+    }
+    HWND curvesList = control(DialogRole::CurveList);
+    for (const std::string_view name : model_->curveChoices()) {
+        SendMessageW(curvesList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(name).c_str()));
     }
     showModel();
     EnableWindow(owner_, FALSE);
@@ -176,11 +198,19 @@ void SettingsDialog::onCommand(int index, int notification) {
     switch (item.role) {
         case DialogRole::FadeOutField:
             if (notification == EN_CHANGE) {
-                HWND field = control(DialogRole::FadeOutField);
-                std::wstring text(static_cast<size_t>(GetWindowTextLengthW(field)) + 1, L'\0');
-                text.resize(static_cast<size_t>(
-                    GetWindowTextW(field, text.data(), static_cast<int>(text.size()))));
-                model_->setFadeOutText(narrow(text));
+                model_->setFadeOutText(narrow(textOf(control(DialogRole::FadeOutField))));
+            }
+            return;
+        case DialogRole::SoundField:
+            if (notification == EN_CHANGE) {
+                model_->setSoundText(static_cast<SoundEntry>(item.row),
+                                     narrow(textOf(control(DialogRole::SoundField, item.row))));
+            }
+            return;
+        case DialogRole::CurveList:
+            if (notification == CBN_SELCHANGE) {
+                model_->setCurveIndex(static_cast<int>(
+                    SendMessageW(control(DialogRole::CurveList), CB_GETCURSEL, 0, 0)));
             }
             return;
         case DialogRole::OutputList:
@@ -235,12 +265,13 @@ bool SettingsDialog::onKey(UINT virtualKey) {
 
 void SettingsDialog::showModel() {
     if (!model_) return;
-    HWND fade = control(DialogRole::FadeOutField);
-    const std::wstring fadeText = widen(model_->fadeOutText());
-    std::wstring shown(static_cast<size_t>(GetWindowTextLengthW(fade)) + 1, L'\0');
-    shown.resize(
-        static_cast<size_t>(GetWindowTextW(fade, shown.data(), static_cast<int>(shown.size()))));
-    if (shown != fadeText) SetWindowTextW(fade, fadeText.c_str());  // keeps the caret otherwise
+    showText(control(DialogRole::FadeOutField), model_->fadeOutText());
+    for (int row = 0; row < kSoundEntries; ++row) {
+        showText(control(DialogRole::SoundField, row),
+                 model_->soundText(static_cast<SoundEntry>(row)));
+    }
+    SendMessageW(control(DialogRole::CurveList), CB_SETCURSEL,
+                 static_cast<WPARAM>(model_->curveIndex()), 0);
     for (int row = 0; row < model_->rows(); ++row) {
         if (row == waitingRow_) continue;
         SetWindowTextW(control(DialogRole::KeyField, row), widen(model_->keyText(row)).c_str());
@@ -265,10 +296,16 @@ void SettingsDialog::close(bool accepted) {
     if (accepted) {
         result = model_->result();
         if (!result) {
-            // Not a time: the dialog stays, on the field to mend.
-            HWND fade = control(DialogRole::FadeOutField);
-            SetFocus(fade);
-            SendMessageW(fade, EM_SETSEL, 0, -1);
+            // Not understood: the dialog stays, on the first field to mend.
+            HWND mend = control(DialogRole::FadeOutField);
+            for (int row = kSoundEntries - 1; row >= 0; --row) {
+                if (!model_->soundValid(static_cast<SoundEntry>(row))) {
+                    mend = control(DialogRole::SoundField, row);
+                }
+            }
+            if (!model_->fadeOutValid()) mend = control(DialogRole::FadeOutField);
+            SetFocus(mend);
+            SendMessageW(mend, EM_SETSEL, 0, -1);
             MessageBeep(MB_ICONWARNING);
             return;
         }

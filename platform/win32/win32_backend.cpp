@@ -64,6 +64,7 @@ Win32Backend::Win32Backend(const std::wstring& folder)
                 showCheck_,
                 log_} {
     display_.log = &log_;
+    display_.readMeter = [this] { return player().meter(); };
     window_.acceptCommandsFor(folder);
     // The countdown keeps to the sound while a song plays.
     window_.controls().timer().audioClock = [this]() -> std::optional<AudioPosition> {

@@ -63,7 +63,8 @@ bool Win32HotKeys::registerVirtualKey(int id, UINT virtualKey, UINT modifiers) {
         failureReason_ = "no such key";
         return false;
     }
-    if (!RegisterHotKey(owner_, id, MOD_NOREPEAT | modifiers, virtualKey)) {
+    const UINT once = repeats(id) ? 0 : MOD_NOREPEAT;
+    if (!RegisterHotKey(owner_, id, once | modifiers, virtualKey)) {
         failureReason_ = systemErrorText(GetLastError());  // 1409: another program holds it
         return false;
     }
@@ -72,6 +73,7 @@ bool Win32HotKeys::registerVirtualKey(int id, UINT virtualKey, UINT modifiers) {
 }
 
 void Win32HotKeys::unregisterKey(int id) {
+    forgetRepeats(id);
     if (registered_.erase(id) == 0) return;
     UnregisterHotKey(owner_, id);
     if (!held_.isHeld(id)) return;
@@ -81,6 +83,7 @@ void Win32HotKeys::unregisterKey(int id) {
 
 bool Win32HotKeys::takePress(int id, DWORD pressedAt) {
     if (!registered_.contains(id)) return true;  // not ours to judge
+    if (repeats(id)) return true;
     // The key's own state decides: up now, a tap soon after the last press was released since,
     // however late the release watch's timer comes (Windows holds timer messages back while
     // posted ones wait, so a quick second press is handled before any timer could see the

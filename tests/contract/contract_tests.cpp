@@ -270,6 +270,35 @@ TEST_P(ContractTest, PlayerFollowsTheTableOfOperations) {
     EXPECT_EQ(player.lengthSeconds(), 3);
 }
 
+TEST_P(ContractTest, PlayerMetersOnlyWhatPlaysAndALevelADipOrAPausedFadeChangeNoState) {
+    auto backend = GetParam()();
+    auto& player = backend->player();
+    player.setFadeCurve(MediaPlayer::FadeCurve::Linear);
+    player.setLevel(-20);
+    player.setDip(true, -15, 200);
+    EXPECT_FALSE(player.meter().has_value()) << "no file open";
+    ASSERT_TRUE(player.open(backend->media().tone3s));
+    EXPECT_FALSE(player.meter().has_value()) << "open, not playing";
+    player.play(-1);
+    backend->runFor(500);
+    EXPECT_EQ(player.state(), MediaPlayer::Playing);
+    EXPECT_TRUE(player.meter().has_value());
+    player.setLevel(0);
+    player.setDip(false, -15, 200);
+    EXPECT_EQ(player.state(), MediaPlayer::Playing);
+    ASSERT_TRUE(player.fadeOut(1000));
+    player.pauseToggle();
+    EXPECT_EQ(player.state(), MediaPlayer::Paused);
+    EXPECT_FALSE(player.meter().has_value()) << "paused";
+    backend->runFor(300);
+    EXPECT_EQ(player.state(), MediaPlayer::Paused) << "a paused fade stops nothing";
+    player.pauseToggle();
+    EXPECT_EQ(player.state(), MediaPlayer::Playing) << "the continue goes on with the fade";
+    player.stop();
+    EXPECT_FALSE(player.meter().has_value()) << "stopped";
+    player.setFadeCurve(MediaPlayer::FadeCurve::Even);
+}
+
 TEST_P(ContractTest, PlayerStopRewindsToTheStart) {
     auto backend = GetParam()();
     auto& player = backend->player();

@@ -123,7 +123,6 @@ bool FakeMediaPlayer::play(long long fromMs) {
 
 bool FakeMediaPlayer::pauseToggle() {
     pauseFlag_ = !pauseFlag_;
-    fadeMs_.reset();
     if (!isOpen_) return false;
     if (pauseFlag_) {
         if (state_ == Playing) state_ = Paused;

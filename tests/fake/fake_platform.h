@@ -266,6 +266,26 @@ public:
     void setSongGainDb(double db) override { nextGainDb_ = db; }
     std::vector<std::string> outputs() override { return outputs_; }
     void setOutput(const std::string& name) override { chosenOutput_ = name; }
+    void setFadeCurve(FadeCurve curve) override { fadeCurve_ = curve; }
+    void setLevel(double db) override { levelDb_ = db; }
+    void setDip(bool on, double db, int ms) override { dip_ = Dip{on, db, ms}; }
+    std::optional<Meter> meter() const override {
+        if (state_ != Playing || !device_) return std::nullopt;
+        return meter_;
+    }
+
+    FadeCurve fadeCurve() const { return fadeCurve_; }
+    double levelDb() const { return levelDb_; }
+    // The last setDip.
+    struct Dip {
+        bool on = false;
+        double db = 0;
+        int ms = 0;
+        bool operator==(const Dip&) const = default;
+    };
+    const Dip& dip() const { return dip_; }
+    // What meter() reads while a song plays.
+    void setMeter(Meter m) { meter_ = m; }
 
 private:
     long long lengthOfOpen() const { return media_.at(openPath_); }
@@ -287,6 +307,10 @@ private:
     long long fadeEndMs_ = 0;  // the position at which the fade has played out
     std::vector<std::string> outputs_;
     std::string chosenOutput_;
+    FadeCurve fadeCurve_ = FadeCurve::Even;
+    double levelDb_ = 0;
+    Dip dip_;
+    Meter meter_;
 };
 
 // The large display: what the logic showed last, and how often it wrote it.
@@ -452,7 +476,12 @@ public:
     std::string failureReason() const override {
         return available_ ? "held by another program" : "no system-wide keys";
     }
-    void unregisterKey(int id) override { registered_.erase(id); }
+    void unregisterKey(int id) override {
+        registered_.erase(id);
+        forgetRepeats(id);
+    }
+    // The key registered under `id` runs again on each repeat while held.
+    bool repeatsHeld(int id) const { return repeats(id); }
     // The registered keys by id.
     const std::map<int, platform::Key>& registered() const { return registered_; }
     std::vector<int> attempts() const { return attempts_; }

@@ -119,6 +119,24 @@ int fall(const char* path) {
     return 0;
 }
 
+// Prints "fall MS worst DB from MS" for a fade even in loudness: to -60 dB in MS, at most DB
+// (tenths) off its straight line in dB.
+int fallDb(const char* path) {
+    const auto measured = melodane::recording::measureFallDb(readRecording(path));
+    if (!measured) return 1;
+    std::printf("fall %.0f worst %.1f from %.0f\n", measured->ms, measured->worstDb,
+                measured->fromMs);
+    return 0;
+}
+
+// Prints "ramp FROM TO MS at MS" for each change of a steady level, in dB of the first.
+int ramps(const char* path) {
+    for (const auto& r : melodane::recording::measureRamps(readRecording(path))) {
+        std::printf("ramp %.1f %.1f %.0f at %.0f\n", r.fromDb, r.toDb, r.ms, r.atMs);
+    }
+    return 0;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Reads the monitor in 1 ms pieces and keeps the time the first loud one arrived.
@@ -400,13 +418,17 @@ int main(int argc, char** argv) {
     if (mode == "latency" && argc == 5) return latency(argc, argv);
     if (mode == "fade" && argc == 4) return fade(argc, argv);
     if (mode == "fall" && argc == 3) return fall(argv[2]);
+    if (mode == "fall-db" && argc == 3) return fallDb(argv[2]);
+    if (mode == "ramps" && argc == 3) return ramps(argv[2]);
     if (mode == "walk" && argc == 3) return walk(argc, argv);
     if (mode == "runs" && argc == 3) return runs(argv[2]);
     if (mode == "resume" && argc == 3) return resume(argc, argv);
-    std::fprintf(stderr,
-                 "usage: audio_probe chain A.mp3 B.mp3 | tones FILE.raw | onset FILE.raw | "
-                 "loudness FILE.raw | "
-                 "fade FILE.mp3 MS | fall FILE.raw | walk FILE.mp3 | runs FILE.raw | "
-                 "resume FILE.mp3\n");
+    std::fprintf(
+        stderr,
+        "usage: audio_probe chain A.mp3 B.mp3 | tones FILE.raw | onset FILE.raw | "
+        "loudness FILE.raw | "
+        "fade FILE.mp3 MS | fall FILE.raw | fall-db FILE.raw | ramps FILE.raw | walk FILE.mp3 | "
+        "runs FILE.raw | "
+        "resume FILE.mp3\n");
     return 2;
 }

@@ -156,16 +156,17 @@ echo "continue figures: after the pause ${third%%:*} crossings for ${third##*:} 
 ((${fourth%%:*} >= 61 && ${fourth%%:*} <= 67)) || fail "after the counted second: $(paste -sd' ' "$work/continue.runs")"
 pass "a continue plays the counted second, unbroken, and goes on"
 
-# A fade recorded: it falls steadily to silence over the time asked, within a tenth.
+# A fade recorded: it falls evenly in dB to -60 dB over the time asked, within a tenth, and
+# keeps to that straight line within 2 dB.
 start_recording e2e "$work/fade.raw"
 timeout 30 "$audio_probe" fade "$work/long.mp3" 2000 || fail "the fade did not end"
 eventually recorded_at_least "$work/fade.raw" $(($(recorded "$work/fade.raw") + $(bytes_for 0.3)))
 stop_recording
-read -r _ fall _ worst _ <<<"$("$audio_probe" fall "$work/fade.raw")" || fail "no fade in the recording"
-echo "fade figures: fell to silence in $fall ms of 2000, at most $worst % off a straight line"
+read -r _ fall _ worst _ <<<"$("$audio_probe" fall-db "$work/fade.raw")" || fail "no fade in the recording"
+echo "fade figures: fell to -60 dB in $fall ms of 2000, at most $worst dB off a straight line in dB"
 ((fall >= 1800 && fall <= 2200)) || fail "the fade took $fall ms, not 2000"
-((worst <= 10)) || fail "the fade strays $worst % from a steady fall"
-pass "a fade falls steadily to silence in $fall ms of 2000"
+awk -v w="$worst" 'BEGIN { exit !(w <= 2) }' || fail "the fade strays $worst dB from an even fall"
+pass "a fade falls evenly in dB to silence in $fall ms of 2000"
 
 # The program: three songs that follow each other automatically.
 app=$work/handover

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -508,6 +509,27 @@ TEST_F(HotKeyPresses, AHeldKeyRunsOnceWhateverItsAutoRepeat) {
     hotKeys_.unregisterKey(33004);
 }
 
+TEST_F(HotKeyPresses, AHeldKeyOfALevelStepRunsOnEveryRepeat) {
+    hotKeys_.repeatWhileHeld(33007);
+    ASSERT_TRUE(hotKeys_.registerKey(33007, KeyCode::F6));
+    ASSERT_TRUE(hotKeys_.registerKey(33004, KeyCode::Down));
+    keyboard_->down(XK_F6);
+    runEventLoop(1500);  // well past the server's auto-repeat delay
+    keyboard_->up(XK_F6);
+    keyboard_->tap(XK_Down);
+    const std::vector<int> got = pressesUntil(33004);
+    EXPECT_GT(std::count(got.begin(), got.end(), 33007), 3) << "the repeats run too";
+    hotKeys_.unregisterKey(33007);
+    ASSERT_TRUE(hotKeys_.registerKey(33008, KeyCode::F6));
+    keyboard_->down(XK_F6);
+    runEventLoop(1500);
+    keyboard_->up(XK_F6);
+    keyboard_->tap(XK_Down);
+    EXPECT_EQ(pressesUntil(33004), (std::vector<int>{33008, 33004})) << "another id, once";
+    hotKeys_.unregisterKey(33008);
+    hotKeys_.unregisterKey(33004);
+}
+
 TEST_F(HotKeyPresses, LockKeysDoNotMatterButOtherModifiersDo) {
     ASSERT_TRUE(hotKeys_.registerKey(33001, KeyCode::Right));
     ASSERT_TRUE(hotKeys_.registerKey(33004, KeyCode::Down));
@@ -904,8 +926,8 @@ TEST(LinuxDisplay, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
     const std::string config = folders.make();
     const ScopedEnv configHome("XDG_CONFIG_HOME", config.c_str());
     platform::DisplayContent content{
-        "3 颁奖典礼.mp3",    "1:02:03", 100, 40, "下一首：10 Auszug.mp3（自动）",
-        "连播剩余：1:02:18", false};
+        "3 颁奖典礼.mp3",    "1:02:03", 100,          40,    "下一首：10 Auszug.mp3（自动）",
+        "连播剩余：1:02:18", false,     "音量 −6 dB", "压低"};
     QRect kept;
     {
         DisplayWindow display;
@@ -943,6 +965,48 @@ TEST(LinuxDisplay, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
     next.open();
     runEventLoopUntil([&] { return next.geometry() == kept; }, 2000);
     EXPECT_EQ(next.geometry(), kept) << "the next start finds it where it was";
+}
+
+TEST(LinuxDisplay, TheLevelRowAndTheMeterShowWhatTheyAreGiven) {
+    TempFolders folders;
+    const ScopedEnv configHome("XDG_CONFIG_HOME", folders.make().c_str());
+    DisplayWindow display;
+    std::optional<platform::MediaPlayer::Meter> reading;
+    display.readMeter = [&reading] { return reading; };
+    display.open();
+    platform::DisplayContent content;
+    content.level = "音量 −6 dB";
+    content.dip = "压低";
+    display.show(content);
+    auto* sound = display.findChild<QLabel*>(QStringLiteral("displaySound"));
+    auto* meter = display.findChild<QWidget*>(QStringLiteral("displayMeter"));
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(sound->text(), QStringLiteral("音量 −6 dB  压低"));
+    const auto bars = meter->findChildren<QProgressBar*>();
+    ASSERT_EQ(bars.size(), 2);
+    const struct {
+        const char* what;
+        std::optional<platform::MediaPlayer::Meter> reading;
+        const char* said;
+        int peak;
+        bool red;
+    } cases[] = {
+        {"music", platform::MediaPlayer::Meter{-12.34, -18.0}, "峰值 −12.3 dBFS 响度 −18.0 dBFS",
+         95, false},
+        {"above -1 dBFS", platform::MediaPlayer::Meter{-0.5, -9.0}, "峰值 −0.5 dBFS 响度 −9.0 dBFS",
+         119, true},
+        {"silence", platform::MediaPlayer::Meter{}, "", 0, false},
+        {"nothing plays", std::nullopt, "", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reading = c.reading;
+        EXPECT_TRUE(runEventLoopUntil(
+            [&] { return meter->accessibleName() == QString::fromUtf8(c.said); }, 2000));
+        EXPECT_EQ(bars[0]->value(), c.peak) << "the peak's bar is the upper";
+        EXPECT_EQ(bars[0]->styleSheet().contains(QStringLiteral("red")), c.red);
+    }
 }
 
 // Qt reads the per-user file as it opens it: a FIFO there held the start with no window (it

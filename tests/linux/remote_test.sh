@@ -135,6 +135,23 @@ eventually status_is Playing || fail "Play did not continue: $(property Playback
 title_is "1 first.mp3" || fail "Play after Pause changed the song: $(property Metadata)"
 pass "dbus-send Pause pauses, a second Pause keeps it paused, Play continues the same song"
 
+# ---- the master level: MPRIS Volume read and set, the level's commands, the section
+volume_is() { [[ $(property Volume) == "(<$1>,)" ]]; }
+volume_is 1.0 || fail "Volume at 0 dB is not 1.0: $(property Volume)"
+gdbus call --session -d "$mpris" -o "$path" -m org.freedesktop.DBus.Properties.Set \
+    org.mpris.MediaPlayer2.Player Volume '<0.5>' >/dev/null || fail "Volume could not be set"
+eventually grep -q $'^Volume=-6\r' "$app/sysmp3.ini" || fail "Volume 0.5 is not -6 dB in the file"
+eventually grep -q 'string "Volume"' "$work/signals" || fail "no PropertiesChanged for Volume"
+run 0 "$melodane" --volume-up "$app"
+run 0 "$melodane" --volume-up "$app"
+run 0 "$melodane" --volume-up "$app"
+eventually volume_is 1.0 || fail "three --volume-up from -6 dB: $(property Volume)"
+run 0 "$melodane" --volume-down "$app"
+eventually grep -q $'^Volume=-2\r' "$app/sysmp3.ini" || fail "--volume-down is not kept as -2"
+run 0 "$melodane" --dip "$app"
+run 0 "$melodane" --dip "$app"
+pass "MPRIS Volume reads and sets the level, --volume-up/--volume-down step it, it is kept"
+
 # ---- commands from a second process
 run 0 "$melodane" --next "$app"
 eventually title_is "2 second.mp3" || fail "--next did not move the song: $(property Metadata)"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "tests/sound/fake_sound.h"
@@ -153,29 +154,73 @@ TEST_F(SoundEngineTest, AnEndThatCameDuringAPauseIsRaisedOnTheContinue) {
     EXPECT_EQ(engine.state(), MediaPlayer::Stopped);
 }
 
-TEST_F(SoundEngineTest, AFadeFallsSampleBySampleAndEndsWhenItsLastSampleIsHeard) {
+// The gain of a heard sample of a constant sound, in dB.
+double dbOf(std::int16_t sample, std::int16_t level) {
+    return 20.0 * std::log10(static_cast<double>(sample) / level);
+}
+
+TEST_F(SoundEngineTest, AFadeFallsSampleBySampleOnItsCurveAndEndsWhenItsLastSampleIsHeard) {
     constexpr std::int16_t kLevel = 20'000;
+    const struct {
+        const char* what;
+        MediaPlayer::FadeCurve curve;
+        double (*gain)(double t);
+    } cases[] = {
+        {"evenly in dB, down to -60 dB", MediaPlayer::FadeCurve::Even,
+         [](double t) { return std::pow(10.0, -3.0 * t); }},
+        {"linear in amplitude", MediaPlayer::FadeCurve::Linear, [](double t) { return 1.0 - t; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fades = 0;
+        device.heard.clear();
+        engine.setFadeCurve(c.curve);
+        sounds["a"] = {.frames = 10'000, .constant = kLevel};
+        openAndPlay("a");
+        run(1'000);
+        // The fade begins with the first frame not yet handed to the device.
+        const std::size_t begin = 1'000 + device.queued();
+        ASSERT_TRUE(engine.fadeOut(1'000));
+        run(begin - 1'000 + 999);
+        EXPECT_EQ(fades, 0) << "its last frame is still to be heard";
+        EXPECT_EQ(engine.state(), MediaPlayer::Playing);
+        run(2 * device.block);  // the next pull sees it
+        EXPECT_EQ(fades, 1);
+        EXPECT_EQ(engine.state(), MediaPlayer::Playing) << "the caller stops it";
+        for (std::size_t k = 0; k < 1'000; ++k) {
+            const double expected = kLevel * c.gain(static_cast<double>(k) / 1'000);
+            ASSERT_NEAR(device.heard[begin + k], expected, 1.0) << "frame " << k << " of the fade";
+        }
+        run(500);
+        for (std::size_t i = begin + 1'000; i < device.heard.size(); ++i) {
+            ASSERT_EQ(device.heard[i], 0) << "silence after the fade, at " << i;
+        }
+        EXPECT_EQ(fades, 1) << "once";
+        ASSERT_TRUE(engine.stop());
+    }
+}
+
+TEST_F(SoundEngineTest, APauseHoldsAFadeWhereItIsAndTheContinueGoesOnWithItToItsEnd) {
+    constexpr std::int16_t kLevel = 20'000;
+    engine.setFadeCurve(MediaPlayer::FadeCurve::Linear);
     sounds["a"] = {.frames = 10'000, .constant = kLevel};
     openAndPlay("a");
-    run(1'000);
-    // The fade begins with the first frame not yet handed to the device.
-    const std::size_t begin = 1'000 + device.queued();
-    ASSERT_TRUE(engine.fadeOut(1'000));
-    run(begin - 1'000 + 999);
-    EXPECT_EQ(fades, 0) << "its last frame is still to be heard";
-    EXPECT_EQ(engine.state(), MediaPlayer::Playing);
-    run(2 * device.block);  // the next pull sees it
-    EXPECT_EQ(fades, 1);
-    EXPECT_EQ(engine.state(), MediaPlayer::Playing) << "the caller stops it";
-    for (std::size_t k = 0; k < 1'000; ++k) {
-        const double expected = kLevel * (1.0 - static_cast<double>(k) / 1'000);
-        ASSERT_NEAR(device.heard[begin + k], expected, 1.0) << "frame " << k << " of the fade";
-    }
     run(500);
-    for (std::size_t i = begin + 1'000; i < device.heard.size(); ++i) {
-        ASSERT_EQ(device.heard[i], 0) << "silence after the fade, at " << i;
+    const std::size_t begin = 500 + device.queued();
+    ASSERT_TRUE(engine.fadeOut(1'000));
+    run(begin - 500 + 300);
+    ASSERT_TRUE(engine.pauseToggle());
+    EXPECT_EQ(engine.state(), MediaPlayer::Paused);
+    run(2'000);
+    EXPECT_EQ(fades, 0) << "a held fade does not end";
+    ASSERT_TRUE(engine.pauseToggle());
+    EXPECT_EQ(engine.state(), MediaPlayer::Playing);
+    run(700 + 2 * device.block);
+    EXPECT_EQ(fades, 1) << "the fade ends where it would have without the pause";
+    for (std::size_t k = 0; k < 1'000; ++k) {
+        ASSERT_NEAR(device.heard[begin + k], kLevel * (1.0 - static_cast<double>(k) / 1'000), 1.0)
+            << "frame " << k << " of the fade, the pause at 300";
     }
-    EXPECT_EQ(fades, 1) << "once";
 }
 
 TEST_F(SoundEngineTest, ASongPlaysAtTheGainSetBeforeItsOpenAndKeepsItThroughAFade) {
@@ -202,7 +247,9 @@ TEST_F(SoundEngineTest, ASongPlaysAtTheGainSetBeforeItsOpenAndKeepsItThroughAFad
         ASSERT_GT(device.heard.size(), from + 400);
         EXPECT_NEAR(device.heard[from + 400], c.heard, 1.0);
     }
-    // A fade falls from the song's own level.
+    // A fade falls from the song's own level (on the curve linear in amplitude, whose half way
+    // is half the level).
+    engine.setFadeCurve(MediaPlayer::FadeCurve::Linear);
     const std::size_t begin = device.heard.size() + device.queued();
     ASSERT_TRUE(engine.fadeOut(1'000));
     run(device.queued() + 600);
@@ -224,13 +271,131 @@ TEST_F(SoundEngineTest, AnyOtherCommandEndsAFadeWithNoNotice) {
 
     ASSERT_TRUE(engine.fadeOut(300));
     ASSERT_TRUE(engine.pauseToggle());
-    ASSERT_TRUE(engine.pauseToggle());
+    ASSERT_TRUE(engine.play(-1));
     run(1'000);
     EXPECT_EQ(fades, 0);
-    EXPECT_EQ(device.heard.back(), kLevel);
+    EXPECT_EQ(device.heard.back(), kLevel) << "a play after the pause is at full level";
 
     ASSERT_TRUE(engine.pauseToggle());
     EXPECT_FALSE(engine.fadeOut(300)) << "only a playing song fades";
+}
+
+TEST_F(SoundEngineTest, ALevelChangeRampsOverTwentyMillisecondsAndHoldsForEverySong) {
+    constexpr std::int16_t kLevel = 20'000;
+    sounds["a"] = {.frames = 20'000, .constant = kLevel};
+    sounds["b"] = {.frames = 20'000, .constant = kLevel};
+    openAndPlay("a");
+    run(500);
+    const struct { double db; } steps[] = {{-6.0}, {-60.0}, {-2.0}, {0.0}, {-80.0}};
+    double before = 0.0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.db);
+        const std::size_t begin = device.heard.size() + device.queued();
+        engine.setLevel(step.db);
+        run(device.queued() + 200);
+        const double target = std::max(step.db, MediaPlayer::kFloorDb);
+        const double from = kLevel * std::pow(10.0, before / 20.0);
+        const double to = kLevel * std::pow(10.0, target / 20.0);
+        // No step larger than the ramp's: no click.
+        const double largest = std::abs(to - from) / 20.0 + 1.0;
+        EXPECT_NEAR(device.heard[begin - 1], from, 1.0) << "the frames queued before keep theirs";
+        for (std::size_t i = begin; i < begin + 20; ++i) {
+            ASSERT_LE(std::abs(device.heard[i] - device.heard[i - 1]), largest) << "at " << i;
+        }
+        for (std::size_t i = begin + 20; i < device.heard.size(); ++i) {
+            ASSERT_NEAR(device.heard[i], to, 1.0) << "at " << i;
+        }
+        before = target;
+    }
+    engine.setLevel(-6.0);
+    run(500);
+    ASSERT_TRUE(engine.open("b"));
+    ASSERT_TRUE(engine.play(-1));
+    run(300);
+    EXPECT_NEAR(dbOf(device.heard.back(), kLevel), -6.0, 0.05) << "the next song at the level";
+}
+
+TEST_F(SoundEngineTest, ADipFallsOnTheCurveHoldsIntoTheNextSongAndComesBackOverItsTime) {
+    constexpr std::int16_t kLevel = 20'000;
+    sounds["a"] = {.frames = 20'000, .constant = kLevel};
+    sounds["b"] = {.frames = 20'000, .constant = kLevel};
+    openAndPlay("a");
+    run(500);
+    std::size_t begin = device.heard.size() + device.queued();
+    engine.setDip(true, -15.0, 1'000);
+    run(device.queued() + 1'500);
+    EXPECT_NEAR(dbOf(device.heard[begin + 500], kLevel), -7.5, 0.1) << "halfway, half the dB";
+    EXPECT_NEAR(dbOf(device.heard[begin + 1'000], kLevel), -15.0, 0.1);
+    EXPECT_NEAR(dbOf(device.heard.back(), kLevel), -15.0, 0.1) << "and stays there";
+
+    // A fade from the dip falls from its level.
+    ASSERT_TRUE(engine.stop());
+    ASSERT_TRUE(engine.open("b"));
+    ASSERT_TRUE(engine.play(-1));
+    run(300);
+    EXPECT_NEAR(dbOf(device.heard.back(), kLevel), -15.0, 0.1) << "the next song is dipped";
+    begin = device.heard.size() + device.queued();
+    ASSERT_TRUE(engine.fadeOut(1'000));
+    run(device.queued() + 600);
+    EXPECT_NEAR(dbOf(device.heard[begin + 250], kLevel), -15.0 - 15.0, 0.2);
+    ASSERT_TRUE(engine.play(0));
+    run(300);
+
+    begin = device.heard.size() + device.queued();
+    engine.setDip(false, -15.0, 1'000);
+    run(device.queued() + 1'500);
+    EXPECT_NEAR(dbOf(device.heard[begin + 500], kLevel), -7.5, 0.1);
+    EXPECT_EQ(device.heard.back(), kLevel) << "back at the full level";
+
+    engine.setFadeCurve(MediaPlayer::FadeCurve::Linear);
+    begin = device.heard.size() + device.queued();
+    engine.setDip(true, -15.0, 1'000);
+    run(device.queued() + 1'500);
+    const double amplitude = std::pow(10.0, -15.0 / 20.0);
+    EXPECT_NEAR(device.heard[begin + 500], kLevel * (1.0 + amplitude) / 2, 1.0)
+        << "the linear curve, halfway in amplitude";
+}
+
+TEST_F(SoundEngineTest, TheMeterReadsWhatTheDeviceHasPlayedAndFallsToNothingInSilence) {
+    // The device holds a second ahead of what it has played: a meter of what was decoded
+    // would read that second.
+    device.latency = 1'000;
+    sounds["ramp"] = {.frames = 20'000};  // frame f reads f + 1
+    openAndPlay("ramp");
+    EXPECT_EQ(engine.meter(), (MediaPlayer::Meter{})) << "nothing played yet";
+    run(2'000);
+    auto m = engine.meter();
+    ASSERT_TRUE(m.has_value());
+    EXPECT_NEAR(m->peakDb, 20.0 * std::log10(2'000.0 / 32'768), 0.05);
+
+    constexpr std::int16_t kLevel = 16'384;  // -6.02 dBFS, its mean power the same
+    sounds["a"] = {.frames = 20'000, .constant = kLevel};
+    openAndPlay("a");
+    run(3'500);
+    m = engine.meter();
+    ASSERT_TRUE(m.has_value());
+    EXPECT_NEAR(m->peakDb, -6.02, 0.05);
+    EXPECT_NEAR(m->loudnessDb, -6.02, 0.05);
+    engine.setLevel(-20.0);
+    run(1'300);
+    m = engine.meter();
+    EXPECT_NEAR(m->peakDb, -26.02, 0.05) << "the peak follows within a tenth of a second";
+    EXPECT_GT(m->loudnessDb, -26.02 + 1.0) << "the loudness is of three seconds";
+    run(3'100);
+    EXPECT_NEAR(engine.meter()->loudnessDb, -26.02, 0.05);
+
+    ASSERT_TRUE(engine.fadeOut(100));
+    run(device.latency + 3'200);
+    m = engine.meter();
+    ASSERT_TRUE(m.has_value()) << "the song plays on silently until the caller stops it";
+    EXPECT_EQ(m->peakDb, MediaPlayer::kFloorDb);
+    EXPECT_EQ(m->loudnessDb, MediaPlayer::kFloorDb);
+    ASSERT_TRUE(engine.play(0));
+    run(500);
+    ASSERT_TRUE(engine.pauseToggle());
+    EXPECT_FALSE(engine.meter().has_value()) << "paused";
+    ASSERT_TRUE(engine.stop());
+    EXPECT_FALSE(engine.meter().has_value()) << "stopped";
 }
 
 TEST_F(SoundEngineTest, ADeviceThatGoesOrChangesWhileTheSongFadesEndsTheFadeAtOnce) {

@@ -541,7 +541,8 @@ keys=$work/keys
 mkdir -p "$keys"
 long_song "$keys/1 a.mp3" -b 128
 long_song "$keys/2 b.mp3" -b 128
-printf '[MP3]\r\n\r\n[Melodane]\r\nKeyPlayStop=F9\r\nFadeOut=2\r\n' >"$keys/sysmp3.ini"
+printf '[MP3]\r\n\r\n[Melodane]\r\nKeyPlayStop=F9\r\nFadeOut=2\r\nKeyVolumeDown=F6\r\nKeyDip=F7\r\nDipLevel=-12\r\n' \
+    >"$keys/sysmp3.ini"
 start "$keys"
 report=$(probe wait-label "就绪！" 60) || fail "no window with the operator's settings: $report"
 [[ $(field label "$report") == "就绪！" ]] || fail "a note after 就绪！: $(field label "$report")"
@@ -591,22 +592,69 @@ wait "$parec_pid" 2>/dev/null || true
 parec_pid=
 recorded_file=$work/handover.raw
 stopped_ms=$(tr -d '\r' <"$work/between.txt" | sed -n 's/^ms=//p')
-read -r _ fall _ worst _ from < <(probe fall "$(winepath -w "$work/fade.raw")") ||
+read -r _ fall _ worst _ from < <(probe fall-db "$(winepath -w "$work/fade.raw")") ||
     fail "no fade in the recording"
 silent_after=$((from + fall - key_at_ms))
-echo "fade figures (recorded from the sink): fell to silence in $fall ms of 2000, at most" \
-    "$worst % off a straight line; silence $silent_after ms after F9; the status line said" \
+echo "fade figures (recorded from the sink): fell to -60 dB in $fall ms of 2000, at most" \
+    "$worst dB off a straight line in dB; silence $silent_after ms after F9; the status line said" \
     "stopped $stopped_ms ms after the tick F9 was pressed at"
 ((fall >= 1800 && fall <= 2200)) || fail "the fade took $fall ms, not 2000"
-# Wine 8.0's path to the sound server drops a few milliseconds now and then on a loaded machine, and
-# a dropout inside the fall counts against its line; the device's latency comes on top of the
-# fade before the silence.
-((worst <= 20)) || fail "the fade strays $worst % from a steady fall"
+# Wine 8.0's path to the sound server drops a few milliseconds now and then on a loaded machine;
+# the median of the windows sees through it. The device's latency comes on top of the fade
+# before the silence.
+awk -v w="$worst" 'BEGIN { exit !(w <= 2) }' || fail "the fade strays $worst dB from an even fall"
 ((silent_after >= 1800 && silent_after <= 2400)) || fail "silence came $silent_after ms after F9"
 ((stopped_ms >= 1800)) || fail "the status line said stopped $stopped_ms ms after F9, before the fade ended"
 # Counted from the tick, it holds the shell's reaction to the probe's "now" too.
 ((stopped_ms <= 2400)) || fail "the status line said stopped only $stopped_ms ms after F9"
 echo "F9 plays and fades the song out over 2 s; Right does nothing"
+
+# The level and the dip, recorded: a press of F6 takes the level down 2 dB at once, two more to
+# -6 dB; F7 dips it 12 dB more over the second of DipTime, F7 again brings it back over the same;
+# each level within 1 dB, each dip's time within a tenth. The section keeps the level.
+xdotool key F9
+report=$(probe wait-label "正在播放：" 15) || fail "F9 did not play again: $report"
+parec -d melodane.monitor --latency-msec=20 --raw --format=s16le --rate=44100 --channels=1 \
+    >"$work/level.raw" 2>"$pulse/parec.log" &
+parec_pid=$!
+recorded_file=$work/level.raw
+record_more() { wait_for_bytes $(($(recorded_bytes) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 88200 }'))); }
+record_more 0.6 || fail "parec records nothing: $(cat "$pulse/parec.log")"
+xdotool key F6
+record_more 0.8 || fail "the recording stopped"
+xdotool key F6 F6
+record_more 0.8 || fail "the recording stopped"
+xdotool key F7
+record_more 1.6 || fail "the recording stopped"
+xdotool key F7
+record_more 1.6 || fail "the recording stopped"
+kill "$parec_pid" 2>/dev/null || true
+wait "$parec_pid" 2>/dev/null || true
+parec_pid=
+recorded_file=$work/handover.raw
+mapfile -t ramps < <(probe ramps "$(winepath -w "$work/level.raw")" | tr -d '\r')
+echo "level figures (recorded from the sink): ${ramps[*]}"
+((${#ramps[@]} == 4)) || fail "not four changes of level: ${ramps[*]}"
+within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
+change() {  # index step shortest longest what
+    local from to ms
+    read -r _ from to ms _ <<<"${ramps[$1]}"
+    within "$(awk -v a="$to" -v b="$from" 'BEGIN { print a - b }')" $(($2 - 1)) $(($2 + 1)) ||
+        fail "$5 went by $from → $to dB, not $2 dB: ${ramps[*]}"
+    within "$ms" "$3" "$4" || fail "$5 took $ms ms: ${ramps[*]}"
+}
+change 0 -2 0 40 "a press of F6"
+change 1 -4 0 100 "two presses of F6"
+change 2 -12 900 1100 "the dip"
+change 3 12 900 1100 "the dip's return"
+for _ in $(seq 100); do
+    grep -q $'^Volume=-6\r' "$keys/sysmp3.ini" && break
+    sleep 0.1
+done
+grep -q $'^Volume=-6\r' "$keys/sysmp3.ini" || fail "the level is not kept: $(cat -A "$keys/sysmp3.ini")"
+xdotool key F9
+report=$(probe wait-label "状态:停止" 10) || fail "F9 did not stop the song: $report"
+echo "F6 steps the level 2 dB down at once; F7 dips it 12 dB over a second and back; the level is kept"
 
 settings_item=$(menu_item_place menu-item last) || fail "the menu's last item could not be measured"
 dialog_text() { [[ $(probe settings-text "$@") == "text=$last" ]]; }

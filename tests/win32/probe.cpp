@@ -29,6 +29,10 @@
 //   probe fall FILE.raw               the fade in a recording (44.1 kHz mono s16le), as the
 //                                     Linux audio probe measures it: "fall MS worst PERCENT
 //                                     from MS"; exit code 1 when there is none
+//   probe fall-db FILE.raw            the same for a fade even in loudness: "fall MS worst DB
+//                                     from MS", MS to -60 dB, DB off the line in dB
+//   probe ramps FILE.raw              each change of a steady level: "ramp FROM TO MS at MS",
+//                                     in dB of the first level
 #include <windows.h>
 
 #include <commctrl.h>
@@ -207,6 +211,26 @@ int fall(const wchar_t* path) {
     std::snprintf(line, sizeof line, "fall %.0f worst %.0f from %.0f", measured->ms,
                   measured->worstPercent, measured->fromMs);
     print(line);
+    return 0;
+}
+
+int fallDb(const wchar_t* path) {
+    const auto measured = melodane::recording::measureFallDb(melodane::recording::readRaw(path));
+    if (!measured) return 1;
+    char line[96];
+    std::snprintf(line, sizeof line, "fall %.0f worst %.1f from %.0f", measured->ms,
+                  measured->worstDb, measured->fromMs);
+    print(line);
+    return 0;
+}
+
+int ramps(const wchar_t* path) {
+    for (const auto& r : melodane::recording::measureRamps(melodane::recording::readRaw(path))) {
+        char line[96];
+        std::snprintf(line, sizeof line, "ramp %.1f %.1f %.0f at %.0f", r.fromDb, r.toDb, r.ms,
+                      r.atMs);
+        print(line);
+    }
     return 0;
 }
 
@@ -415,6 +439,8 @@ int wmain(int argc, wchar_t** argv) {
         return afterLabel(argv[2], _wtoi(argv[3]), _wtoi(argv[4]));
     }
     if (command == L"fall" && argc == 3) return fall(argv[2]);
+    if (command == L"fall-db" && argc == 3) return fallDb(argv[2]);
+    if (command == L"ramps" && argc == 3) return ramps(argv[2]);
     if (command == L"close" && argc == 2) {
         HWND window = mainWindow();
         return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
@@ -423,6 +449,7 @@ int wmain(int argc, wchar_t** argv) {
         "usage: probe wait-label PREFIX SECONDS | close-at-sight SECONDS | wait-gone SECONDS |"
         " close | windows | time-between A B SECONDS | after-label PREFIX MS SECONDS |"
         " menu-item INDEX|last | menu-item-of CAPTION | display | watch-display SECONDS |"
-        " settings-text ROLE [ROW] | settings-click ROLE [ROW] | fall FILE.raw");
+        " settings-text ROLE [ROW] | settings-click ROLE [ROW] | fall FILE.raw | fall-db FILE.raw |"
+        " ramps FILE.raw");
     return 2;
 }

@@ -461,8 +461,9 @@ TEST(Win32Display, TypeGrowsWithTheWindowTheTimeTurnsRedAndThePlaceIsKept) {
         RegDeleteValueW(key, L"DisplayPlacement");  // a first start
         RegCloseKey(key);
     }
-    platform::DisplayContent content{"3 颁奖典礼 & Co.mp3",           "1:02:03",           100,  40,
-                                     "下一首：10 Auszug.mp3（自动）", "连播剩余：1:02:18", false};
+    platform::DisplayContent content{
+        "3 颁奖典礼 & Co.mp3", "1:02:03", 100,          40,    "下一首：10 Auszug.mp3（自动）",
+        "连播剩余：1:02:18",   false,     "音量 −6 dB", "压低"};
     RECT kept{};
     {
         DisplayWindow display;
@@ -535,6 +536,61 @@ std::string windowText(HWND window) {
     text.resize(
         static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return narrow(text);
+}
+
+// Runs the thread's messages until `done`, for at most two seconds; true when it came.
+template <typename Done>
+bool pumpUntil(Done done) {
+    const ULONGLONG deadline = GetTickCount64() + 2000;
+    while (!done()) {
+        if (GetTickCount64() >= deadline) return false;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    return true;
+}
+
+TEST(Win32Display, TheLevelRowAndTheMeterShowWhatTheyAreGiven) {
+    DisplayWindow display;
+    std::optional<platform::MediaPlayer::Meter> reading;
+    display.readMeter = [&reading] { return reading; };
+    display.open();
+    HWND hwnd = FindWindowW(kDisplayWindowClass, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    platform::DisplayContent content;
+    content.level = "音量 −6 dB";
+    content.dip = "压低";
+    display.show(content);
+    EXPECT_EQ(windowText(GetDlgItem(hwnd, displayControlId(DisplayPart::Sound))),
+              "音量 −6 dB  压低");
+    HWND peak = GetDlgItem(hwnd, displayControlId(DisplayPart::Meter));
+    HWND loudness = GetDlgItem(hwnd, kDisplayLoudnessId);
+    ASSERT_NE(peak, nullptr);
+    ASSERT_NE(loudness, nullptr);
+    EXPECT_LT(outerOf(peak).bottom, outerOf(loudness).bottom) << "the peak above the loudness";
+    const struct {
+        const char* what;
+        std::optional<platform::MediaPlayer::Meter> reading;
+        const char* said;
+        LRESULT peak, loudness;
+    } cases[] = {
+        {"music", platform::MediaPlayer::Meter{-12.34, -18.0}, "峰值 −12.3 dBFS 响度 −18.0 dBFS",
+         95, 84},
+        {"silence", platform::MediaPlayer::Meter{}, "", 0, 0},
+        {"above -1 dBFS", platform::MediaPlayer::Meter{-0.5, -9.0}, "峰值 −0.5 dBFS 响度 −9.0 dBFS",
+         119, 102},
+        {"nothing plays", std::nullopt, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reading = c.reading;
+        EXPECT_TRUE(pumpUntil([&] {
+            return windowText(peak) == c.said && SendMessageW(peak, PBM_GETPOS, 0, 0) == c.peak;
+        }));
+        EXPECT_EQ(SendMessageW(loudness, PBM_GETPOS, 0, 0), c.loudness);
+    }
+    display.close();
 }
 
 TEST(Win32SettingsDialog, AKeyFieldTakesTheNextKeyAndOkGivesTheSettingsBack) {
@@ -1126,6 +1182,38 @@ TEST(Win32SongList, OrdersNamesByTheUsersLocale) {
 // ---------------------------------------------------------------- hot keys
 
 // Wine 8.0 repeats a held hot key with the keyboard, MOD_NOREPEAT or not.
+TEST(Win32HotKeys, AHeldKeyOfALevelStepRunsOnEveryRepeat) {
+    ControlHost host;
+    Win32HotKeys keys(host.hwnd());
+    host.setMessageHook([&](UINT message, WPARAM wParam, LPARAM) {
+        return message == WM_TIMER && keys.onTimer(wParam);
+    });
+    constexpr int kStep = 33007;
+    keys.repeatWhileHeld(kStep);
+    ASSERT_TRUE(keys.registerVirtualKey(kStep, VK_F20));
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = VK_F20;
+    ASSERT_EQ(SendInput(1, &input, sizeof(input)), 1U);
+    for (int repeat = 0; repeat <= 5; ++repeat) {
+        host.runFor(60);
+        EXPECT_TRUE(keys.takePress(kStep, GetTickCount())) << "press " << repeat;
+    }
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(input));
+    keys.unregisterKey(kStep);
+    ASSERT_TRUE(keys.registerVirtualKey(kStep, VK_F20));
+    input.ki.dwFlags = 0;
+    SendInput(1, &input, sizeof(input));
+    host.runFor(60);
+    EXPECT_TRUE(keys.takePress(kStep, GetTickCount()));
+    host.runFor(60);
+    EXPECT_FALSE(keys.takePress(kStep, GetTickCount())) << "registered anew, it runs once";
+    input.ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(input));
+    keys.unregisterKey(kStep);
+}
+
 TEST(Win32HotKeys, HeldKeyRunsItsCommandOnceUntilItIsReleased) {
     ControlHost host;
     Win32HotKeys keys(host.hwnd());
