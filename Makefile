@@ -40,9 +40,9 @@ deps:
 TEST_LOGS := build/test-logs
 TEST_STAGE_JOBS ?= $(JOBS)
 TEST_BUILD_JOBS ?= $(shell echo $$((($(JOBS) + 2) / 3)))
-# The longest first, where fewer run at once than there are stages; the Windows stage, the
-# longest, builds with all JOBS (win32.mk).
-TEST_LONGEST := test-windows tidy build-linux
+# The longest first, where fewer run at once than there are stages; the Windows build, the
+# longest, with all JOBS (win32.mk).
+TEST_LONGEST := build-windows tidy build-linux test-windows
 TEST_ORDER = $(foreach t,$(TEST_LONGEST),$(filter $(t),$(TEST_TARGETS))) \
     $(filter-out $(TEST_LONGEST),$(TEST_TARGETS))
 test: deps

@@ -65,17 +65,14 @@ bool pluginInstalled(const std::string& file) {
     return false;
 }
 
-struct XcbDeleter {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-
-std::optional<std::string> x11Problem() {
+std::optional<std::string> x11Problem(HeldDisplay& held) {
     const std::string display = environment("DISPLAY");
     if (display.empty()) return "DISPLAY is not set";
-    const std::unique_ptr<xcb_connection_t, XcbDeleter> c(xcb_connect(nullptr, nullptr));
+    HeldDisplay c(xcb_connect(nullptr, nullptr));
     if (!c || xcb_connection_has_error(c.get()) != 0) {
         return "cannot open the X display \"" + display + "\"";
     }
+    held = std::move(c);
     return std::nullopt;
 }
 
@@ -100,20 +97,22 @@ std::optional<std::string> waylandProblem() {
     return std::nullopt;
 }
 
-std::optional<std::string> platformProblem(const std::string& platform) {
+std::optional<std::string> platformProblem(const std::string& platform, HeldDisplay& held) {
     const std::string file = pluginFile(platform);
     if (!file.empty() && !pluginInstalled(file)) {
         return "the Qt platform plugin \"" + platform + "\" is not installed" +
                (platform.rfind("wayland", 0) == 0 ? " (package qt6-wayland)" : "");
     }
-    if (platform == "xcb") return x11Problem();
+    if (platform == "xcb") return x11Problem(held);
     if (platform.rfind("wayland", 0) == 0) return waylandProblem();
     return std::nullopt;  // offscreen and the like need nothing but their plugin
 }
 
 }  // namespace
 
-std::optional<std::string> chooseDisplay() {
+void XcbDisconnect::operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+
+std::optional<std::string> chooseDisplay(HeldDisplay& held) {
     std::vector<std::string> candidates = split(environment("QT_QPA_PLATFORM"), ';');
     if (candidates.empty()) {
         // A Wayland session's own display first: there the portal gives the keys everywhere.
@@ -127,7 +126,7 @@ std::optional<std::string> chooseDisplay() {
     for (const std::string& platform : candidates) {
         // A platform name may carry options after ":" ("offscreen:fontconfig").
         const std::string name = platform.substr(0, platform.find(':'));
-        const auto problem = platformProblem(name);
+        const auto problem = platformProblem(name, held);
         if (!problem) {
             ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
             return std::nullopt;

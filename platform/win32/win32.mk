@@ -11,17 +11,20 @@ WIN32_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw
 WIN32_BUILD_PACKAGES := cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
     binutils-mingw-w64-x86-64 git patch bzip2 xz-utils python3
 PACKAGES += $(WIN32_PACKAGES) $(WIN32_BUILD_PACKAGES)
-TEST_TARGETS += test-windows check-windows-clang
-# Both build build/win32 first.
-stage-check-windows-clang: | stage-test-windows
-# The build, then the two sessions: the longest stage of `make test`, so the build takes all JOBS.
-stage-test-windows: TEST_BUILD_JOBS = $(JOBS)
+TEST_TARGETS += build-windows test-windows check-windows-clang
+# The build, the longest of `make test`, takes all JOBS; the others build build/win32 after it.
+stage-build-windows: TEST_BUILD_JOBS = $(JOBS)
+stage-check-windows-clang: | stage-build-windows
+# The sessions play and record sound and press keys under Wine: they run once the builds and
+# clang-tidy no longer load the machine, beside the Linux tests that wait for the same.
+stage-test-windows: | stage-build-windows stage-check-windows-clang \
+    $(filter stage-tidy stage-build-linux,$(addprefix stage-,$(TEST_TARGETS)))
 
 WIN32_BUILD := build/win32
 WIN32_SESSION := scripts/win32-session
 
-.PHONY: windows dist-windows test-windows check-windows-clang tidy-windows run-windows \
-    screenshot-windows
+.PHONY: windows build-windows dist-windows test-windows check-windows-clang tidy-windows \
+    run-windows screenshot-windows
 
 # Leaves the program at build/win32/Melodane.exe and its package for the halls at
 # build/dist/Melodane-<version>-win64.zip, with the tests beside them.
@@ -30,6 +33,9 @@ windows: deps
 	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release -DMELODANE_DIST_DIR=$(CURDIR)/build/dist \
 	    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(WITH_TESTS) $(CMAKE_FLAGS)
 	cmake --build $(WIN32_BUILD) -j $(JOBS)
+
+# make test's name for it.
+build-windows: windows
 
 # The package alone, built without the tests: only the cross compiler and CMake installed.
 # Beside the zip, its source archive and SHA256SUMS over both (scripts/win32-source-archive).
