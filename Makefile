@@ -5,9 +5,10 @@ CMAKE_FLAGS ?= -DMELODANE_WERROR=ON
 WITH_TESTS := -DMELODANE_TESTS=ON
 
 # git gives the version (cmake/Version.cmake); the sound engine's and the analysis's own tests
-# link libmpg123 and libebur128.
+# link libmpg123 and libebur128; patch and xz unpack the made-up Debian source packages of
+# tests/debian_source_test.sh.
 CORE_PACKAGES := cmake g++ make googletest clang-format clang-tidy-14 git pkg-config libmpg123-dev \
-    libebur128-dev
+    libebur128-dev patch xz-utils
 # libFuzzer comes with clang's run-time library.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 PACKAGES := $(CORE_PACKAGES) $(FUZZ_PACKAGES)
@@ -17,14 +18,14 @@ TEST_TARGETS := format-check tidy test-core test-sound-tsan test-fuzz
 BENCH_PACKAGES := libbenchmark-dev python3 mpg123 dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
 
 .PHONY: all deps test test-core test-sound-tsan test-fuzz fuzz bench bench-build bench-build-win32 bench-smoke \
-    format-check tidy clean
+    test-reproducible format-check tidy clean
 all: test
 
 # Each backend adds its packages, its build and its test target.
 -include platform/linux/linux.mk
 -include platform/win32/win32.mk
 PACKAGES += $(BENCH_PACKAGES)
-TEST_TARGETS += bench-build bench-smoke
+TEST_TARGETS += bench-build bench-smoke test-reproducible
 # Figures taken beside the other stages would be the load's, and under it the benchmark's own
 # time-outs expire: bench-smoke runs alone at the end, on what bench-build built with the rest.
 stage-bench-smoke: | $(filter-out stage-bench-smoke,$(addprefix stage-,$(TEST_TARGETS)))
@@ -39,9 +40,9 @@ deps:
 TEST_LOGS := build/test-logs
 TEST_STAGE_JOBS ?= $(JOBS)
 TEST_BUILD_JOBS ?= $(shell echo $$((($(JOBS) + 2) / 3)))
-# The longest first, where fewer run at once than there are stages; the Windows stage, the
-# longest, builds with all JOBS (win32.mk).
-TEST_LONGEST := test-windows tidy build-linux
+# The longest first, where fewer run at once than there are stages; the Windows build, the
+# longest, with all JOBS (win32.mk).
+TEST_LONGEST := build-windows tidy build-linux test-windows
 TEST_ORDER = $(foreach t,$(TEST_LONGEST),$(filter $(t),$(TEST_TARGETS))) \
     $(filter-out $(TEST_LONGEST),$(TEST_TARGETS))
 test: deps
@@ -117,6 +118,11 @@ bench: deps bench-build bench-build-win32
 bench-smoke: bench-build
 	build/bench/bench/core_bench --benchmark_min_time=0.01
 	bench/run --build build/bench-linux --smoke --only ready,sound,slow,memory
+
+# The commit built in two folders as it ships, the Windows package and the Linux program:
+# the same bytes, no folder's path inside (scripts/check-reproducible).
+test-reproducible:
+	scripts/check-reproducible $(JOBS)
 
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')

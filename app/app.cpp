@@ -17,12 +17,8 @@ namespace {
 // A button's caption that names a key: "播放(F9)", the bare text for none.
 std::string withKey(std::string_view caption, Key key) {
     std::string out(caption);
-    if (!key.none()) {
-        // Appended piece by piece: GCC 12's -Wrestrict misreads "(" + std::string&& at -O2.
-        out += '(';
-        out += shownKeyName(key);
-        out += ')';
-    }
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "(" + a temporary string.
+    if (!key.none()) out.append("(").append(shownKeyName(key)).append(")");
     return out;
 }
 

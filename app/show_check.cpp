@@ -22,7 +22,7 @@ bool nameKept(const std::string& name) {
     return name.front() != ' ' && name.back() != ' ' && name.front() != '\t' && name.back() != '\t';
 }
 
-// One text of its pieces. GCC 12's -Wrestrict misreads chains of + on std::string at -O2.
+// One text of its pieces.
 std::string joined(std::initializer_list<std::string_view> pieces) {
     std::string out;
     for (const std::string_view piece : pieces) out += piece;

@@ -14,6 +14,22 @@ else()
     if(MELODANE_WERROR)
         target_compile_options(melodane_options INTERFACE -Werror)
     endif()
+    # GCC 12's optimiser takes a string concatenation for an overlapping copy (GCC bug 105329):
+    # -Wrestrict there says nothing of our code. Only in the optimised builds, where it comes,
+    # so that clang-tidy, which reads the other builds' flags, never meets the GCC-only option.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(melodane_options INTERFACE
+                               $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-restrict>)
+    endif()
+endif()
+
+# No folder's path inside what is built (debug information, __FILE__): the same commit built
+# in two folders gives the same bytes. The build folder is named last so that it wins where it
+# lies inside the sources.
+if(NOT MSVC)
+    target_compile_options(melodane_options INTERFACE
+                           -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                           -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 endif()
 
 if(WIN32)

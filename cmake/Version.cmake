@@ -119,6 +119,11 @@ endif()
 if(_version STREQUAL "")
     set(_version ${_release})
 endif()
+# A version given as git would have given it (a rebuild from the source archive) keeps its
+# commits in the four numbers, so that the rebuilt .exe is the one shipped.
+if(MELODANE_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\+([0-9]+)\\.g[0-9a-f]+$")
+    set(_commits ${CMAKE_MATCH_1})
+endif()
 # Each of Windows' four numbers holds 16 bits.
 if(_commits GREATER 65535)
     set(_commits 65535)

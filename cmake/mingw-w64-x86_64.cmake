@@ -17,8 +17,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # GCC 12 warns falsely about std::string's operator+ when optimising (GCC bug 105329).
 set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 
-# One self-contained .exe: the C++ runtime, libgcc and winpthread go inside.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# One self-contained .exe: the C++ runtime, libgcc and winpthread go inside. No link time in
+# its header, so that the same sources give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
-find_program(MELODANE_WINE NAMES wine wine64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${MELODANE_WINE})
+# Only the tests need Wine: the program and its package build without it.
+find_program(MELODANE_WINE NAMES wine wine64)
+if(MELODANE_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${MELODANE_WINE})
+endif()

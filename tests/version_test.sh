@@ -148,6 +148,8 @@ expect "no git" "$(version "$work/archive")" '1\.3\.0 1\.3\.0\.0'
 project "$repo/vendored" 2.0.0
 expect "an archive unpacked inside another checkout" "$(version "$repo/vendored")" '2\.0\.0 2\.0\.0\.0'
 expect "given" "$(version "$work/archive" -DMELODANE_VERSION=2.0.1+dfsg)" '2\.0\.1\+dfsg 2\.0\.1\.0'
+expect "given as git gives it" "$(version "$work/archive" -DMELODANE_VERSION=2.0.1+4.g1a2b3c4)" \
+    '2\.0\.1\+4\.g1a2b3c4 2\.0\.1\.4'
 echo "1.3" >"$work/archive/VERSION"
 expect "a VERSION that is no release" "$(version "$work/archive")" 'failed: '
 

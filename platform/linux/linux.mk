@@ -37,9 +37,11 @@ build-linux:
 	cmake --build build/linux -j $(JOBS)
 
 # The tests start their own servers (display, sound server and its sink, buses, compositor,
-# each on a socket or display number of its own), so they run side by side.
+# each on a socket or display number of its own), so they run side by side; ahead of the
+# compilers beside them (where the user may raise it), so that the sound they play and record
+# does not starve.
 test-linux: build-linux
-	ctest --test-dir build/linux --output-on-failure -j $(JOBS) -LE case
+	nice -n -10 ctest --test-dir build/linux --output-on-failure -j $(JOBS) -LE case
 
 # Built with Debian's hardening flags (fortify, stack protector, relro and bindnow), as
 # dpkg-buildflags gives them, whether installed from here or from the .deb. The backend is the

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    DisplayHold heldDisplay;
+    HeldDisplay heldDisplay;
     if (const auto problem = chooseDisplay(heldDisplay)) {
         std::fprintf(stderr, "melodane: %s\n", problem->c_str());
         return 1;
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     // Qt's own options are not taken: the command line is the program's.
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
-    heldDisplay.reset();  // Qt's own connection is up
+    heldDisplay.reset();  // Qt's connection keeps the X server up now
     QTranslator qtTexts;
     installQtTranslations(qtTexts);
     // The desktop file's name: Wayland compositors match the window to it, and so its icon.

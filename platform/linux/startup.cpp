@@ -71,8 +71,8 @@ struct FreeReply {
 
 // A server that is resetting drops a connection made in those milliseconds, even one whose
 // setup it answered: only a reply tells that it serves this one.
-DisplayHold servedConnection() {
-    DisplayHold c(xcb_connect(nullptr, nullptr));
+HeldDisplay servedConnection() {
+    HeldDisplay c(xcb_connect(nullptr, nullptr));
     if (!c || xcb_connection_has_error(c.get()) != 0) return nullptr;
     const std::unique_ptr<xcb_get_input_focus_reply_t, FreeReply> reply(
         xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
@@ -80,16 +80,16 @@ DisplayHold servedConnection() {
     return c;
 }
 
-std::optional<std::string> x11Problem(DisplayHold& hold) {
+std::optional<std::string> x11Problem(HeldDisplay& held) {
     const std::string display = environment("DISPLAY");
     if (display.empty()) return "DISPLAY is not set";
-    // A start right after another program, the server's last client, closed: the reset is
-    // over in milliseconds, an absent server stays absent.
-    for (int tries = 0; tries < 40 && !hold; ++tries) {
+    // Started as another program, the server's last client, ended: the reset is over in
+    // milliseconds, while an absent server stays absent.
+    for (int tries = 0; tries < 40 && !held; ++tries) {
         if (tries > 0) ::usleep(25'000);
-        hold = servedConnection();
+        held = servedConnection();
     }
-    if (!hold) return "cannot open the X display \"" + display + "\"";
+    if (!held) return "cannot open the X display \"" + display + "\"";
     return std::nullopt;
 }
 
@@ -114,22 +114,22 @@ std::optional<std::string> waylandProblem() {
     return std::nullopt;
 }
 
-std::optional<std::string> platformProblem(const std::string& platform, DisplayHold& hold) {
+std::optional<std::string> platformProblem(const std::string& platform, HeldDisplay& held) {
     const std::string file = pluginFile(platform);
     if (!file.empty() && !pluginInstalled(file)) {
         return "the Qt platform plugin \"" + platform + "\" is not installed" +
                (platform.rfind("wayland", 0) == 0 ? " (package qt6-wayland)" : "");
     }
-    if (platform == "xcb") return x11Problem(hold);
+    if (platform == "xcb") return x11Problem(held);
     if (platform.rfind("wayland", 0) == 0) return waylandProblem();
     return std::nullopt;  // offscreen and the like need nothing but their plugin
 }
 
 }  // namespace
 
-void XcbDisconnect::operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+void XcbDisconnect::operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 
-std::optional<std::string> chooseDisplay(DisplayHold& hold) {
+std::optional<std::string> chooseDisplay(HeldDisplay& held) {
     std::vector<std::string> candidates = split(environment("QT_QPA_PLATFORM"), ';');
     if (candidates.empty()) {
         // A Wayland session's own display first: there the portal gives the keys everywhere.
@@ -143,7 +143,7 @@ std::optional<std::string> chooseDisplay(DisplayHold& hold) {
     for (const std::string& platform : candidates) {
         // A platform name may carry options after ":" ("offscreen:fontconfig").
         const std::string name = platform.substr(0, platform.find(':'));
-        const auto problem = platformProblem(name, hold);
+        const auto problem = platformProblem(name, held);
         if (!problem) {
             ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
             return std::nullopt;

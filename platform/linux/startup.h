@@ -19,17 +19,17 @@ namespace melodane::linux_backend {
 inline constexpr char kDesktopId[] = "org.melodane.Melodane";
 
 struct XcbDisconnect {
-    void operator()(xcb_connection_t* c) const;
+    void operator()(xcb_connection_t* connection) const;
 };
-// The X connection that found the display usable, kept until Qt has made its own: an X server
-// resets when its last client leaves and drops the connections made meanwhile, which Qt answers
-// with an abort. The check's own close must not be that last client leaving.
-using DisplayHold = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
+// The connection that the check of an X display opened, to be let go once Qt has its own: an X
+// server that serves this program alone (xinit, a kiosk) resets itself when its last client
+// goes, and turns away whoever connects meanwhile, so that Qt, finding no display, would abort.
+using HeldDisplay = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
 
 // Picks the Qt platform the window will run on (QT_QPA_PLATFORM is set to it) before Qt is
 // started, since Qt aborts the process when it finds none. The reason, in one line, when no
-// display can be had. On X11 `hold` keeps the connection that was tried.
-std::optional<std::string> chooseDisplay(DisplayHold& hold);
+// display can be had.
+std::optional<std::string> chooseDisplay(HeldDisplay& held);
 
 // Qt's translation of its own texts (the folder dialog's buttons and labels, a text field's
 // menu) for the user's locale, from the system's Qt translations, installed into the running

@@ -254,7 +254,7 @@ public:
     // the end now lets the next open's frames join them before the device runs dry.
     bool nearlyDrained() const {
         return running_ && converter_ && converter_->dry() &&
-               soundQueued() <= rate_ / 1000 * kJoinMs;
+               soundQueued() <= std::uint64_t{rate_} / 1000 * kJoinMs;
     }
     // The end was told to the listener: a next open follows on whatever is still queued.
     void toldEnd() { endTold_ = true; }
@@ -382,9 +382,9 @@ private:
         const UINT32 frames = std::min(room, left);
         BYTE* data = nullptr;
         if (failedAs(render_->GetBuffer(frames, &data), failure_)) return false;
-        scratch_.assign(
-            pending_.begin() + static_cast<std::ptrdiff_t>(pendingAt_),
-            pending_.begin() + static_cast<std::ptrdiff_t>(pendingAt_ + frames * channels_));
+        scratch_.assign(pending_.begin() + static_cast<std::ptrdiff_t>(pendingAt_),
+                        pending_.begin() + static_cast<std::ptrdiff_t>(
+                                               pendingAt_ + std::size_t{frames} * channels_));
         writeSamples(data);
         if (failedAs(render_->ReleaseBuffer(frames, 0), failure_)) return false;
         pendingAt_ += static_cast<std::size_t>(frames) * channels_;

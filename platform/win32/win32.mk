@@ -6,21 +6,25 @@ WIN32_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw
     libxcursor1 libxi6 libxinerama1 libxrandr2 libxrender1 libxcomposite1 libxfixes3 \
     fonts-wine xvfb xauth xdotool x11-utils imagemagick fonts-wqy-microhei sox lame python3-pefile clang-14 bzip2 \
     pulseaudio pulseaudio-utils
-# What `make dist-windows` needs: the cross compiler and CMake, no Wine and no test tools.
+# What `make dist-windows` needs: the cross compiler and CMake, no Wine and no test tools;
+# patch and the tarballs' compressors for Debian's mpg123 source, Python for the zip.
 WIN32_BUILD_PACKAGES := cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
-    binutils-mingw-w64-x86-64 git
+    binutils-mingw-w64-x86-64 git patch bzip2 xz-utils python3
 PACKAGES += $(WIN32_PACKAGES) $(WIN32_BUILD_PACKAGES)
-TEST_TARGETS += test-windows check-windows-clang
-# Both build build/win32 first.
-stage-check-windows-clang: | stage-test-windows
-# The build, then the two sessions: the longest stage of `make test`, so the build takes all JOBS.
-stage-test-windows: TEST_BUILD_JOBS = $(JOBS)
+TEST_TARGETS += build-windows test-windows check-windows-clang
+# The build, the longest of `make test`, takes all JOBS; the others build build/win32 after it.
+stage-build-windows: TEST_BUILD_JOBS = $(JOBS)
+stage-check-windows-clang: | stage-build-windows
+# The sessions play and record sound and press keys under Wine: they run once the builds and
+# clang-tidy no longer load the machine, beside the Linux tests that wait for the same.
+stage-test-windows: | stage-build-windows stage-check-windows-clang \
+    $(filter stage-tidy stage-build-linux,$(addprefix stage-,$(TEST_TARGETS)))
 
 WIN32_BUILD := build/win32
 WIN32_SESSION := scripts/win32-session
 
-.PHONY: windows dist-windows test-windows check-windows-clang tidy-windows run-windows \
-    screenshot-windows
+.PHONY: windows build-windows dist-windows test-windows check-windows-clang tidy-windows \
+    run-windows screenshot-windows
 
 # Leaves the program at build/win32/Melodane.exe and its package for the halls at
 # build/dist/Melodane-<version>-win64.zip, with the tests beside them.
@@ -30,14 +34,18 @@ windows: deps
 	    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(WITH_TESTS) $(CMAKE_FLAGS)
 	cmake --build $(WIN32_BUILD) -j $(JOBS)
 
+# make test's name for it.
+build-windows: windows
+
 # The package alone, built without the tests: only the cross compiler and CMake installed.
+# Beside the zip, its source archive and SHA256SUMS over both (scripts/win32-source-archive).
 dist-windows:
 	scripts/install-deps $(WIN32_BUILD_PACKAGES)
 	cmake -S . -B build/win32-dist -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	    -DMELODANE_BACKEND=win32 -DCMAKE_BUILD_TYPE=Release -DMELODANE_TESTS=OFF \
 	    -DMELODANE_DIST_DIR=$(CURDIR)/build/dist $(CMAKE_FLAGS)
-	cmake --build build/win32-dist -j $(JOBS) --target dist
-	@ls build/dist/Melodane-*-win64.zip
+	cmake --build build/win32-dist -j $(JOBS) --target dist dist-source
+	@ls -1 build/dist
 
 # In the Chinese code page 936 and the Western 1252, side by side.
 test-windows: windows

@@ -303,19 +303,27 @@ TEST_P(ContractTest, PlayerStopRewindsToTheStart) {
     auto backend = GetParam()();
     auto& player = backend->player();
     ASSERT_TRUE(player.open(backend->media().tone3s));
-    // The whole song's time from play to its end, measured here as the yardstick: the device's
-    // latency and a loaded machine lengthen both plays alike.
-    player.play(-1);
-    const int whole = backend->runWhilePlaying(10'000);
-    ASSERT_EQ(player.state(), MediaPlayer::Stopped) << "the song never ended";
+    // The yardstick: the whole song's time from a play from the start to its end, in the same
+    // run, as the device's latency and the machine's load give it. Taken before and after, the
+    // shorter of the two, so that a first stream's slow start or a busy moment cannot lengthen it.
+    const auto wholeSong = [&] {
+        player.play(0);
+        const int ms = backend->runWhilePlaying(10'000);
+        EXPECT_EQ(player.state(), MediaPlayer::Stopped) << "the song never ended";
+        return ms;
+    };
+    const int before = wholeSong();
     player.play(0);
     backend->runFor(1500);
     player.stop();
     player.play(-1);
     const int afterStop = backend->runWhilePlaying(10'000);
     EXPECT_EQ(player.state(), MediaPlayer::Stopped) << "the song never ended";
+    const int after = wholeSong();
     // Without the rewind only the last 2 s of the 3.5 s would play.
-    EXPECT_GT(afterStop, whole - 750) << "the whole song took " << whole << " ms";
+    const int whole = std::min(before, after);
+    EXPECT_GT(afterStop, whole - 750)
+        << "the whole song took " << before << " ms before and " << after << " ms after";
 }
 
 TEST_P(ContractTest, PlayerIsStoppedOnceAFileHasPlayedToItsEnd) {

@@ -31,6 +31,10 @@ done
 [[ $depends == *qt6-translations-l10n* ]] || fail "Depends lacks Qt's translations: $depends"
 echo "ok: Depends from dpkg-shlibdeps and Qt's translations: $depends"
 
+# The package goes into the system: one such test at a time on this machine (a make test of
+# another checkout beside this one), each finding the system as the other left it.
+exec 9>/tmp/melodane-deb-test.lock
+flock -w 600 9 || fail "another deb test kept the machine's package for 10 minutes"
 if dpkg-query -W -f='${Status}' melodane 2>/dev/null | grep -q 'install ok installed'; then
     echo "skipped: a melodane package is installed here already; it is left as it is"
     echo "3 passed, 0 failed"

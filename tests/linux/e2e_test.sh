@@ -55,7 +55,7 @@ start_program() {  # log
 }
 start_program "$work/melodane.log"
 
-eventually main_window || fail "no window titled Melodane"
+eventually main_window || fail "no window titled Melodane: $(tail -n 5 "$work/melodane.log")"
 pass "window titled Melodane"
 
 eventually test -f "$app/sysmp3.ini" || fail "no sysmp3.ini"

@@ -1221,14 +1221,29 @@ TEST(LinuxPlayer, TheEndComesOnceWhenTheLastSampleHasPlayed) {
     player.play(-1);
     runEventLoop(1000);
     const auto at = player.played();
+    // The time that passed in this run, which a busy moment may stretch past the second asked
+    // for, is the position's yardstick.
+    const long long elapsed = msSince(started);
     ASSERT_TRUE(at.has_value());
-    EXPECT_NEAR(static_cast<double>(at->positionUs) / 1000, 1000, 150)
+    EXPECT_NEAR(static_cast<double>(at->positionUs) / 1000, static_cast<double>(elapsed), 150)
         << "the position follows the sound";
 
-    ASSERT_TRUE(events.waitForEnd(3000));
+    // When the device will have played the last sample, by its own count: the latest position
+    // seen, and the rest of the song from then on. A new stream that a loaded machine starts
+    // late moves it with the end.
+    auto soundEnds = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runEventLoopUntil(
+        [&] {
+            if (const auto now = player.played()) {
+                soundEnds = std::chrono::steady_clock::now() +
+                            std::chrono::microseconds(std::max(0LL, 1'500'000 - now->positionUs));
+            }
+            return events.endings() == 1;
+        },
+        3000));
     // Not when the decoder ran dry, a buffer earlier: when the device has played it all.
     EXPECT_GE(msSince(started, events.lastEnd()), 1450);
-    EXPECT_LE(msSince(started, events.lastEnd()), 1800);
+    EXPECT_LE(msSince(soundEnds, events.lastEnd()), 300) << "long after the sound had played";
     EXPECT_EQ(player.state(), platform::MediaPlayer::Stopped);
     EXPECT_FALSE(player.played().has_value());
     EXPECT_EQ(player.problem(), platform::MediaPlayer::Problem::None);
@@ -1329,18 +1344,22 @@ TEST(LinuxPlayer, NoEndForAPlayThatWasStoppedPausedOrReplaced) {
         EXPECT_EQ(events.endings(), 0) << c.what;
         player.stop();
     }
-    // A paused song ends once it has played the rest.
+    // A paused song ends once it has played the rest: what was left at the pause by the
+    // player's own position, however late a loaded machine paused it.
     ASSERT_TRUE(player.open(fixture("short1s.mp3")));
     player.play(-1);
     runEventLoop(1000);
+    const auto pausedAt = player.played();
     player.pauseToggle();
+    ASSERT_TRUE(pausedAt.has_value());
+    const long long rest = (1'500'000 - pausedAt->positionUs) / 1000;
     runEventLoop(700);
     EXPECT_EQ(events.endings(), 0);
     const auto resumed = std::chrono::steady_clock::now();
     player.pauseToggle();
     ASSERT_TRUE(events.waitForEnd(2000));
-    EXPECT_GE(msSince(resumed, events.lastEnd()), 400);
-    EXPECT_LE(msSince(resumed, events.lastEnd()), 800);
+    EXPECT_GE(msSince(resumed, events.lastEnd()), rest - 100) << rest << " ms were left";
+    EXPECT_LE(msSince(resumed, events.lastEnd()), rest + 300) << rest << " ms were left";
 }
 
 // No sound server and no ALSA device (the test machine has no card): said at the play, which

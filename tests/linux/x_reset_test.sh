@@ -3,7 +3,7 @@
 # client: such a server resets when its last client leaves and drops the connections made in
 # those milliseconds. Every start must come up and end by SIGTERM, never by Qt's abort nor by
 # "cannot open the X display".
-# Runs under with-xvfb.sh, whose server resets as any X server without -noreset does.
+# Starts its own Xvfb without -noreset, as xinit or a kiosk runs an X server for one program.
 #   x_reset_test.sh MELODANE FIXTURES
 set -euo pipefail
 melodane=$1 fixtures=$2
@@ -12,20 +12,26 @@ melodane=$1 fixtures=$2
 
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR=$work/run
-copies=(1 2 3)
+copies=(1 2 3 4 5 6)
 for k in "${copies[@]}"; do
     mkdir "$work/songs$k"
     cp "$fixtures/tone3s.mp3" "$work/songs$k/1 tone.mp3"
 done
 
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+read -r -t 20 display <"$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$display
+
 # The lifetimes turn so that the ends fall at every stage of the next starts.
-for round in $(seq 30); do
+for round in $(seq 40); do
     started=()
     for k in "${copies[@]}"; do
         "$melodane" "$work/songs$k" >/dev/null 2>"$work/err$k" </dev/null &
         started+=($!)
     done
-    sleep "0.$((round % 7 + 2))"
+    sleep "0.$((round % 5 + 3))"
     kill -TERM "${started[@]}" 2>/dev/null || true
     for k in "${copies[@]}"; do
         status=0
@@ -35,5 +41,5 @@ for round in $(seq 30); do
             fail "round $round, copy $k exited $status: $(head -c 400 "$work/err$k")"
     done
 done
-pass "90 starts as others end: each came up and ended by SIGTERM"
+pass "240 starts as others end: each came up and ended by SIGTERM"
 all_passed

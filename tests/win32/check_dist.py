@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Reads the package for the halls back: the program as built, the licences of the program
-(GPL-3.0) and of libmpg123 (LGPL-2.1, with where its source is), and a read-me that Notepad on Windows 7 shows (UTF-8
+"""Reads the package for the halls back: the program as built and stripped (no debug
+sections, a link to its debug file), the licences of the program (GPL-3.0) and of libmpg123
+(LGPL-2.1, with where its source is, its Debian version and the patches applied, in order), and a read-me that Notepad on Windows 7 shows (UTF-8
 with a BOM, CRLF line ends), Chinese first and English below, each naming the four keys,
 sysmp3.ini and which of its encodings travel between code pages, the warning for an unsigned
-download, the licence files and the oldest Windows it runs on.
+download, the licence files, the oldest Windows it runs on, the source archive and
+SHA256SUMS beside the zip, and how to link another libmpg123.
 
-    check_dist.py Melodane-VERSION-win64.zip PROGRAM.exe VERSION
+    check_dist.py Melodane-VERSION-win64.zip PROGRAM.exe VERSION MPG123_DIR
 """
+import os
 import re
 import sys
 import zipfile
+
+import pefile
 
 faults = []
 CONTENTS = ["LGPL-2.1.txt", "LICENSE.txt", "Melodane.exe", "README.txt", "libebur128-LICENSE.txt",
@@ -24,14 +29,43 @@ def expect(condition, message):
         faults.append(message)
 
 
+def section_names(image):
+    """The sections' names, the long ones (/N) read from the COFF string table."""
+    pe = pefile.PE(data=image, fast_load=True)
+    header = pe.FILE_HEADER
+    strings = header.PointerToSymbolTable + header.NumberOfSymbols * 18
+    names = []
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0").decode("ascii", errors="replace")
+        if name.startswith("/") and name[1:].isdigit():
+            start = strings + int(name[1:])
+            name = image[start:image.index(b"\0", start)].decode("ascii", errors="replace")
+        names.append(name)
+    return names
+
+
+def read_lines(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as lines:
+        return [line.strip() for line in lines if line.strip()]
+
+
 def main():
-    package, program, version = sys.argv[1:4]
+    package, program, version, mpg123 = sys.argv[1:5]
+    mpg123_version = read_lines(os.path.join(mpg123, "VERSION"))
+    patches = read_lines(os.path.join(mpg123, "PATCHES"))
     expect(package.endswith(f"Melodane-{version}-win64.zip"), f"package named {package}")
     with zipfile.ZipFile(package) as archive:
         names = sorted(archive.namelist())
         expect(names == CONTENTS, f"the package holds {names}")
         with open(program, "rb") as built:
             expect(archive.read("Melodane.exe") == built.read(), "not the program as built")
+        if "Melodane.exe" in names:
+            sections = section_names(archive.read("Melodane.exe"))
+            debug = [name for name in sections if name.startswith(".debug")]
+            expect(not debug, f"Melodane.exe is not stripped: {debug}")
+            expect(".gnu_debuglink" in sections, "Melodane.exe has no link to its debug file")
         readme = archive.read("README.txt") if "README.txt" in names else b""
         for name, title in LICENSES.items():
             licence = archive.read(name) if name in names else b""
@@ -54,7 +88,10 @@ def main():
     expect(english_at > 0, "no English part below")
     chinese, english = text[:english_at], text[english_at:]
     expect(version in chinese.splitlines()[0], "the version is not on the first line")
-    licences = ("LICENSE.txt", "GPL-3.0-or-later", "LGPL-2.1.txt", "libmpg123-LICENSE.txt")
+    licences = ("LICENSE.txt", "GPL-3.0-or-later", "LGPL-2.1.txt", "libmpg123-LICENSE.txt",
+                f"Melodane-{version}-source.tar.gz", "SHA256SUMS", "third_party/mpg123",
+                "third_party/ebur128",
+                "-DMELODANE_MPG123_WIN32_DIR=")
     # What a user of the zip looks for in it: the large display, the settings, the fade and
     # the log, in both parts.
     features = ("大屏显示", "设置…", "FadeOut", "KeyDisplay", "请按键…", "交换", "MELODANE_LOG=1",
@@ -79,6 +116,14 @@ def main():
            "the libmpg123 licence does not hold the LGPL 2.1")
     expect(re.search(r"Debian's mpg123 source package, version \S*\d", licence) is not None,
            "the libmpg123 licence does not say where its source is")
+    expect(f"in Melodane-{version}-source.tar.gz (third_party/mpg123)" in licence,
+           "the libmpg123 licence does not name the source archive")
+    for wanted in mpg123_version:
+        expect(f"version {wanted}:" in licence and f"mpg123_{wanted}.dsc" in licence,
+               f"the libmpg123 licence does not say the package version {wanted}")
+    # Every patch named, in the order applied; none named that was not.
+    listed = re.findall(r"^  (\S+\.(?:patch|diff))\r?$", licence, re.MULTILINE)
+    expect(listed == patches, f"the libmpg123 licence lists the patches {listed}, not {patches}")
     for fault in faults:
         print("FAIL:", fault)
     print(f"{package}: {len(faults)} faults")

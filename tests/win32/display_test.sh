@@ -41,8 +41,7 @@ wait_texts() {  # texts
 }
 
 wine reg delete 'HKCU\Software\Melodane' /v DisplayPlacement /f >/dev/null 2>&1 || true
-item=$(field menu-item "$(probe menu-item-of 大屏显示)")
-[[ $item == *,* ]] || fail "the menu item 大屏显示 could not be measured"
+item=$(menu_item_place menu-item-of 大屏显示) || fail "the menu item 大屏显示 could not be measured"
 
 folder=$work/songs
 mkdir -p "$folder"

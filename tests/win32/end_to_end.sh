@@ -78,8 +78,7 @@ if [[ -n $windows ]]; then
 fi
 
 # Where 手动播放, the menu's second item, is clicked, from the menu's top-left corner.
-manual_item=$(field menu-item "$(probe menu-item 1)")
-[[ $manual_item == *,* ]] || fail "the menu's items could not be measured"
+manual_item=$(menu_item_place menu-item 1) || fail "the menu's items could not be measured"
 
 # ---------------------------------------------------------------- first start, Right twice
 folder=$work/songs
@@ -659,8 +658,7 @@ xdotool key F9
 report=$(probe wait-label "状态:停止" 10) || fail "F9 did not stop the song: $report"
 echo "F6 steps the level 2 dB down at once; F7 dips it 12 dB over a second and back; the level is kept"
 
-settings_item=$(field menu-item "$(probe menu-item last)")
-[[ $settings_item == *,* ]] || fail "the menu's last item could not be measured"
+settings_item=$(menu_item_place menu-item last) || fail "the menu's last item could not be measured"
 dialog_text() { [[ $(probe settings-text "$@") == "text=$last" ]]; }
 eventually_dialog() {  # role row, for up to ~10 s
     local _

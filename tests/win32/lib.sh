@@ -27,3 +27,16 @@ wait_for() {  # field value
     done
     return 1
 }
+
+# The place of a menu item ("x,y" from the menu's corner) on a menu the probe opens of its own,
+# until it is measured, for up to 10 seconds: under a loaded Wine 8.0 that menu was seen to close
+# at once, before it could be measured, right after another program's windows had gone.
+menu_item_place() {  # the probe's command: menu-item INDEX|last, or menu-item-of CAPTION
+    local _ place
+    for _ in $(seq 50); do
+        place=$(field menu-item "$(probe "$@")")
+        [[ $place == *,* ]] && { echo "$place"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
