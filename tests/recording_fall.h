@@ -36,9 +36,11 @@ struct Fall {
     double fromMs;        // where in the recording it began
 };
 
-// The level in 10 ms windows from the first that is not silent, each the median of the nine
-// around it: a dropout of the sound's path (up to 40 ms, whole or in part) is gone, while a
-// ramp, a step or a longer gap stays as it was.
+// The level in 10 ms windows from the first that is not silent, each the median of the
+// fifteen around it: a dropout of the sound's path (up to 70 ms, whole or in part; Wine's path
+// to a loaded sound server drops that much now and then) is gone, while a ramp, a step or a
+// longer gap stays as it was: the median of a level that only falls or only rises is the
+// level itself.
 struct Levels {
     std::vector<double> level;
     size_t first = 0;
@@ -57,9 +59,10 @@ inline Levels windowLevels(const std::vector<std::int16_t>& s) {
     while (first < level.size() && level[first] < kSilence) ++first;
     std::vector<double> smooth(level.size());
     for (size_t i = 0; i < level.size(); ++i) {
+        constexpr size_t kHalf = 7;
         std::vector<double> around(
-            level.begin() + static_cast<std::ptrdiff_t>(i < 4 ? 0 : i - 4),
-            level.begin() + static_cast<std::ptrdiff_t>(std::min(i + 5, level.size())));
+            level.begin() + static_cast<std::ptrdiff_t>(i < kHalf ? 0 : i - kHalf),
+            level.begin() + static_cast<std::ptrdiff_t>(std::min(i + kHalf + 1, level.size())));
         std::nth_element(around.begin(),
                          around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2),
                          around.end());

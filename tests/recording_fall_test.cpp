@@ -44,6 +44,7 @@ TEST(RecordingFall, SeesTheRampThroughAShortDropoutButNotThroughAStepOrAGap) {
         {"a straight fall", recording(2000, straight), true},
         {"a 20-ms dropout of the path within it", recording(2000, straight, 700, 720), true},
         {"a 30-ms dropout across four windows", recording(2000, straight, 1205, 1235), true},
+        {"a 50-ms dropout of a loaded server", recording(2000, straight, 1000, 1050), true},
         {"a 200-ms gap within it", recording(2000, straight, 700, 900), false},
         {"a step to half, then silence", recording(2000, [](double) { return 0.5; }), false},
     };
@@ -68,9 +69,12 @@ TEST(RecordingFallDb, AFallEvenInLoudnessKeepsToItsLineInDbAndALinearOneDoesNot)
         const char* what;
         std::vector<std::int16_t> sound;
         bool steady;
+        double worstDb = 1.0;  // for a steady one
     } cases[] = {
         {"even in dB to -60, then silence", recording(2000, even), true},
         {"a 20-ms dropout of the path within it", recording(2000, even, 700, 720), true},
+        // The median moves by the windows the dropout empties: within the end-to-end tests' 2 dB.
+        {"a 50-ms dropout of a loaded server", recording(2000, even, 1000, 1050), true, 2.0},
         {"linear in amplitude", recording(2000, straight), false},
         {"a 200-ms gap within it", recording(2000, even, 700, 900), false},
         {"a step to -20 dB, then silence", recording(2000, [](double) { return 0.1; }), false},
@@ -84,7 +88,7 @@ TEST(RecordingFallDb, AFallEvenInLoudnessKeepsToItsLineInDbAndALinearOneDoesNot)
         }
         ASSERT_TRUE(fall.has_value());
         EXPECT_NEAR(fall->ms, 2000, 30);
-        EXPECT_LE(fall->worstDb, 1.0);
+        EXPECT_LE(fall->worstDb, c.worstDb);
         EXPECT_NEAR(fall->fromMs, 500, 20);
     }
 }
