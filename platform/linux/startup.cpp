@@ -65,14 +65,31 @@ bool pluginInstalled(const std::string& file) {
     return false;
 }
 
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }  // NOLINT: xcb's replies are malloc'd
+};
+
+// A server that is resetting drops a connection made in those milliseconds, even one whose
+// setup it answered: only a reply tells that it serves this one.
+HeldDisplay servedConnection() {
+    HeldDisplay c(xcb_connect(nullptr, nullptr));
+    if (!c || xcb_connection_has_error(c.get()) != 0) return nullptr;
+    const std::unique_ptr<xcb_get_input_focus_reply_t, FreeReply> reply(
+        xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
+    if (!reply) return nullptr;
+    return c;
+}
+
 std::optional<std::string> x11Problem(HeldDisplay& held) {
     const std::string display = environment("DISPLAY");
     if (display.empty()) return "DISPLAY is not set";
-    HeldDisplay c(xcb_connect(nullptr, nullptr));
-    if (!c || xcb_connection_has_error(c.get()) != 0) {
-        return "cannot open the X display \"" + display + "\"";
+    // Started as another program, the server's last client, ended: the reset is over in
+    // milliseconds, while an absent server stays absent.
+    for (int tries = 0; tries < 40 && !held; ++tries) {
+        if (tries > 0) ::usleep(25'000);
+        held = servedConnection();
     }
-    held = std::move(c);
+    if (!held) return "cannot open the X display \"" + display + "\"";
     return std::nullopt;
 }
 
