@@ -27,9 +27,9 @@ package() {
     printf 'int a;\nint b;\nint c;\n' >"$up/$frame"
     echo "upstream" >"$up/README"
     cp -r "$up" "$dir/now"
-    local spec file patch level script
-    for spec in "$@"; do
-        IFS='|' read -r file patch level script <<<"$spec"
+    local entry file patch level script
+    for entry in "$@"; do
+        IFS='|' read -r file patch level script <<<"$entry"
         rm -rf "$dir/old" && cp -r "$dir/now" "$dir/old"
         sed -i "$script" "$dir/now/$file"
         if [[ $level == -p0 ]]; then
